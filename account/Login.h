@@ -1,0 +1,16 @@
+#pragma once
+// Stand-in until this controller is built: sibling calls are logged and do nothing.
+#include <string>
+
+#include "platform/scene/behaviour.h"
+#include "platform/scene/binder.h"
+
+namespace shop {
+
+class Login : public platform::Behaviour {
+public:
+    void bind(platform::Binder& b) override;
+    void LoadingLogin();
+};
+
+}  // namespace shop

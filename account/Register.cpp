@@ -1,0 +1,10 @@
+#include "account/Register.h"
+
+#include "core/stand_in.h"
+
+namespace shop {
+
+void Register::bind(platform::Binder&) {
+}
+
+}  // namespace shop

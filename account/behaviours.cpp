@@ -1,0 +1,21 @@
+#include "account/behaviours.h"
+
+#include "account/Login.h"
+#include "account/backlogin.h"
+#include "account/Register.h"
+#include "account/forgot.h"
+#include "account/changepass.h"
+#include "account/update.h"
+
+namespace shop {
+
+void registerAccountBehaviours(platform::BehaviourRegistry& r) {
+    r.add<Login>("Login");
+    r.add<backlogin>("backlogin");
+    r.add<Register>("Register");
+    r.add<forgot>("forgot");
+    r.add<changepass>("changepass");
+    r.add<update>("update");
+}
+
+}  // namespace shop

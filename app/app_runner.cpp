@@ -1,0 +1,121 @@
+#include "app/app_runner.h"
+
+#include <chrono>
+#include <thread>
+
+#include <spdlog/spdlog.h>
+
+#include "app/logging.h"
+#include "app/paths.h"
+#include "app/presenter.h"
+#include "core/behaviours.h"
+#include "core/default_settings.h"
+#include "platform/loop/app_context.h"
+#include "platform/net/curl_transport.h"
+#include "platform/net/reachability.h"
+#include "platform/store/open_stores.h"
+#include "server/shop_server.h"
+
+namespace shop {
+
+namespace {
+
+bool buildSettings(const AppOptions& o, const std::filesystem::path& dataDir, platform::Settings& s) {
+    s = platform::Settings(defaultSettings());
+    std::filesystem::path file = o.settingsFile;
+    std::error_code ec;
+    if (file.empty() && std::filesystem::exists(dataDir / "settings.json", ec)) file = dataDir / "settings.json";
+    if (!file.empty()) {
+        if (auto err = s.loadFile(file); !err.empty()) {
+            spdlog::error("{}", err);
+            return false;
+        }
+    }
+    for (auto& a : o.sets)
+        if (!s.applyOverride(a)) {
+            spdlog::error("--set expects NAME=VALUE, got \"{}\"", a);
+            return false;
+        }
+    if (!o.server.empty()) s.set("serverUrl", o.server);
+    if (!o.webHost.empty()) s.set("webHost", o.webHost);
+    if (!o.apiKey.empty()) s.set("apiKey", o.apiKey);
+    return true;
+}
+
+// The demo shop, on loopback, with its database in the data folder.
+std::unique_ptr<ShopServer> startEmbeddedShop(const std::filesystem::path& dataDir, platform::Settings& s) {
+    auto dir = dataDir / "shop";
+    std::error_code ec;
+    std::filesystem::create_directories(dir, ec);
+    ShopServerOptions so;
+    so.db_path = (dir / "shop.sqlite").string();
+    so.port = static_cast<int>(s.getNumber("embeddedPort", 0));
+    so.api_key = s.get("apiKey");
+    so.seed = true;  // only fills an empty catalogue
+    so.outbox_path = (dir / "sms-outbox.txt").string();
+    so.threads = 16;
+    auto server = std::make_unique<ShopServer>(so);
+    if (!server->start()) return nullptr;
+    s.set("serverUrl", server->baseUrl());
+    if (s.get("webHost").empty()) s.set("webHost", server->webRoot() + "/");
+    if (s.get("bankPageUrl").empty()) s.set("bankPageUrl", server->webRoot() + "/go_bank/");
+    spdlog::info("embedded demo shop at {}", server->baseUrl());
+    return server;
+}
+
+}  // namespace
+
+int runApp(const AppOptions& o) {
+    auto dataDir = dataFolder(o.dataDir);
+    std::error_code ec;
+    std::filesystem::create_directories(dataDir, ec);
+    std::filesystem::permissions(dataDir, std::filesystem::perms::owner_all, std::filesystem::perm_options::replace, ec);
+    setUpLogging(dataDir / "shopclient.log", o.logLevel);
+
+    platform::Settings settings;
+    if (!buildSettings(o, dataDir, settings)) return 2;
+
+    std::unique_ptr<ShopServer> embedded;
+    if (settings.get("serverUrl").empty()) {
+        embedded = startEmbeddedShop(dataDir, settings);
+        if (!embedded) {
+            spdlog::error("the embedded demo shop did not start");
+            return 1;
+        }
+    }
+
+    auto stores = platform::openStores(dataDir);
+    if (!stores) return 1;
+    platform::CurlTransport transport;
+    auto reachability = platform::makeReachability(settings.get("network"));
+    platform::SteadyClock clock;
+    platform::BehaviourRegistry registry;
+    registerAllBehaviours(registry);
+
+    auto assets = assetsFolder(o.assetsDir, nullptr);
+    platform::AppContext app({*stores->prefs, transport, *reachability, settings, clock}, registry, assets);
+
+    auto presenter = makePresenter(o, app);
+    if (!presenter) return 1;
+    if (!app.scenes().loadNow(o.firstScene)) return 1;
+
+    using steady = std::chrono::steady_clock;
+    const auto began = steady::now();
+    const auto frameBudget = std::chrono::microseconds(16'667);
+    while (!app.quitRequested()) {
+        auto frameStart = steady::now();
+        if (!presenter->beforeFrame()) break;
+        app.frame();
+        if (o.seconds > 0 && std::chrono::duration<double>(steady::now() - began).count() >= o.seconds) break;
+        auto spent = steady::now() - frameStart;
+        if (spent < frameBudget) std::this_thread::sleep_for(frameBudget - spent);
+    }
+    presenter->finish();
+    int code = presenter->exitCode();
+    app.scenes().close();
+    stores->prefs->flush();
+    if (embedded) embedded->stop();
+    return code;
+}
+
+}  // namespace shop

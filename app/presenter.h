@@ -1,0 +1,25 @@
+#pragma once
+// What shows the frames: a window, or memory when headless, plus the automation channel.
+#include <memory>
+
+#include "app/options.h"
+
+namespace platform {
+class AppContext;
+}
+
+namespace shop {
+
+class Presenter {
+public:
+    virtual ~Presenter() = default;
+    // Input and commands before a frame; false when the app should end.
+    virtual bool beforeFrame() = 0;
+    // The run is over: final screenshot and the like.
+    virtual void finish() = 0;
+    virtual int exitCode() const { return 0; }
+};
+
+std::unique_ptr<Presenter> makePresenter(const AppOptions& options, platform::AppContext& app);
+
+}  // namespace shop

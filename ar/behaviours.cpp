@@ -1,0 +1,13 @@
+#include "ar/behaviours.h"
+
+#include "ar/AssetLoader.h"
+#include "ar/downloadARIcon.h"
+
+namespace shop {
+
+void registerArBehaviours(platform::BehaviourRegistry& r) {
+    r.add<AssetLoader>("AssetLoader");
+    r.add<downloadARIcon>("downloadARIcon");
+}
+
+}  // namespace shop

@@ -1,0 +1,8 @@
+#pragma once
+#include "platform/scene/registry.h"
+
+namespace shop {
+
+void registerCartBehaviours(platform::BehaviourRegistry& r);
+
+}  // namespace shop

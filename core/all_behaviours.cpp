@@ -1,0 +1,19 @@
+#include "account/behaviours.h"
+#include "ar/behaviours.h"
+#include "cart/behaviours.h"
+#include "catalog/behaviours.h"
+#include "core/behaviours.h"
+#include "shell/behaviours.h"
+
+namespace shop {
+
+void registerAllBehaviours(platform::BehaviourRegistry& r) {
+    registerCoreBehaviours(r);
+    registerAccountBehaviours(r);
+    registerCatalogBehaviours(r);
+    registerCartBehaviours(r);
+    registerShellBehaviours(r);
+    registerArBehaviours(r);
+}
+
+}  // namespace shop

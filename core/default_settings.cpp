@@ -1,0 +1,29 @@
+#include "core/default_settings.h"
+
+namespace shop {
+
+std::map<std::string, std::string> defaultSettings() {
+    return {
+        // The shop API root; empty: start the embedded demo shop on loopback and use it.
+        {"serverUrl", ""},
+        // The key every request carries. This is the demo shop's key, not a secret of a
+        // real shop: a real deployment sets its own in the settings file.
+        {"apiKey", "demokey0-shop123-a1b2-c3d4e5-f6g7h8i9j0k1l2m"},
+        // Sent in place of a device registration id by registration and recovery.
+        {"regIdPlaceholder", "desktopclient"},
+        // The shop's web host for the fixed poster and grid pictures; empty: the server's root.
+        {"webHost", ""},
+        // The bank page base URL (the invoice id and a gateway suffix follow it).
+        {"bankPageUrl", ""},
+        // "auto": the real network state; "on" or "off" force it.
+        {"network", "auto"},
+        // The intro clip of the start-up scene and its length in seconds; no clip: none.
+        {"introVideo", ""},
+        {"introVideoSeconds", "0"},
+        {"productName", "فروشگاه کیت"},
+        {"productKindTitle", "نوع محصول"},
+        {"adminReplyLabel", "پاسخ فروشگاه"},
+    };
+}
+
+}  // namespace shop

@@ -1,0 +1,99 @@
+#pragma once
+// The running app: its services, its clocks, its tasks, the current scene and the frame
+// loop that drives them. There is no global state; tests may run several side by side.
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/loop/app_state.h"
+#include "platform/loop/clock.h"
+#include "platform/loop/input.h"
+#include "platform/loop/scheduler.h"
+#include "platform/net/transport.h"
+#include "platform/scene/picture.h"
+#include "platform/scene/registry.h"
+#include "platform/scene/scene_manager.h"
+#include "platform/store/pref_store.h"
+#include "platform/util/settings.h"
+
+namespace platform {
+
+struct Services {
+    PrefStore& prefs;
+    HttpTransport& http;
+    Reachability& network;
+    Settings& settings;
+    Clock& clock;
+};
+
+class AppContext {
+public:
+    AppContext(Services services, const BehaviourRegistry& registry, std::filesystem::path assetsDir);
+    ~AppContext();
+    AppContext(const AppContext&) = delete;
+    AppContext& operator=(const AppContext&) = delete;
+
+    PrefStore& prefs() { return services_.prefs; }
+    HttpTransport& http() { return services_.http; }
+    Reachability& network() { return services_.network; }
+    Settings& settings() { return services_.settings; }
+    const BehaviourRegistry& registry() const { return registry_; }
+    const std::filesystem::path& assetsDir() const { return assetsDir_; }
+
+    FrameTime& time() { return time_; }
+    Scheduler& scheduler() { return scheduler_; }
+    SceneManager& scenes() { return scenes_; }
+    AppState& state() { return state_; }
+    const InputState& input() const { return input_; }
+    Scene* scene() { return scenes_.current(); }
+
+    // Input for the next frame.
+    void pushPointer(PointerEvent e) { pendingPointers_.push_back(e); }
+    void pushKey(KeyEvent e) { pendingKeys_.push_back(std::move(e)); }
+    void pressBack() { pushKey({KeyEvent::Kind::Back, {}}); }
+
+    // Hit testing and keyboard focus live with the renderer; the app plugs them in here.
+    using InputRouter = std::function<void(Scene&, const std::vector<PointerEvent>&, const std::vector<KeyEvent>&)>;
+    void setInputRouter(InputRouter r) { router_ = std::move(r); }
+    // Called after end-of-frame waiters, to draw the frame.
+    void setRenderHook(std::function<void(Scene&)> h) { renderHook_ = std::move(h); }
+    // Pictures named in scene files: "icon:NAME" for a built-in icon, otherwise a PNG file
+    // of the assets folder. The renderer supplies the loader.
+    using PictureLoader = std::function<PicturePtr(const std::string& spec)>;
+    void setPictureLoader(PictureLoader l) { pictureLoader_ = std::move(l); }
+    PicturePtr loadPicture(const std::string& spec) {
+        if (!pictureLoader_) return nullptr;
+        return pictureLoader_(spec.rfind("icon:", 0) == 0 ? spec : (assetsDir_ / spec).string());
+    }
+
+    // One frame: events, behaviours, tasks, end of frame, render, scene switch.
+    void frame();
+
+    void quit() { quit_ = true; }
+    bool quitRequested() const { return quit_; }
+
+private:
+    void runBehaviours(Scene& scene);
+    void advanceComponents(Node& n);
+
+    Services services_;
+    const BehaviourRegistry& registry_;
+    std::filesystem::path assetsDir_;
+    FrameTime time_;
+    Scheduler::Clocks clocks_;
+    double lastReal_ = -1;
+    Scheduler scheduler_;
+    AppState state_;
+    SceneManager scenes_;
+    InputState input_;
+    std::vector<PointerEvent> pendingPointers_;
+    std::vector<KeyEvent> pendingKeys_;
+    InputRouter router_;
+    std::function<void(Scene&)> renderHook_;
+    PictureLoader pictureLoader_;
+    bool quit_ = false;
+};
+
+}  // namespace platform

@@ -1,0 +1,32 @@
+#pragma once
+// Input as the frame sees it. The window or the automation channel queue events; the
+// frame loop applies them at the start of the next frame.
+#include <string>
+#include <vector>
+
+#include "platform/scene/geometry.h"
+
+namespace platform {
+
+struct PointerEvent {
+    enum class Kind { Down, Move, Up };
+    Kind kind = Kind::Down;
+    int finger = 0;          // 0 first finger, 1 the mirrored second finger
+    Vec2 position{};         // reference-canvas coordinates (1440 x 2560 space)
+};
+
+struct KeyEvent {
+    enum class Kind { Text, Backspace, Done, Back, Left, Right };
+    Kind kind = Kind::Text;
+    std::string text;        // Kind::Text: UTF-8 characters typed
+};
+
+// What the frame's behaviours may poll.
+struct InputState {
+    bool backPressed = false;             // the phone's back key went down this frame
+    std::vector<PointerEvent> pointers;   // this frame's pointer events, in order
+    int touchCount = 0;                   // fingers currently down
+    Vec2 touchPosition[2]{};
+};
+
+}  // namespace platform

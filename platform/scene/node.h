@@ -1,0 +1,94 @@
+#pragma once
+// The scene graph: a node has a name, an active flag, ordered children it owns, a rect
+// transform and components. Everything outside the tree holds plain pointers that stay
+// valid while the scene lives.
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/scene/component.h"
+#include "platform/scene/geometry.h"
+
+namespace platform {
+
+class Scene;
+
+class Node {
+public:
+    explicit Node(std::string name = {});
+    ~Node();
+    Node(const Node&) = delete;
+    Node& operator=(const Node&) = delete;
+
+    const std::string& name() const { return name_; }
+    void setName(std::string n) { name_ = std::move(n); }
+
+    bool activeSelf() const { return active_; }
+    void setActive(bool on);
+    // Active with every parent active.
+    bool shown() const;
+
+    Node* parent() const { return parent_; }
+    std::size_t childCount() const { return children_.size(); }
+    Node* child(std::size_t k) const { return k < children_.size() ? children_[k].get() : nullptr; }
+    const std::vector<std::unique_ptr<Node>>& children() const { return children_; }
+    int indexInParent() const;
+
+    Node& addChild(std::unique_ptr<Node> n, int at = -1);
+    std::unique_ptr<Node> detach(Node& c);
+    // Destroys a child with its components (behaviours get destroy() first).
+    void destroyChild(Node& c);
+    void destroyChildren();
+
+    // Element path by position, "1/0/2".
+    Node* at(std::string_view positions) const;
+    // Path by names from this node; a segment that names no child but is all digits is
+    // taken as a position.
+    Node* find(std::string_view path) const;
+    // Names from the scene root down to this node, "canvas/tabs/home".
+    std::string path() const;
+
+    RectTransform rect;
+
+    template <class T, class... A>
+    T& add(A&&... a) {
+        auto c = std::make_unique<T>(std::forward<A>(a)...);
+        T& ref = *c;
+        attach(std::move(c));
+        return ref;
+    }
+    template <class T>
+    T* get() const {
+        for (auto& c : components_)
+            if (auto* t = dynamic_cast<T*>(c.get())) return t;
+        return nullptr;
+    }
+    template <class T>
+    T* getInChildren() const {
+        if (auto* t = get<T>()) return t;
+        for (auto& ch : children_)
+            if (auto* t = ch->getInChildren<T>()) return t;
+        return nullptr;
+    }
+    const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
+
+    Scene* scene() const { return scene_; }
+    void setSceneRecursive(Scene* s);
+
+    // Bumped whenever something visible about this subtree changes; the renderer
+    // redraws only when the scene's revision moved.
+    void markDirty();
+
+private:
+    void attach(std::unique_ptr<Component> c);
+
+    std::string name_;
+    bool active_ = true;
+    Node* parent_ = nullptr;
+    Scene* scene_ = nullptr;
+    std::vector<std::unique_ptr<Node>> children_;
+    std::vector<std::unique_ptr<Component>> components_;
+};
+
+}  // namespace platform

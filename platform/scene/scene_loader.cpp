@@ -1,0 +1,488 @@
+#include "platform/scene/scene_loader.h"
+
+#include <fstream>
+#include <sstream>
+
+#include <spdlog/spdlog.h>
+
+#include "platform/loop/app_context.h"
+#include "platform/media/video_player.h"
+#include "platform/scene/behaviour.h"
+#include "platform/scene/binder.h"
+#include "platform/scene/ui.h"
+
+namespace platform {
+
+using nlohmann::json;
+
+namespace {
+
+constexpr int kMaxDepth = 64;
+
+struct LoadError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+Vec2 vec2(const json& j, Vec2 fallback) {
+    if (j.is_array() && j.size() == 2 && j[0].is_number() && j[1].is_number())
+        return {j[0].get<float>(), j[1].get<float>()};
+    if (j.is_number()) return {j.get<float>(), j.get<float>()};
+    return fallback;
+}
+
+Color color(const json& j, Color fallback) {
+    if (j.is_array() && (j.size() == 3 || j.size() == 4)) {
+        Color c;
+        c.r = static_cast<std::uint8_t>(j[0].get<int>());
+        c.g = static_cast<std::uint8_t>(j[1].get<int>());
+        c.b = static_cast<std::uint8_t>(j[2].get<int>());
+        c.a = j.size() == 4 ? static_cast<std::uint8_t>(j[3].get<int>()) : 255;
+        return c;
+    }
+    if (j.is_string()) {
+        std::string s = j.get<std::string>();
+        if (!s.empty() && s[0] == '#' && (s.size() == 7 || s.size() == 9)) {
+            auto hex = [&](int at) { return static_cast<std::uint8_t>(std::stoi(s.substr(at, 2), nullptr, 16)); };
+            return {hex(1), hex(3), hex(5), s.size() == 9 ? hex(7) : std::uint8_t(255)};
+        }
+    }
+    return fallback;
+}
+
+template <class T>
+T num(const json& obj, const char* key, T fallback) {
+    auto it = obj.find(key);
+    return it != obj.end() && it->is_number() ? it->get<T>() : fallback;
+}
+bool flag(const json& obj, const char* key, bool fallback) {
+    auto it = obj.find(key);
+    return it != obj.end() && it->is_boolean() ? it->get<bool>() : fallback;
+}
+std::string str(const json& obj, const char* key, const std::string& fallback = {}) {
+    auto it = obj.find(key);
+    return it != obj.end() && it->is_string() ? it->get<std::string>() : fallback;
+}
+void padding(const json& obj, float out[4]) {
+    auto it = obj.find("padding");
+    if (it == obj.end()) return;
+    if (it->is_number())
+        for (int i = 0; i < 4; ++i) out[i] = it->get<float>();
+    else if (it->is_array() && it->size() == 4)
+        for (int i = 0; i < 4; ++i) out[i] = (*it)[i].get<float>();
+}
+
+// Named anchor presets keep scene files short.
+void anchorPreset(RectTransform& r, const std::string& name) {
+    struct P { const char* n; Vec2 mn, mx, pv; };
+    static constexpr P presets[] = {
+        {"center", {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}},
+        {"stretch", {0, 0}, {1, 1}, {0.5f, 0.5f}},
+        {"top", {0.5f, 0}, {0.5f, 0}, {0.5f, 0}},
+        {"bottom", {0.5f, 1}, {0.5f, 1}, {0.5f, 1}},
+        {"left", {0, 0.5f}, {0, 0.5f}, {0, 0.5f}},
+        {"right", {1, 0.5f}, {1, 0.5f}, {1, 0.5f}},
+        {"topStretch", {0, 0}, {1, 0}, {0.5f, 0}},
+        {"bottomStretch", {0, 1}, {1, 1}, {0.5f, 1}},
+        {"leftStretch", {0, 0}, {0, 1}, {0, 0.5f}},
+        {"rightStretch", {1, 0}, {1, 1}, {1, 0.5f}},
+        {"topLeft", {0, 0}, {0, 0}, {0, 0}},
+        {"topRight", {1, 0}, {1, 0}, {1, 0}},
+        {"bottomLeft", {0, 1}, {0, 1}, {0, 1}},
+        {"bottomRight", {1, 1}, {1, 1}, {1, 1}},
+    };
+    for (auto& p : presets)
+        if (name == p.n) {
+            r.anchorMin = p.mn;
+            r.anchorMax = p.mx;
+            r.pivot = p.pv;
+            return;
+        }
+    throw LoadError("unknown anchor preset \"" + name + "\"");
+}
+
+void readRect(RectTransform& r, const json& j) {
+    if (auto a = str(j, "anchor"); !a.empty()) anchorPreset(r, a);
+    if (j.contains("anchorMin")) r.anchorMin = vec2(j["anchorMin"], r.anchorMin);
+    if (j.contains("anchorMax")) r.anchorMax = vec2(j["anchorMax"], r.anchorMax);
+    if (j.contains("pivot")) r.pivot = vec2(j["pivot"], r.pivot);
+    if (j.contains("pos")) r.anchoredPosition = vec2(j["pos"], r.anchoredPosition);
+    if (j.contains("size")) r.sizeDelta = vec2(j["size"], r.sizeDelta);
+    if (j.contains("scale")) r.scale = vec2(j["scale"], r.scale);
+    r.rotation = num(j, "rotation", r.rotation);
+}
+
+HAlign halign(const std::string& s) {
+    if (s == "center") return HAlign::Center;
+    if (s == "end") return HAlign::End;
+    if (s == "left") return HAlign::Left;
+    if (s == "right") return HAlign::Right;
+    return HAlign::Start;
+}
+VAlign valign(const std::string& s) {
+    if (s == "top") return VAlign::Top;
+    if (s == "bottom") return VAlign::Bottom;
+    return VAlign::Middle;
+}
+Easing easing(const std::string& s) {
+    if (s == "linear") return Easing::Linear;
+    if (s == "easeIn") return Easing::EaseIn;
+    if (s == "easeInOut") return Easing::EaseInOut;
+    return Easing::EaseOut;
+}
+
+void readTween(Tween& t, const json& j) {
+    t.duration = num(j, "duration", t.duration);
+    t.easing = easing(str(j, "easing", "easeOut"));
+    if (auto it = j.find("position"); it != j.end()) {
+        t.hasPosition = true;
+        t.positionFromCurrent = !it->contains("from");
+        if (!t.positionFromCurrent) t.fromPosition = vec2((*it)["from"], {});
+        t.toPosition = vec2(it->value("to", json()), {});
+    }
+    if (auto it = j.find("size"); it != j.end()) {
+        t.hasSize = true;
+        t.sizeFromCurrent = !it->contains("from");
+        if (!t.sizeFromCurrent) t.fromSize = vec2((*it)["from"], {});
+        t.toSize = vec2(it->value("to", json()), {});
+    }
+    if (auto it = j.find("alpha"); it != j.end()) {
+        t.hasAlpha = true;
+        t.alphaFromCurrent = !it->contains("from");
+        t.fromAlpha = num(*it, "from", 1.f);
+        t.toAlpha = num(*it, "to", 1.f);
+    }
+    if (auto it = j.find("color"); it != j.end()) {
+        t.hasColor = true;
+        t.colorFromCurrent = !it->contains("from");
+        if (!t.colorFromCurrent) t.fromColor = color((*it)["from"], {});
+        t.toColor = color(it->value("to", json()), {});
+    }
+}
+
+ContentType contentType(const std::string& s) {
+    if (s == "digits") return ContentType::Digits;
+    if (s == "password") return ContentType::Password;
+    return ContentType::Standard;
+}
+
+}  // namespace
+
+struct SceneLoader::Pending {
+    struct BehaviourSpec {
+        Behaviour* behaviour;
+        json fields;
+        std::string where;
+    };
+    struct TapSpec {
+        Button* button;
+        std::vector<std::string> bindings;
+        std::string where;
+    };
+    std::vector<BehaviourSpec> behaviours;
+    std::vector<TapSpec> taps;
+};
+
+json readJsonFile(const std::filesystem::path& file, std::string& error) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) {
+        error = "cannot read " + file.string();
+        return {};
+    }
+    std::stringstream ss;
+    ss << in.rdbuf();
+    json j = json::parse(ss.str(), nullptr, false, true);
+    if (j.is_discarded()) {
+        error = file.string() + ": not valid JSON";
+        return {};
+    }
+    return j;
+}
+
+std::filesystem::path SceneLoader::fileFor(const std::string& sceneName, std::string& error) const {
+    auto dir = app_.assetsDir() / "scenes";
+    json index = readJsonFile(dir / "index.json", error);
+    if (!error.empty()) return {};
+    auto it = index.find(sceneName);
+    if (it == index.end() || !it->is_string()) {
+        error = "no scene named \"" + sceneName + "\"";
+        return {};
+    }
+    return dir / it->get<std::string>();
+}
+
+SceneLoadResult SceneLoader::load(const std::string& sceneName) {
+    std::string error;
+    auto file = fileFor(sceneName, error);
+    if (!error.empty()) return {nullptr, error};
+    return loadFile(sceneName, file);
+}
+
+json SceneLoader::expandIncludes(const json& j, const std::filesystem::path& dir, Scene& scene, std::string& error,
+                                 int depth) {
+    if (depth > kMaxDepth) throw LoadError("includes nested too deeply");
+    if (!j.is_object()) throw LoadError("a node must be a JSON object");
+    auto inc = j.find("include");
+    if (inc == j.end()) return j;
+    if (!inc->is_string()) throw LoadError("\"include\" must name a file");
+    auto rel = inc->get<std::string>();
+    if (rel.find("..") != std::string::npos || (!rel.empty() && rel[0] == '/'))
+        throw LoadError("include \"" + rel + "\" leaves the scenes folder");
+    auto file = app_.assetsDir() / "scenes" / rel;
+    json included = readJsonFile(file, error);
+    if (!error.empty()) throw LoadError(error);
+    if (!included.is_object()) throw LoadError(file.string() + ": expected a node object");
+    if (auto t = included.find("templates"); t != included.end() && t->is_object())
+        for (auto& [k, v] : t->items()) scene.templates_[k] = v;
+    json node = included.contains("node") ? included["node"] : included;
+    node.erase("templates");
+    // Keys of the including node win over those of the file it includes.
+    for (auto& [k, v] : j.items())
+        if (k != "include") node[k] = v;
+    return expandIncludes(node, dir, scene, error, depth + 1);
+}
+
+std::unique_ptr<Node> SceneLoader::build(Scene& scene, const json& raw, const std::filesystem::path& dir, Pending& p,
+                                         const std::string& where, int depth) {
+    if (depth > kMaxDepth) throw LoadError(where + ": nodes nested too deeply");
+    std::string error;
+    json j = expandIncludes(raw, dir, scene, error, 0);
+    auto node = std::make_unique<Node>(str(j, "name"));
+    std::string here = where.empty() ? node->name() : where + "/" + node->name();
+    node->setActive(flag(j, "active", true));
+    if (auto it = j.find("rect"); it != j.end()) readRect(node->rect, *it);
+
+    if (auto it = j.find("image"); it != j.end()) {
+        auto& img = node->add<Image>();
+        img.color = color(it->value("color", json()), img.color);
+        img.cornerRadius = num(*it, "radius", 0.f);
+        img.preserveAspect = flag(*it, "aspect", false);
+        if (auto pic = str(*it, "picture"); !pic.empty()) {
+            if (pic.find("..") != std::string::npos) throw LoadError(here + ": picture path leaves the assets folder");
+            img.picture = app_.loadPicture(pic);
+            if (!img.picture) spdlog::warn("scene {}: picture {} could not be loaded", scene.name(), pic);
+        }
+    }
+    if (auto it = j.find("text"); it != j.end()) {
+        auto& t = node->add<Text>();
+        t.text = str(*it, "text");
+        t.fontSize = num(*it, "size", t.fontSize);
+        t.color = color(it->value("color", json()), t.color);
+        t.align = halign(str(*it, "align"));
+        t.valign = valign(str(*it, "valign"));
+        t.wrap = flag(*it, "wrap", true);
+        t.bold = flag(*it, "bold", false);
+        t.font = str(*it, "font");
+    }
+    if (auto it = j.find("button"); it != j.end()) {
+        auto& b = node->add<Button>();
+        b.interactable = flag(*it, "interactable", true);
+        std::vector<std::string> taps;
+        if (auto oc = it->find("onClick"); oc != it->end()) {
+            if (oc->is_string()) taps.push_back(oc->get<std::string>());
+            else if (oc->is_array())
+                for (auto& s : *oc)
+                    if (s.is_string()) taps.push_back(s.get<std::string>());
+        }
+        if (!taps.empty()) p.taps.push_back({&b, std::move(taps), here});
+    }
+    if (auto it = j.find("input"); it != j.end()) {
+        auto& f = node->add<InputField>();
+        f.text = str(*it, "text");
+        f.placeholder = str(*it, "placeholder");
+        f.masked = flag(*it, "masked", false);
+        f.contentType = contentType(str(*it, "type"));
+        f.characterLimit = num(*it, "limit", 0);
+        f.fontSize = num(*it, "size", f.fontSize);
+        f.textColor = color(it->value("textColor", json()), f.textColor);
+        f.placeholderColor = color(it->value("placeholderColor", json()), f.placeholderColor);
+        f.interactable = flag(*it, "interactable", true);
+    }
+    if (auto it = j.find("scroll"); it != j.end()) {
+        auto& s = node->add<ScrollView>();
+        s.horizontal = flag(*it, "horizontal", false);
+        s.vertical = flag(*it, "vertical", !s.horizontal);
+    }
+    if (auto it = j.find("grid"); it != j.end()) {
+        auto& g = node->add<GridLayout>();
+        g.cellSize = vec2(it->value("cell", json()), g.cellSize);
+        g.spacing = vec2(it->value("spacing", json()), g.spacing);
+        padding(*it, g.padding);
+        g.columns = num(*it, "columns", 0);
+        g.startCorner = str(*it, "startCorner") == "topLeft" ? Corner::TopLeft : Corner::TopRight;
+        g.fitContent = flag(*it, "fit", true);
+    }
+    for (const char* key : {"vlayout", "hlayout"}) {
+        if (auto it = j.find(key); it != j.end()) {
+            auto& l = node->add<LinearLayout>();
+            l.vertical = std::string(key) == "vlayout";
+            l.spacing = num(*it, "spacing", 0.f);
+            padding(*it, l.padding);
+            l.reverse = flag(*it, "reverse", false);
+            l.fitContent = flag(*it, "fit", true);
+            l.controlWidth = flag(*it, "controlWidth", false);
+        }
+    }
+    if (auto it = j.find("group"); it != j.end()) {
+        auto& g = node->add<OpacityGroup>();
+        g.alpha = num(*it, "alpha", 1.f);
+        g.interactable = flag(*it, "interactable", true);
+        g.blocksTaps = flag(*it, "blocksTaps", true);
+    }
+    if (auto it = j.find("animator"); it != j.end()) {
+        auto& a = node->add<Animator>();
+        a.speed = num(*it, "speed", 1.f);
+        if (auto st = it->find("states"); st != it->end() && st->is_object())
+            for (auto& [name, tj] : st->items()) readTween(a.states[name], tj);
+    }
+    if (auto it = j.find("slider"); it != j.end()) {
+        auto& s = node->add<Slider>();
+        s.minValue = num(*it, "min", 0.f);
+        s.maxValue = num(*it, "max", 1.f);
+        s.value = num(*it, "value", 0.f);
+        s.interactable = flag(*it, "interactable", true);
+    }
+    if (auto it = j.find("toggle"); it != j.end()) {
+        auto& t = node->add<Toggle>();
+        t.isOn = flag(*it, "on", false);
+        t.interactable = flag(*it, "interactable", true);
+    }
+    if (auto it = j.find("video"); it != j.end()) {
+        auto& v = node->add<VideoPlayer>();
+        // "clipSetting" names the setting holding the clip, so the content stays configurable.
+        auto& settings = app_.settings();
+        if (auto s = str(*it, "clipSetting"); !s.empty()) {
+            v.clip = settings.get(s);
+            v.length = settings.getNumber(s + "Seconds", 0);
+        } else {
+            v.clip = str(*it, "clip");
+            v.length = num(*it, "length", 0.0);
+        }
+        v.playOnAwake = flag(*it, "playOnAwake", false);
+        v.loop = flag(*it, "loop", false);
+    }
+    if (auto it = j.find("behaviours"); it != j.end()) {
+        if (!it->is_array()) throw LoadError(here + ": \"behaviours\" must be a list");
+        for (auto& bj : *it) {
+            std::string cls = str(bj, "class");
+            Behaviour* b = app_.registry().create(cls, *node);
+            if (!b) throw LoadError(here + ": unknown behaviour class \"" + cls + "\"");
+            b->className_ = cls;
+            p.behaviours.push_back({b, bj.value("fields", json::object()), here + "#" + cls});
+        }
+    }
+    if (auto it = j.find("children"); it != j.end()) {
+        if (!it->is_array()) throw LoadError(here + ": \"children\" must be a list");
+        for (auto& cj : *it) node->addChild(build(scene, cj, dir, p, here, depth + 1));
+    }
+    return node;
+}
+
+static bool parseBinding(const std::string& s, std::string& cls, std::string& action, std::string& arg) {
+    auto dot = s.find('.');
+    if (dot == std::string::npos || dot == 0) return false;
+    cls = s.substr(0, dot);
+    std::string rest = s.substr(dot + 1);
+    auto paren = rest.find('(');
+    if (paren == std::string::npos) {
+        action = rest;
+        arg.clear();
+    } else {
+        if (rest.back() != ')') return false;
+        action = rest.substr(0, paren);
+        arg = rest.substr(paren + 1, rest.size() - paren - 2);
+    }
+    return !action.empty();
+}
+
+bool SceneLoader::bindAll(Scene& scene, Node& base, Pending& p, std::string& error) {
+    std::vector<std::string> problems;
+    for (auto& spec : p.behaviours) {
+        spec.behaviour->scene_ = &scene;
+        Binder binder(scene, base, *spec.behaviour, spec.fields, spec.where);
+        spec.behaviour->bind(binder);
+        binder.finish();
+        for (auto& e : binder.errors()) problems.push_back(e);
+        for (auto& [name, fn] : binder.actions()) spec.behaviour->actions_[name] = fn;
+        scene.registerBehaviour(spec.behaviour);
+    }
+    for (auto& tap : p.taps) {
+        for (auto& b : tap.bindings) {
+            std::string cls, action, arg;
+            if (!parseBinding(b, cls, action, arg)) {
+                problems.push_back(tap.where + ": tap binding \"" + b + "\" is not Class.action or Class.action(arg)");
+                continue;
+            }
+            Behaviour* target = scene.behaviourByClass(cls);
+            if (!target) {
+                problems.push_back(tap.where + ": tap binding \"" + b + "\": no behaviour " + cls + " in the scene");
+                continue;
+            }
+            if (!target->hasAction(action)) {
+                problems.push_back(tap.where + ": tap binding \"" + b + "\": " + cls + " has no action " + action);
+                continue;
+            }
+            tap.button->boundTaps.push_back([target, action, arg] { target->invoke(action, arg); });
+        }
+    }
+    if (problems.empty()) return true;
+    error.clear();
+    for (auto& e : problems) error += (error.empty() ? "" : "; ") + e;
+    return false;
+}
+
+SceneLoadResult SceneLoader::loadFile(const std::string& sceneName, const std::filesystem::path& file) {
+    std::string error;
+    json j = readJsonFile(file, error);
+    if (!error.empty()) return {nullptr, error};
+    if (!j.is_object() || !j.contains("root")) return {nullptr, file.string() + ": expected {\"root\": …}"};
+    auto scene = std::make_unique<Scene>(sceneName, app_);
+    scene->sourceFile_ = file.string();
+    if (auto t = j.find("templates"); t != j.end() && t->is_object())
+        for (auto& [k, v] : t->items()) scene->templates_[k] = v;
+    Pending pending;
+    try {
+        // "root" is the top node, or a list of top nodes.
+        const json& top = j["root"];
+        if (top.is_array())
+            for (auto& n : top) scene->root_->addChild(build(*scene, n, file.parent_path(), pending, "", 0));
+        else
+            scene->root_->addChild(build(*scene, top, file.parent_path(), pending, "", 0));
+    } catch (const std::exception& ex) {
+        return {nullptr, file.string() + ": " + ex.what()};
+    }
+    if (!bindAll(*scene, *scene->root_, pending, error)) return {nullptr, file.string() + ": " + error};
+    return {std::move(scene), {}};
+}
+
+Node* SceneLoader::instantiate(Scene& scene, const json& nodeJson, Node& parent, int at, std::string& error) {
+    Pending pending;
+    std::unique_ptr<Node> node;
+    try {
+        node = build(scene, nodeJson, app_.assetsDir() / "scenes", pending, "", 0);
+    } catch (const std::exception& ex) {
+        error = ex.what();
+        return nullptr;
+    }
+    Node& placed = parent.addChild(std::move(node), at);
+    if (!bindAll(scene, placed, pending, error)) {
+        parent.destroyChild(placed);
+        return nullptr;
+    }
+    awakeAll(placed);
+    return &placed;
+}
+
+void SceneLoader::awakeAll(Node& root) {
+    if (!root.shown()) return;
+    for (auto& c : root.components())
+        if (auto* b = dynamic_cast<Behaviour*>(c.get()); b && !b->awoken_) {
+            b->awoken_ = true;
+            b->awake();
+        }
+    // Copy: awake may add children.
+    std::vector<Node*> kids;
+    for (auto& c : root.children()) kids.push_back(c.get());
+    for (Node* k : kids) awakeAll(*k);
+}
+
+}  // namespace platform

@@ -1,0 +1,94 @@
+// Scene files: binding is checked at load, taps reach actions, templates and includes.
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/scene/scene_loader.h"
+#include "tests/engine/probe_behaviour.h"
+#include "tests/support/app_fixture.h"
+
+using namespace platform;
+using testing_support::AppFixture;
+using testing_support::Probe;
+
+namespace {
+
+struct SceneFiles : ::testing::Test {
+    AppFixture f{TEST_FIXTURES};
+    void SetUp() override { f.registry.add<Probe>("Probe"); }
+    std::vector<std::string>& log() { return f.app->state().get<testing_support::ProbeLog>().events; }
+};
+
+TEST_F(SceneFiles, FieldsAreBoundAndHooksRunInOrder) {
+    ASSERT_TRUE(f.open("probe")) << f.app->scenes().lastError();
+    auto* p = f.app->scene()->find<Probe>();
+    ASSERT_NE(p, nullptr);
+    ASSERT_NE(p->label, nullptr);
+    EXPECT_EQ(p->label->text, "hello");
+    EXPECT_EQ(p->panel, f.node("canvas/panel"));
+    EXPECT_EQ(p->fieldNode("label"), f.node("canvas/panel/label"));
+    f.frames(2);
+    EXPECT_EQ(log(), (std::vector<std::string>{"awake", "start"}));
+    EXPECT_EQ(p->updates, 2);
+}
+
+TEST_F(SceneFiles, BadBindingsFailTheLoadAndNameWhatIsWrong) {
+    struct Case {
+        const char* scene;
+        const char* mustMention;
+    } cases[] = {
+        {"badpath", "canvas/nowhere"},
+        {"badfield", "extra: no such field"},
+        {"badtap", "Probe has no action nosuch"},
+        {"nosuchscene", "no scene named"},
+    };
+    for (auto& c : cases) {
+        EXPECT_FALSE(f.open(c.scene)) << c.scene;
+        EXPECT_NE(f.app->scenes().lastError().find(c.mustMention), std::string::npos)
+            << c.scene << ": " << f.app->scenes().lastError();
+    }
+}
+
+TEST_F(SceneFiles, TapsCallTheBoundActionsWithTheirArgument) {
+    ASSERT_TRUE(f.open("probe"));
+    f.node("canvas/go")->get<Button>()->tap();
+    EXPECT_EQ(log().at(1), "ping:tap");
+    EXPECT_EQ(log().at(2), "ping:");
+    f.node("canvas/go")->get<Button>()->interactable = false;
+    f.node("canvas/go")->get<Button>()->tap();
+    EXPECT_EQ(log().size(), 3u);
+}
+
+TEST_F(SceneFiles, TemplatesAreCopiedIntoContainersWithTheirTaps) {
+    ASSERT_TRUE(f.open("probe"));
+    Node* list = f.node("canvas/list");
+    Node* a = f.app->scene()->instantiate("row", *list);
+    Node* b = f.app->scene()->instantiate("row", *list, 0);
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(list->child(0), b);
+    EXPECT_EQ(list->at("1/0")->get<Text>()->text, "x");
+    a->get<Button>()->tap();
+    EXPECT_EQ(log().back(), "ping:from-row");
+    EXPECT_EQ(f.app->scene()->instantiate("nosuch", *list), nullptr);
+    list->destroyChildren();
+    EXPECT_EQ(list->childCount(), 0u);
+}
+
+TEST_F(SceneFiles, IncludedFilesMergeWithTheIncludingNode) {
+    ASSERT_TRUE(f.open("included")) << f.app->scenes().lastError();
+    Node* card = f.node("canvas/card");
+    ASSERT_NE(card, nullptr);
+    EXPECT_FALSE(card->activeSelf());
+    EXPECT_EQ(card->at("0")->get<Text>()->text, "از فایل دیگر");
+}
+
+TEST(AppScenes, EverySceneOfTheAppLoads) {
+    AppFixture f;
+    std::string error;
+    auto index = readJsonFile(std::filesystem::path(SHOP_SOURCE_ASSETS) / "scenes/index.json", error);
+    ASSERT_TRUE(error.empty()) << error;
+    for (auto& [name, file] : index.items()) EXPECT_TRUE(f.open(name)) << name << ": " << f.app->scenes().lastError();
+}
+
+}  // namespace
