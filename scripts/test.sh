@@ -1,0 +1,12 @@
+#!/usr/bin/env bash
+# Installs what the build needs, builds, and runs the whole test suite.
+#   scripts/test.sh             the normal build
+#   scripts/test.sh --sanitize  the same suite under AddressSanitizer and UBSan
+set -euo pipefail
+cd "$(dirname "$0")/.."
+dir=$(bash scripts/build.sh "$@" | tail -1)
+export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
+export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
+# Headless: the tests never need a display.
+export SDL_VIDEODRIVER=${SDL_VIDEODRIVER:-dummy}
+ctest --test-dir "$dir" --output-on-failure --parallel "$(nproc)" --timeout 600
