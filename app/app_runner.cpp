@@ -86,14 +86,14 @@ int runApp(const AppOptions& o) {
 
     auto stores = platform::openStores(dataDir);
     if (!stores) return 1;
-    platform::CurlTransport transport;
+    auto transport = std::make_unique<platform::CurlTransport>();
     auto reachability = platform::makeReachability(settings.get("network"));
     platform::SteadyClock clock;
     platform::BehaviourRegistry registry;
     registerAllBehaviours(registry);
 
     auto assets = assetsFolder(o.assetsDir, nullptr);
-    platform::AppContext app({*stores->prefs, transport, *reachability, settings, clock}, registry, assets);
+    platform::AppContext app({*stores->prefs, *transport, *reachability, settings, clock}, registry, assets);
 
     auto presenter = makePresenter(o, app);
     if (!presenter) return 1;
@@ -114,6 +114,7 @@ int runApp(const AppOptions& o) {
     int code = presenter->exitCode();
     app.scenes().close();
     stores->prefs->flush();
+    transport.reset();  // closes kept-alive connections, so the embedded shop stops at once
     if (embedded) embedded->stop();
     return code;
 }
