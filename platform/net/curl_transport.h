@@ -1,0 +1,50 @@
+#pragma once
+// HttpTransport on libcurl's multi interface: every transfer advances inside poll(),
+// nothing blocks, and results wait in takeFinished() for the frame loop.
+#include <chrono>
+#include <cstddef>
+#include <memory>
+
+#include "platform/net/transport.h"
+
+namespace spdlog {
+class logger;
+}
+
+namespace platform {
+
+struct CurlTransportOptions {
+    // Replies beyond this many bytes are aborted (HttpRequest::maxBytes overrides it).
+    std::size_t defaultMaxBytes = 16u * 1024u * 1024u;
+    std::chrono::milliseconds connectTimeout{15'000};
+    // Server requests have no overall timeout; only a transfer that moves fewer than
+    // lowSpeedBytesPerSecond on average over lowSpeedWindow is given up.
+    long lowSpeedBytesPerSecond = 1;
+    std::chrono::seconds lowSpeedWindow{60};
+    int maxRedirects = 5;
+    // Further transfers to the same host queue inside libcurl.
+    long maxConnectionsPerHost = 6;
+    // Null: spdlog's default logger.
+    std::shared_ptr<spdlog::logger> logger;
+};
+
+class CurlTransport final : public HttpTransport {
+public:
+    explicit CurlTransport(CurlTransportOptions options = {});
+    ~CurlTransport() override;
+    CurlTransport(const CurlTransport&) = delete;
+    CurlTransport& operator=(const CurlTransport&) = delete;
+
+    TransferId start(HttpRequest request) override;
+    void cancel(TransferId id) override;
+    void poll() override;
+    std::vector<std::pair<TransferId, HttpResult>> takeFinished() override;
+    std::optional<TransferProgress> progress(TransferId id) const override;
+    std::size_t inFlight() const override;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace platform
