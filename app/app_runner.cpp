@@ -1,7 +1,6 @@
 #include "app/app_runner.h"
 
 #include <chrono>
-#include <thread>
 
 #include <spdlog/spdlog.h>
 
@@ -101,14 +100,11 @@ int runApp(const AppOptions& o) {
 
     using steady = std::chrono::steady_clock;
     const auto began = steady::now();
-    const auto frameBudget = std::chrono::microseconds(16'667);
+    // The presenter paces frames to 60 a second.
     while (!app.quitRequested()) {
-        auto frameStart = steady::now();
         if (!presenter->beforeFrame()) break;
         app.frame();
         if (o.seconds > 0 && std::chrono::duration<double>(steady::now() - began).count() >= o.seconds) break;
-        auto spent = steady::now() - frameStart;
-        if (spent < frameBudget) std::this_thread::sleep_for(frameBudget - spent);
     }
     presenter->finish();
     int code = presenter->exitCode();

@@ -1,0 +1,224 @@
+#include "platform/automation/automation.h"
+
+#include <algorithm>
+
+#include "platform/automation/node_json.h"
+#include "platform/automation/target.h"
+#include "platform/loop/app_context.h"
+#include "platform/render/input_router.h"
+#include "platform/render/layout.h"
+#include "platform/render/renderer.h"
+#include "platform/scene/behaviour.h"
+#include "platform/scene/scene.h"
+#include "platform/scene/ui.h"
+
+namespace platform::automation {
+
+namespace {
+
+constexpr std::size_t kMaxBacklog = 10000;
+constexpr std::size_t kMaxLine = 1 << 20;
+
+// Code points one by one, as a keyboard sends them.
+std::vector<std::string> splitCharacters(const std::string& s) {
+    std::vector<std::string> out;
+    for (std::size_t i = 0; i < s.size();) {
+        std::size_t j = i + 1;
+        while (j < s.size() && (static_cast<unsigned char>(s[j]) & 0xC0) == 0x80) ++j;
+        out.push_back(s.substr(i, j - i));
+        i = j;
+    }
+    return out;
+}
+
+}  // namespace
+
+Automation::Automation(Emit emit, render::Renderer* renderer) : emit_(std::move(emit)), renderer_(renderer) {}
+
+void Automation::feedLine(std::string line) {
+    {
+        std::lock_guard lock(mutex_);
+        if (lines_.size() < kMaxBacklog && line.size() <= kMaxLine) {
+            lines_.push_back(std::move(line));
+            return;
+        }
+    }
+    fail(line.size() > kMaxLine ? "line too long" : "too many commands waiting");
+}
+
+bool Automation::idle() const {
+    std::lock_guard lock(mutex_);
+    return lines_.empty() && !running_;
+}
+
+void Automation::answer(nlohmann::json j) {
+    if (!j.contains("ok")) j["ok"] = true;
+    // Texts from the scene may hold broken UTF-8; the answer must still be one valid line.
+    emit_(j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+}
+
+void Automation::fail(const std::string& error) { answer({{"ok", false}, {"error", error}}); }
+
+void Automation::step(AppContext& app) {
+    if (running_) {
+        resume(app);
+        return;
+    }
+    while (true) {
+        std::string line;
+        {
+            std::lock_guard lock(mutex_);
+            if (lines_.empty()) return;
+            line = std::move(lines_.front());
+            lines_.pop_front();
+        }
+        Parsed p = parseCommand(line);
+        if (p.blank()) continue;
+        if (!p.command) {
+            fail(p.error);
+            return;
+        }
+        start(app, *p.command);
+        return;
+    }
+}
+
+void Automation::start(AppContext& app, const Command& c) {
+    if (c.verb == Verb::Quit) {
+        app.quit();
+        answer({});
+        return;
+    }
+    if (c.verb == Verb::Frames) {
+        if (c.frames == 0) return answer({{"frames", 0}});
+        running_.emplace();
+        running_->command = c;
+        running_->framesLeft = c.frames;
+        return;
+    }
+    if (c.verb == Verb::Wait) {
+        running_.emplace();
+        running_->command = c;
+        running_->until = std::chrono::steady_clock::now() +
+                          std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(c.seconds));
+        return;
+    }
+    if (c.verb == Verb::Back) {
+        app.pressBack();
+        return answer({});
+    }
+    Scene* scene = app.scene();
+    if (!scene) return fail("no scene");
+    switch (c.verb) {
+        case Verb::Scene: return answer({{"scene", scene->name()}});
+        case Verb::Press: {
+            auto dot = c.target.find('.');
+            std::string cls = c.target.substr(0, dot), action = c.target.substr(dot + 1);
+            Behaviour* b = scene->behaviourByClass(cls);
+            if (!b) return fail("no behaviour " + cls + " in scene " + scene->name());
+            if (!b->hasAction(action)) return fail("no action " + c.target);
+            b->invoke(action, c.text);
+            return answer({});
+        }
+        case Verb::Dump: {
+            Node* n = &scene->root();
+            std::string error;
+            if (!c.target.empty() && !(n = resolveTarget(*scene, c.target, error))) return fail(error);
+            return answer({{"tree", dumpTree(*n)}});
+        }
+        case Verb::Screenshot: {
+            if (!renderer_) return fail("no renderer");
+            renderer_->render(*scene);
+            if (!renderer_->writePng(c.text)) return fail("could not write " + c.text);
+            return answer({{"file", c.text}, {"width", renderer_->width()}, {"height", renderer_->height()}});
+        }
+        default: break;
+    }
+
+    std::string error;
+    Node* n = resolveTarget(*scene, c.target, error);
+    if (!n) return fail(error);
+    switch (c.verb) {
+        case Verb::Get: return answer(describeNode(*n));
+        case Verb::SetActive:
+            n->setActive(c.active);
+            return answer({});
+        case Verb::Tap: {
+            if (!n->shown()) return fail(c.target + " is not shown");
+            auto layout = render::computeLayout(scene->root());
+            const render::PlacedNode* p = layout.find(n);
+            if (!p) return fail(c.target + " is not shown");
+            Vec2 at = p->center();
+            app.pushPointer({PointerEvent::Kind::Down, 0, at});
+            app.pushPointer({PointerEvent::Kind::Up, 0, at});
+            return answer({{"x", at.x}, {"y", at.y}});
+        }
+        case Verb::SetText: {
+            if (auto* f = n->get<InputField>()) {
+                f->setText(c.text);
+                return answer({});
+            }
+            if (auto* t = n->get<Text>()) {
+                t->set(c.text);
+                return answer({});
+            }
+            return fail(c.target + " holds no text");
+        }
+        case Verb::Done: {
+            auto* f = n->get<InputField>();
+            if (!f) return fail(c.target + " is not an input field");
+            f->submit();
+            return answer({});
+        }
+        case Verb::Type: {
+            auto* f = n->get<InputField>();
+            if (!f) return fail(c.target + " is not an input field");
+            if (!n->shown()) return fail(c.target + " is not shown");
+            if (InputField* other = render::InputRouter::focusedField(scene->root()); other && other != f) other->blur();
+            f->focus();
+            Running r;
+            r.command = c;
+            r.pending = splitCharacters(c.text);
+            std::reverse(r.pending.begin(), r.pending.end());
+            if (r.pending.empty()) return answer({});
+            running_ = std::move(r);
+            resume(app);  // the first character goes with the next frame
+            return;
+        }
+        default: return fail("unhandled command");
+    }
+}
+
+void Automation::resume(AppContext& app) {
+    Running& r = *running_;
+    switch (r.command.verb) {
+        case Verb::Frames:
+            // Called between frames: each call after the start means one more frame ran.
+            if (--r.framesLeft <= 0) {
+                int n = r.command.frames;
+                running_.reset();
+                answer({{"frames", n}});
+            }
+            return;
+        case Verb::Wait:
+            if (std::chrono::steady_clock::now() >= r.until) {
+                running_.reset();
+                answer({});
+            }
+            return;
+        case Verb::Type:
+            if (r.answerNext) {
+                std::string typed = r.command.text;
+                running_.reset();
+                answer({{"typed", typed}});
+                return;
+            }
+            app.pushKey({KeyEvent::Kind::Text, r.pending.back()});
+            r.pending.pop_back();
+            if (r.pending.empty()) r.answerNext = true;
+            return;
+        default: running_.reset(); return;
+    }
+}
+
+}  // namespace platform::automation

@@ -1,0 +1,64 @@
+#include "platform/automation/node_json.h"
+
+#include "platform/render/hit_test.h"
+#include "platform/scene/node.h"
+#include "platform/scene/ui.h"
+
+namespace platform::automation {
+
+namespace {
+
+const std::string* textOf(const Node& n) {
+    if (auto* f = n.get<InputField>()) return &f->text;
+    if (auto* t = n.get<Text>()) return &t->text;
+    return nullptr;
+}
+
+// Interactable as a finger would find it: its own flag and every opacity group above.
+bool interactableNow(const Node& n) {
+    if (!render::targetInteractable(n)) return false;
+    for (const Node* k = &n; k; k = k->parent())
+        if (auto* g = k->get<OpacityGroup>(); g && !g->interactable) return false;
+    return true;
+}
+
+void dumpInto(const Node& n, nlohmann::json& out, int& budget) {
+    out["name"] = n.name();
+    out["active"] = n.activeSelf();
+    if (auto* t = textOf(n)) out["text"] = *t;
+    if (n.childCount() == 0) return;
+    auto& kids = out["children"] = nlohmann::json::array();
+    for (auto& c : n.children()) {
+        if (--budget < 0) {
+            out["truncated"] = true;
+            return;
+        }
+        nlohmann::json k;
+        dumpInto(*c, k, budget);
+        kids.push_back(std::move(k));
+    }
+}
+
+}  // namespace
+
+nlohmann::json describeNode(const Node& n) {
+    nlohmann::json j;
+    j["path"] = n.path();
+    j["shown"] = n.shown();
+    j["active"] = n.activeSelf();
+    if (auto* t = textOf(n)) j["text"] = *t;
+    if (auto* img = n.get<Image>()) j["color"] = {img->color.r, img->color.g, img->color.b, img->color.a};
+    else if (auto* txt = n.get<Text>()) j["color"] = {txt->color.r, txt->color.g, txt->color.b, txt->color.a};
+    if (render::isTarget(n)) j["interactable"] = interactableNow(n);
+    j["children"] = n.childCount();
+    return j;
+}
+
+nlohmann::json dumpTree(const Node& n, int maxNodes) {
+    nlohmann::json j;
+    int budget = maxNodes;
+    dumpInto(n, j, budget);
+    return j;
+}
+
+}  // namespace platform::automation

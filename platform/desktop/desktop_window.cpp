@@ -1,0 +1,125 @@
+#include "platform/desktop/desktop_window.h"
+
+#include <SDL.h>
+
+#include <cstdlib>
+#include <cstring>
+
+#include <spdlog/spdlog.h>
+
+#include "platform/render/renderer.h"
+
+namespace platform::desktop {
+
+namespace {
+constexpr double kFrameSeconds = 1.0 / 60;
+
+bool envSet(const char* name) {
+    const char* v = std::getenv(name);
+    return v && *v;
+}
+}  // namespace
+
+bool displayAvailable() {
+    return envSet("DISPLAY") || envSet("WAYLAND_DISPLAY") || envSet("SDL_VIDEODRIVER");
+}
+
+std::unique_ptr<DesktopWindow> DesktopWindow::open(int width, int height, const std::string& title) {
+    if (!displayAvailable()) {
+        spdlog::info("no display, running headless");
+        return nullptr;
+    }
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        spdlog::info("no display, running headless ({})", SDL_GetError());
+        return nullptr;
+    }
+    std::unique_ptr<DesktopWindow> w(new DesktopWindow());
+    w->window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
+                                  SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    if (!w->window_) {
+        spdlog::info("no display, running headless ({})", SDL_GetError());
+        return nullptr;  // the destructor closes the video subsystem
+    }
+    w->sdl_ = SDL_CreateRenderer(w->window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+    if (!w->sdl_) w->sdl_ = SDL_CreateRenderer(w->window_, -1, SDL_RENDERER_SOFTWARE);
+    if (!w->sdl_) {
+        spdlog::info("no display, running headless ({})", SDL_GetError());
+        return nullptr;
+    }
+    SDL_StartTextInput();
+    w->refreshSizes();
+    w->lastFrame_ = SDL_GetPerformanceCounter();
+    spdlog::info("window open, {}x{} pixels", w->outputW_, w->outputH_);
+    return w;
+}
+
+DesktopWindow::~DesktopWindow() {
+    if (texture_) SDL_DestroyTexture(texture_);
+    if (sdl_) SDL_DestroyRenderer(sdl_);
+    if (window_) {
+        SDL_StopTextInput();
+        SDL_DestroyWindow(window_);
+    }
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+void DesktopWindow::refreshSizes() {
+    int ww = 0, wh = 0;
+    SDL_GetWindowSize(window_, &ww, &wh);
+    translator_.setWindowSize(ww, wh);
+    if (SDL_GetRendererOutputSize(sdl_, &outputW_, &outputH_) != 0) {
+        outputW_ = ww;
+        outputH_ = wh;
+    }
+}
+
+bool DesktopWindow::pump(std::vector<PointerEvent>& pointers, std::vector<KeyEvent>& keys) {
+    SDL_Event e;
+    bool open = true;
+    while (SDL_PollEvent(&e)) {
+        if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) refreshSizes();
+        if (e.type == SDL_WINDOWEVENT &&
+            (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED))
+            needsPresent_ = true;
+        if (!translator_.translate(e, pointers, keys)) open = false;
+    }
+    return open;
+}
+
+void DesktopWindow::present(const render::Renderer& r) {
+    if (!texture_ || textureW_ != r.width() || textureH_ != r.height()) {
+        if (texture_) SDL_DestroyTexture(texture_);
+        texture_ = SDL_CreateTexture(sdl_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, r.width(), r.height());
+        if (!texture_) {
+            spdlog::warn("window: no texture: {}", SDL_GetError());
+            return;
+        }
+        SDL_SetTextureBlendMode(texture_, SDL_BLENDMODE_NONE);
+        textureW_ = r.width();
+        textureH_ = r.height();
+    }
+    void* dst = nullptr;
+    int pitch = 0;
+    if (SDL_LockTexture(texture_, nullptr, &dst, &pitch) == 0) {
+        const std::uint8_t* src = r.pixels();
+        std::size_t row = static_cast<std::size_t>(textureW_) * 4;
+        for (int y = 0; y < textureH_; ++y)
+            std::memcpy(static_cast<std::uint8_t*>(dst) + static_cast<std::ptrdiff_t>(y) * pitch,
+                        src + static_cast<std::ptrdiff_t>(y) * r.stride(), row);
+        SDL_UnlockTexture(texture_);
+    }
+    SDL_RenderClear(sdl_);
+    SDL_RenderCopy(sdl_, texture_, nullptr, nullptr);
+    SDL_RenderPresent(sdl_);
+    needsPresent_ = false;
+}
+
+void DesktopWindow::waitForNextFrame() {
+    std::uint64_t freq = SDL_GetPerformanceFrequency();
+    std::uint64_t now = SDL_GetPerformanceCounter();
+    double elapsed = static_cast<double>(now - lastFrame_) / static_cast<double>(freq);
+    if (elapsed < kFrameSeconds) SDL_Delay(static_cast<std::uint32_t>((kFrameSeconds - elapsed) * 1000));
+    lastFrame_ = SDL_GetPerformanceCounter();
+}
+
+}  // namespace platform::desktop

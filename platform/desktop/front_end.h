@@ -1,0 +1,43 @@
+#pragma once
+// What the app shows its frames on: a window when a display is there, memory otherwise.
+// One object owns the renderer, the input router and the window, and plugs them into the
+// app's frame loop; the app calls beforeFrame() before each of its frames.
+#include <chrono>
+#include <memory>
+#include <vector>
+
+#include "platform/desktop/desktop_window.h"
+#include "platform/render/input_router.h"
+#include "platform/render/renderer.h"
+
+namespace platform {
+class AppContext;
+}
+
+namespace platform::desktop {
+
+class FrontEnd {
+public:
+    // Opens a window of width x height unless `headless` or no display can be opened; a
+    // headless front end renders at that size in memory.
+    FrontEnd(AppContext& app, bool headless, int width = 540, int height = 960);
+
+    // Window input into the app, the output size, and pacing to 60 frames a second.
+    // False once the window was closed.
+    bool beforeFrame();
+
+    bool windowed() const { return window_ != nullptr; }
+    render::Renderer& renderer() { return renderer_; }
+    render::InputRouter& router() { return router_; }
+
+private:
+    AppContext& app_;
+    std::unique_ptr<DesktopWindow> window_;
+    render::Renderer renderer_;
+    render::InputRouter router_;
+    std::vector<PointerEvent> pointers_;
+    std::vector<KeyEvent> keys_;
+    std::chrono::steady_clock::time_point nextFrame_ = std::chrono::steady_clock::now();
+};
+
+}  // namespace platform::desktop

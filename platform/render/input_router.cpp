@@ -1,0 +1,310 @@
+#include "platform/render/input_router.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/scene/node.h"
+#include "platform/scene/scene.h"
+#include "platform/scene/ui.h"
+
+namespace platform::render {
+
+namespace {
+
+float length(Vec2 v) { return std::sqrt(v.x * v.x + v.y * v.y); }
+
+// Offsets grow against the content's movement on screen; see contentShift.
+Vec2 offsetSign(const Node& scrollNode) { return contentShift(scrollNode, {1, 1}); }
+
+// The range a scroll view's offset may take, where the layout put the view.
+ScrollRange rangeFor(const LayoutResult& layout, const Node& scrollNode) {
+    const PlacedNode* sp = layout.find(&scrollNode);
+    return sp ? scrollRangeOf(scrollNode, sp->local) : ScrollRange{};
+}
+
+bool startsRightToLeft(const std::string& s) {
+    // The first letter decides, as Pango's automatic direction does.
+    for (std::size_t i = 0; i < s.size();) {
+        unsigned char c = static_cast<unsigned char>(s[i]);
+        char32_t cp = 0;
+        int len = 1;
+        if (c < 0x80) cp = c;
+        else if ((c >> 5) == 6 && i + 1 < s.size()) cp = ((c & 0x1F) << 6) | (s[i + 1] & 0x3F), len = 2;
+        else if ((c >> 4) == 14 && i + 2 < s.size())
+            cp = ((c & 0x0F) << 12) | ((s[i + 1] & 0x3F) << 6) | (s[i + 2] & 0x3F), len = 3;
+        else len = (c >> 3) == 30 ? 4 : 1;
+        i += len;
+        if ((cp >= 'A' && cp <= 'Z') || (cp >= 'a' && cp <= 'z')) return false;
+        if ((cp >= 0x0600 && cp <= 0x06FF && !(cp >= 0x06F0 && cp <= 0x06F9) && !(cp >= 0x0660 && cp <= 0x0669)) ||
+            (cp >= 0xFB50 && cp <= 0xFEFF))
+            return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+NodeRef NodeRef::of(const Node* n) {
+    NodeRef r;
+    r.ptr_ = n;
+    for (const Node* k = n; k && k->parent(); k = k->parent()) r.path_.push_back(k->indexInParent());
+    std::reverse(r.path_.begin(), r.path_.end());
+    return r;
+}
+
+Node* NodeRef::resolve(Node& root) const {
+    if (!ptr_) return nullptr;
+    Node* n = &root;
+    for (int k : path_) {
+        n = k >= 0 ? n->child(static_cast<std::size_t>(k)) : nullptr;
+        if (!n) return nullptr;
+    }
+    return n == ptr_ ? n : nullptr;
+}
+
+void InputRouter::beginFrame() {
+    state_.backPressed = false;
+    state_.pointers.clear();
+}
+
+const LayoutResult& InputRouter::layoutFor(Node& root) {
+    Scene* scene = root.scene();
+    if (scene && layoutValid_ && layoutRoot_ == &root && layoutRevision_ == scene->revision()) return layout_;
+    layout_ = computeLayout(root);
+    layoutRoot_ = &root;
+    layoutRevision_ = scene ? scene->revision() : 0;
+    layoutValid_ = scene != nullptr;
+    return layout_;
+}
+
+InputField* InputRouter::focusedField(Node& root) {
+    if (!root.activeSelf()) return nullptr;
+    if (auto* f = root.get<InputField>(); f && f->focused()) return f;
+    for (auto& c : root.children())
+        if (auto* f = focusedField(*c)) return f;
+    return nullptr;
+}
+
+void InputRouter::pointer(Node& root, const PointerEvent& e, double now) {
+    state_.pointers.push_back(e);
+    int finger = e.finger == 1 ? 1 : 0;
+    if (e.kind == PointerEvent::Kind::Down) fingerDown_[finger] = true;
+    if (e.kind == PointerEvent::Kind::Up) fingerDown_[finger] = false;
+    state_.touchPosition[finger] = e.position;
+    state_.touchCount = int(fingerDown_[0]) + int(fingerDown_[1]);
+    // A second finger is a gesture for the scene's behaviours, not for the interface.
+    if (finger != 0) return;
+    switch (e.kind) {
+        case PointerEvent::Kind::Down: down(root, e.position, now); break;
+        case PointerEvent::Kind::Move: move(root, e.position, now); break;
+        case PointerEvent::Kind::Up: up(root, e.position, now); break;
+    }
+}
+
+void InputRouter::down(Node& root, Vec2 pos, double now) {
+    Hit hit = hitTest(layoutFor(root), pos);
+    // Touching anything but the field being edited ends its editing, as on a phone. Its
+    // end-of-edit handlers may change the tree, so the finger is looked up again after.
+    if (InputField* f = focusedField(root); f && &f->node() != hit.targetNode(layoutFor(root))) {
+        f->blur();
+        hit = hitTest(layoutFor(root), pos);
+    }
+    const LayoutResult& layout = layoutFor(root);
+    const Node* target = hit.targetNode(layout);
+
+    pressing_ = true;
+    scrolled_ = false;
+    downPos_ = lastPos_ = pos;
+    samples_.clear();
+    samples_.push_back({pos, now});
+    pressCaught_ = NodeRef::of(hit.caught >= 0 ? layout.nodes[hit.caught].node : nullptr);
+    pressTarget_ = hit.interactable ? NodeRef::of(target) : NodeRef{};
+    slider_ = {};
+    scroll_ = {};
+    // A flinging view stops under the finger.
+    for (int i = hit.caught; i >= 0; i = layout.nodes[i].parent)
+        if (auto* sv = layout.nodes[i].node->get<ScrollView>()) sv->velocity = {};
+    if (hit.interactable && target && target->get<Slider>()) {
+        slider_ = pressTarget_;
+        dragSlider(root, pos);
+    }
+}
+
+void InputRouter::move(Node& root, Vec2 pos, double now) {
+    if (!pressing_) return;
+    Vec2 from = lastPos_;
+    lastPos_ = pos;
+    samples_.push_back({pos, now});
+    while (samples_.size() > 2 && now - samples_.front().time > tuning_.velocityWindow) samples_.pop_front();
+
+    if (!slider_.empty()) {
+        dragSlider(root, pos);
+        return;
+    }
+    if (!scrolled_ && length(pos - downPos_) > tuning_.tapSlop) {
+        beginScrollDrag(root, pos);
+        from = downPos_;  // the slop already travelled counts, so the content does not jump
+    }
+    if (scrolled_) dragScroll(root, from, pos);
+}
+
+void InputRouter::beginScrollDrag(Node& root, Vec2 pos) {
+    Node* caught = pressCaught_.resolve(root);
+    if (!caught) return;
+    Vec2 d = pos - downPos_;
+    bool sideways = std::abs(d.x) > std::abs(d.y);
+    // The innermost view that scrolls along the finger's main direction takes the drag.
+    Node* chosen = nullptr;
+    for (Node* n = caught; n; n = n->parent()) {
+        auto* sv = n->get<ScrollView>();
+        if (!sv) continue;
+        if ((sideways && sv->horizontal) || (!sideways && sv->vertical)) {
+            chosen = n;
+            break;
+        }
+        if (!chosen) chosen = n;
+    }
+    if (!chosen) return;
+    const PlacedNode* p = layoutFor(root).find(chosen);
+    if (!p || !p->interactable) return;
+    scroll_ = NodeRef::of(chosen);
+    scrolled_ = true;
+    pressTarget_ = {};  // a drag is not a tap
+    chosen->get<ScrollView>()->dragging = true;
+}
+
+void InputRouter::dragScroll(Node& root, Vec2 from, Vec2 to) {
+    Node* n = scroll_.resolve(root);
+    if (!n) return;
+    const LayoutResult& layout = layoutFor(root);
+    const PlacedNode* p = layout.find(n);
+    auto* sv = n->get<ScrollView>();
+    if (!p || !sv) return;
+    Vec2 a, b;
+    if (!toLocal(*p, from, a) || !toLocal(*p, to, b)) return;
+    Vec2 d = b - a;
+    Vec2 sign = offsetSign(*n);
+    Vec2 next = sv->offset;
+    if (sv->horizontal) next.x += d.x * sign.x;
+    if (sv->vertical) next.y += d.y * sign.y;
+    next = clampOffset(rangeFor(layout, *n), next);
+    if (next != sv->offset) {
+        sv->offset = next;
+        n->markDirty();
+    }
+}
+
+void InputRouter::dragSlider(Node& root, Vec2 pos) {
+    Node* n = slider_.resolve(root);
+    if (!n) return;
+    const PlacedNode* p = layoutFor(root).find(n);
+    auto* s = n->get<Slider>();
+    Vec2 local;
+    if (!p || !s || !toLocal(*p, pos, local) || p->local.w <= 0) return;
+    float f = std::clamp((local.x - p->local.x) / p->local.w, 0.0f, 1.0f);
+    float v = s->minValue + f * (s->maxValue - s->minValue);
+    if (v != s->value) s->setValue(v);
+}
+
+void InputRouter::up(Node& root, Vec2 pos, double now) {
+    if (!pressing_) return;
+    pressing_ = false;
+    if (!slider_.empty()) {
+        slider_ = {};
+        return;
+    }
+    if (scrolled_) {
+        move(root, pos, now);
+        Node* n = scroll_.resolve(root);
+        scroll_ = {};
+        if (!n) return;
+        auto* sv = n->get<ScrollView>();
+        sv->dragging = false;
+        // Fling with the speed of the last moments of the drag; a finger that rested
+        // before lifting leaves the content nearly where it is.
+        Vec2 v{};
+        if (samples_.size() >= 2) {
+            const Sample& a = samples_.front();
+            const Sample& b = samples_.back();
+            double dt = b.time - a.time;
+            if (dt > 1e-4) v = (b.pos - a.pos) * static_cast<float>(1.0 / dt);
+        }
+        Vec2 sign = offsetSign(*n);
+        sv->velocity = {sv->horizontal ? v.x * sign.x : 0, sv->vertical ? v.y * sign.y : 0};
+        n->markDirty();
+        return;
+    }
+    Node* target = pressTarget_.resolve(root);
+    pressTarget_ = {};
+    if (!target) return;
+    // A tap counts when the finger lifts over the target it went down on.
+    const LayoutResult& layout = layoutFor(root);
+    Hit hit = hitTest(layout, pos);
+    if (hit.targetNode(layout) != target || !hit.interactable) return;
+    activate(root, NodeRef::of(target));
+}
+
+void InputRouter::activate(Node& root, const NodeRef& ref) {
+    // Each step may run handlers that change the tree; look the node up before each.
+    if (Node* n = ref.resolve(root))
+        if (auto* f = n->get<InputField>(); f && !f->focused()) f->focus();
+    if (Node* n = ref.resolve(root))
+        if (auto* t = n->get<Toggle>()) t->set(!t->isOn);
+    if (Node* n = ref.resolve(root))
+        if (auto* b = n->get<Button>()) b->tap();
+}
+
+void InputRouter::key(Node& root, const KeyEvent& e) {
+    if (e.kind == KeyEvent::Kind::Back) {
+        state_.backPressed = true;
+        return;
+    }
+    InputField* f = focusedField(root);
+    if (!f) return;
+    switch (e.kind) {
+        case KeyEvent::Kind::Text: f->insert(e.text); break;
+        case KeyEvent::Kind::Backspace: f->backspace(); break;
+        case KeyEvent::Kind::Done: f->submit(); break;
+        case KeyEvent::Kind::Left:
+        case KeyEvent::Kind::Right: {
+            // Arrow keys move the caret on screen: towards the start of a Persian text
+            // is to the right.
+            bool forward = (e.kind == KeyEvent::Kind::Left) == startsRightToLeft(f->text);
+            int count = 0;
+            for (unsigned char c : f->text)
+                if ((c & 0xC0) != 0x80) ++count;
+            f->caret = std::clamp(f->caret + (forward ? 1 : -1), 0, count);
+            f->selectionStart = -1;
+            f->node().markDirty();
+            break;
+        }
+        case KeyEvent::Kind::Back: break;
+    }
+}
+
+void InputRouter::update(Node& root, float dt) {
+    if (dt <= 0) return;
+    const LayoutResult& layout = layoutFor(root);
+    std::vector<Node*> moving;
+    for (const PlacedNode& p : layout.nodes) {
+        auto* sv = p.node->get<ScrollView>();
+        if (sv && !sv->dragging && (sv->velocity.x != 0 || sv->velocity.y != 0))
+            moving.push_back(const_cast<Node*>(p.node));  // the layout was made from `root`, which we may change
+    }
+    for (Node* n : moving) {
+        auto* sv = n->get<ScrollView>();
+        ScrollRange range = rangeFor(layout, *n);
+        Vec2 next = sv->offset + sv->velocity * dt;
+        Vec2 clamped = clampOffset(range, next);
+        float decay = std::pow(std::clamp(sv->deceleration, 0.0f, 1.0f), dt);
+        sv->velocity = sv->velocity * decay;
+        // Hitting an end stops the fling along that axis.
+        if (clamped.x != next.x) sv->velocity.x = 0;
+        if (clamped.y != next.y) sv->velocity.y = 0;
+        if (length(sv->velocity) < tuning_.stopVelocity) sv->velocity = {};
+        sv->offset = clamped;
+        n->markDirty();
+    }
+}
+
+}  // namespace platform::render

@@ -1,0 +1,96 @@
+#pragma once
+// Turns pointer and key events into what the interface does with them: taps on buttons,
+// focus and typing in input fields, toggles, slider drags, scroll drags and flings.
+// Nodes are remembered between events by their position in the tree and checked again
+// before use, so a press survives nothing that rebuilt the tree under it.
+#include <cstdint>
+#include <deque>
+#include <vector>
+
+#include "platform/loop/input.h"
+#include "platform/render/hit_test.h"
+#include "platform/render/layout.h"
+
+namespace platform {
+class Node;
+struct InputField;
+}  // namespace platform
+
+namespace platform::render {
+
+// A node remembered by its child positions from the root and its address; it resolves
+// only while both still agree.
+class NodeRef {
+public:
+    NodeRef() = default;
+    static NodeRef of(const Node* n);
+    Node* resolve(Node& root) const;
+    bool empty() const { return ptr_ == nullptr; }
+
+private:
+    std::vector<int> path_;
+    const Node* ptr_ = nullptr;
+};
+
+struct InputTuning {
+    float tapSlop = 40;          // canvas pixels a finger may wander and still tap
+    float stopVelocity = 10;     // flings slower than this (canvas px/s) stop
+    double velocityWindow = 0.1; // seconds of drag samples that set the fling speed
+};
+
+class InputRouter {
+public:
+    explicit InputRouter(InputTuning tuning = {}) : tuning_(tuning) {}
+
+    // Clears what the previous frame's behaviours could poll (back key, this frame's
+    // pointer list). Call at the start of each frame, before feeding its events.
+    void beginFrame();
+
+    // `now` is the real clock in seconds; it only measures fling speed.
+    void pointer(Node& root, const PointerEvent& e, double now);
+    void key(Node& root, const KeyEvent& e);
+    // Moves flings on by dt seconds; call once per frame after the events.
+    void update(Node& root, float dt);
+
+    const InputState& state() const { return state_; }
+
+    // The focused, shown input field under `root`, if any.
+    static InputField* focusedField(Node& root);
+
+private:
+    struct Sample {
+        Vec2 pos;
+        double time;
+    };
+    const LayoutResult& layoutFor(Node& root);
+    void down(Node& root, Vec2 pos, double now);
+    void move(Node& root, Vec2 pos, double now);
+    void up(Node& root, Vec2 pos, double now);
+    void beginScrollDrag(Node& root, Vec2 pos);
+    void dragScroll(Node& root, Vec2 from, Vec2 to);
+    void dragSlider(Node& root, Vec2 pos);
+    void activate(Node& root, const NodeRef& target);
+
+    InputTuning tuning_;
+    InputState state_;
+    bool fingerDown_[2] = {false, false};
+
+    // The current press of the first finger.
+    bool pressing_ = false;
+    NodeRef pressTarget_;   // what a tap would activate
+    NodeRef pressCaught_;   // what the finger landed on, for finding scroll views
+    NodeRef slider_;        // slider being dragged
+    NodeRef scroll_;        // scroll view being dragged
+    bool scrolled_ = false; // the press became a drag
+    Vec2 downPos_{};
+    Vec2 lastPos_{};
+    std::deque<Sample> samples_;
+
+    // The layout last used, reused while the tree's revision stands.
+    LayoutResult layout_;
+    const Node* layoutRoot_ = nullptr;
+    std::uint64_t layoutRevision_ = 0;
+    bool layoutValid_ = false;
+};
+
+}  // namespace platform::render

@@ -1,0 +1,76 @@
+#pragma once
+// The layout pass: where every shown node lands on the reference canvas. Pure (reads the
+// tree, writes nothing) so drawing, hit testing and tools all share one answer.
+#include <unordered_map>
+#include <vector>
+
+#include "platform/render/affine.h"
+#include "platform/scene/geometry.h"
+
+namespace platform {
+class Node;
+struct ScrollView;
+}  // namespace platform
+
+namespace platform::render {
+
+// The portrait reference canvas every scene is authored for.
+inline constexpr Rect kCanvas{0, 0, 1440, 2560};
+
+struct PlacedNode {
+    const Node* node = nullptr;
+    int parent = -1;          // index into LayoutResult::nodes; -1 for the root
+    Rect local;               // the node's rect in its own space (its parent's space before
+                              // the node's scale and rotation); children resolve against it
+    Affine world;             // own space -> canvas
+    Rect bounds;              // canvas-space bounding box of `local`
+    bool clipped = false;     // inside a scroll viewport
+    Rect clip;                // canvas-space visible area when clipped
+    float alpha = 1;          // product of the opacity groups on the way down
+    bool interactable = true; // no opacity group above says otherwise
+    bool blocksTaps = true;   // every opacity group above lets taps land here
+
+    // The point where taps land when a tool aims at the node: its centre on the canvas.
+    Vec2 center() const { return world.apply(local.center()); }
+    bool visibleAt(Vec2 canvasPoint) const { return !clipped || clip.contains(canvasPoint); }
+};
+
+class LayoutResult {
+public:
+    // Shown nodes in drawing order (parents before children, earlier siblings first).
+    std::vector<PlacedNode> nodes;
+
+    const PlacedNode* find(const Node* n) const {
+        auto it = index_.find(n);
+        return it == index_.end() ? nullptr : &nodes[it->second];
+    }
+    void reindex();
+
+private:
+    std::unordered_map<const Node*, int> index_;
+};
+
+// Lays out the tree under `root`, which covers `canvas` whatever its own rect says.
+LayoutResult computeLayout(const Node& root, const Rect& canvas = kCanvas);
+
+// The size a node takes when placed in `parentRect`, after layout groups that fit their
+// content have grown it.
+Vec2 measure(const Node& node, const Rect& parentRect);
+
+// Allowed scroll offsets along each axis for a scroll view whose viewport is `viewport`
+// and whose content, at rest, is `content` (both in the scroll view's own space).
+struct ScrollRange {
+    Vec2 min{}, max{};
+};
+ScrollRange scrollRange(const Node& scrollNode, const Rect& viewport, const Rect& content);
+Vec2 clampOffset(const ScrollRange& range, Vec2 offset);
+// The same for a scroll view laid out with `viewport` as its own rect: its first child,
+// measured and placed at rest, is the content.
+ScrollRange scrollRangeOf(const Node& scrollNode, const Rect& viewport);
+
+// The displacement of a scroll view's content for a given offset. Vertical offsets move
+// the content up; horizontal ones follow the reading direction of the content (right to
+// left unless its layout is reversed), so offset 0 always shows the start of the row.
+Vec2 contentShift(const Node& scrollNode, Vec2 offset);
+
+}  // namespace platform::render

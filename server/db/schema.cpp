@@ -1,0 +1,157 @@
+#include "db/schema.h"
+
+namespace shop::db {
+
+void createSchema(Connection& c) {
+    c.exec(R"SQL(
+CREATE TABLE IF NOT EXISTS states (
+  id INTEGER PRIMARY KEY,
+  name TEXT NOT NULL UNIQUE,
+  postage INTEGER NOT NULL
+);
+CREATE TABLE IF NOT EXISTS cities (
+  id INTEGER PRIMARY KEY,
+  state_id INTEGER NOT NULL REFERENCES states(id),
+  name TEXT NOT NULL,
+  UNIQUE (state_id, name)
+);
+CREATE TABLE IF NOT EXISTS customers (
+  id INTEGER PRIMARY KEY,
+  phone TEXT NOT NULL UNIQUE,
+  pass_hash TEXT NOT NULL,
+  email TEXT NOT NULL DEFAULT '',
+  fname TEXT NOT NULL DEFAULT '',
+  lname TEXT NOT NULL DEFAULT '',
+  reg_id TEXT NOT NULL DEFAULT '',
+  state_id TEXT NOT NULL DEFAULT '',
+  city_id TEXT NOT NULL DEFAULT '',
+  city_name TEXT NOT NULL DEFAULT '',
+  address TEXT NOT NULL DEFAULT '',
+  postal TEXT NOT NULL DEFAULT '',
+  tell TEXT NOT NULL DEFAULT '',
+  last_login_at INTEGER,
+  created_at INTEGER NOT NULL
+);
+-- One pending code per number; only its keyed hash is kept.
+CREATE TABLE IF NOT EXISTS sms_codes (
+  phone TEXT PRIMARY KEY,
+  code_hash BLOB,
+  issued_at INTEGER NOT NULL,
+  failed_attempts INTEGER NOT NULL DEFAULT 0,
+  verified_at INTEGER
+);
+CREATE TABLE IF NOT EXISTS sms_sent (
+  phone TEXT NOT NULL,
+  sent_at INTEGER NOT NULL
+);
+CREATE INDEX IF NOT EXISTS sms_sent_phone ON sms_sent (phone, sent_at);
+CREATE TABLE IF NOT EXISTS categories (
+  id INTEGER PRIMARY KEY,
+  name TEXT NOT NULL
+);
+CREATE TABLE IF NOT EXISTS products (
+  id INTEGER PRIMARY KEY,
+  category_id INTEGER NOT NULL REFERENCES categories(id),
+  name TEXT NOT NULL,
+  search_name TEXT NOT NULL,
+  price INTEGER NOT NULL,
+  code TEXT NOT NULL DEFAULT '',
+  pieces TEXT NOT NULL DEFAULT '',
+  dimensions TEXT NOT NULL DEFAULT '',
+  difficulty TEXT NOT NULL DEFAULT '',
+  material TEXT NOT NULL DEFAULT '',
+  kind TEXT NOT NULL DEFAULT '',
+  city TEXT NOT NULL DEFAULT '',
+  age TEXT NOT NULL DEFAULT '',
+  is_big INTEGER NOT NULL DEFAULT 0,
+  weight INTEGER NOT NULL DEFAULT 0,
+  popularity INTEGER NOT NULL DEFAULT 0,
+  sold INTEGER NOT NULL DEFAULT 0,
+  has_ar INTEGER NOT NULL DEFAULT 0,
+  gallery_count INTEGER NOT NULL DEFAULT 1,
+  created_at INTEGER NOT NULL
+);
+CREATE INDEX IF NOT EXISTS products_category ON products (category_id);
+CREATE TABLE IF NOT EXISTS related_products (
+  product_id INTEGER NOT NULL REFERENCES products(id),
+  related_id INTEGER NOT NULL REFERENCES products(id),
+  PRIMARY KEY (product_id, related_id)
+);
+CREATE TABLE IF NOT EXISTS slides (
+  id INTEGER PRIMARY KEY,
+  title TEXT NOT NULL,
+  product_id INTEGER
+);
+CREATE TABLE IF NOT EXISTS comments (
+  id INTEGER PRIMARY KEY,
+  product_id INTEGER NOT NULL REFERENCES products(id),
+  customer_id INTEGER,
+  writer TEXT NOT NULL,
+  body TEXT NOT NULL,
+  reply TEXT NOT NULL DEFAULT '',
+  created_at INTEGER NOT NULL
+);
+CREATE INDEX IF NOT EXISTS comments_product ON comments (product_id);
+CREATE TABLE IF NOT EXISTS favourites (
+  customer_id INTEGER NOT NULL REFERENCES customers(id),
+  product_id INTEGER NOT NULL REFERENCES products(id),
+  added_at INTEGER NOT NULL,
+  PRIMARY KEY (customer_id, product_id)
+);
+CREATE TABLE IF NOT EXISTS cart_lines (
+  id INTEGER PRIMARY KEY,
+  customer_id INTEGER NOT NULL REFERENCES customers(id),
+  product_id INTEGER NOT NULL REFERENCES products(id),
+  count INTEGER NOT NULL CHECK (count > 0),
+  UNIQUE (customer_id, product_id)
+);
+CREATE TABLE IF NOT EXISTS coupons (
+  code TEXT PRIMARY KEY,
+  percent INTEGER NOT NULL DEFAULT 0,
+  amount INTEGER NOT NULL DEFAULT 0,
+  max_discount INTEGER NOT NULL DEFAULT 0,
+  min_subtotal INTEGER NOT NULL DEFAULT 0,
+  active INTEGER NOT NULL DEFAULT 1
+);
+CREATE TABLE IF NOT EXISTS invoices (
+  id INTEGER PRIMARY KEY,
+  public_id TEXT NOT NULL UNIQUE,
+  customer_id INTEGER NOT NULL REFERENCES customers(id),
+  state TEXT NOT NULL DEFAULT 'open',
+  subtotal INTEGER NOT NULL,
+  tax INTEGER NOT NULL,
+  postage INTEGER NOT NULL,
+  discount INTEGER NOT NULL,
+  total INTEGER NOT NULL,
+  coupon TEXT NOT NULL DEFAULT '',
+  fname TEXT NOT NULL DEFAULT '',
+  lname TEXT NOT NULL DEFAULT '',
+  phone TEXT NOT NULL DEFAULT '',
+  tell TEXT NOT NULL DEFAULT '',
+  address TEXT NOT NULL DEFAULT '',
+  state_name TEXT NOT NULL DEFAULT '',
+  city_name TEXT NOT NULL DEFAULT '',
+  postal TEXT NOT NULL DEFAULT '',
+  authority TEXT NOT NULL DEFAULT '',
+  gateway TEXT NOT NULL DEFAULT '',
+  created_at INTEGER NOT NULL,
+  paid_at INTEGER
+);
+CREATE INDEX IF NOT EXISTS invoices_customer ON invoices (customer_id, state);
+CREATE TABLE IF NOT EXISTS invoice_lines (
+  invoice_id INTEGER NOT NULL REFERENCES invoices(id),
+  product_id INTEGER NOT NULL,
+  name TEXT NOT NULL,
+  price INTEGER NOT NULL,
+  count INTEGER NOT NULL
+);
+-- Generated pictures and bundles, served under their web path.
+CREATE TABLE IF NOT EXISTS media (
+  path TEXT PRIMARY KEY,
+  mime TEXT NOT NULL,
+  body BLOB NOT NULL
+);
+)SQL");
+}
+
+}  // namespace shop::db

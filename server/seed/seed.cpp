@@ -1,0 +1,154 @@
+#include "seed/seed.h"
+
+#include "api/catalog.h"
+#include "seed/bundle.h"
+#include "seed/catalogue_data.h"
+#include "seed/picture.h"
+#include "util/text.h"
+
+#include <spdlog/spdlog.h>
+
+#include <chrono>
+#include <vector>
+
+namespace shop::seed {
+
+namespace {
+
+void putMedia(db::Connection& conn, const std::string& path, const char* mime, const std::string& body) {
+    conn.prepare("INSERT OR REPLACE INTO media (path, mime, body) VALUES (?, ?, ?)").bind(1, path).bind(2, mime).bindBlob(3, body).run();
+}
+
+std::vector<long> productIds() {
+    std::vector<long> ids;
+    for (long id = 121; id <= 171; ++id) ids.push_back(id);
+    for (long id : {172L, 173L, 174L, 178L, 191L}) ids.push_back(id);
+    return ids;
+}
+
+// Digits in Persian script, for the texts a customer reads.
+std::string persianDigits(long v) {
+    static const char* digits[] = {"۰", "۱", "۲", "۳", "۴", "۵", "۶", "۷", "۸", "۹"};
+    std::string s;
+    for (char c : std::to_string(v)) s += digits[c - '0'];
+    return s;
+}
+
+void seedProducts(db::Connection& conn, std::int64_t now) {
+    const auto& cats = categories();
+    for (const auto& c : cats) conn.prepare("INSERT INTO categories (id, name) VALUES (?, ?)").bind(1, c.id).bind(2, c.name).run();
+    const auto ids = productIds();
+    const auto& marks = landmarks();
+    for (std::size_t i = 0; i < ids.size(); ++i) {
+        long id = ids[i];
+        const auto& cat = cats[i % cats.size()];
+        const auto& mark = marks[i % marks.size()];
+        std::string name = std::string(cat.prefix) + " " + mark.name;
+        long price = 85000 + static_cast<long>((i * 37) % 40) * 15000;  // 85,000 .. 670,000
+        bool wide = i % 4 == 1;
+        bool ar = i % 3 == 0;
+        long w = 30 + static_cast<long>(i % 5) * 5, d = 20 + static_cast<long>(i % 4) * 5, h = 15 + static_cast<long>(i % 6) * 5;
+        std::string dims = persianDigits(w) + "×" + persianDigits(d) + "×" + persianDigits(h) + " سانتی‌متر";
+        auto ins = conn.prepare(
+            "INSERT INTO products (id, category_id, name, search_name, price, code, pieces, dimensions, difficulty, material, "
+            "kind, city, age, is_big, weight, popularity, sold, has_ar, gallery_count, created_at) "
+            "VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)");
+        ins.bind(1, id).bind(2, cat.id).bind(3, name).bind(4, text::foldForSearch(name)).bind(5, price);
+        ins.bind(6, "MK-" + std::to_string(id)).bind(7, persianDigits(40 + static_cast<long>(i * 13 % 200)));
+        ins.bind(8, dims).bind(9, std::to_string(i % 3)).bind(10, cat.material).bind(11, cat.kind).bind(12, mark.city);
+        ins.bind(13, ageGroups()[i % ageGroups().size()]).bind(14, wide ? 1 : 0).bind(15, 300 + static_cast<long>(i % 7) * 150);
+        ins.bind(16, static_cast<long>((i * 53) % 97)).bind(17, static_cast<long>((i * 29) % 61)).bind(18, ar ? 1 : 0);
+        ins.bind(19, 3).bind(20, now - static_cast<std::int64_t>(i) * 86400);
+        ins.run();
+
+        auto variant = static_cast<std::uint32_t>(id);
+        Canvas main = wide ? drawLandmark(600, 300, variant) : drawLandmark(360, 360, variant);
+        putMedia(conn, api::productPicturePath(id, 1), "image/jpeg", encodeJpeg(main));
+        std::string png = encodePng(drawLandmark(360, 360, variant + 7919));
+        putMedia(conn, api::productPicturePath(id, 2), "image/png", png);
+        putMedia(conn, api::productPicturePath(id, 3), "image/jpeg", encodeJpeg(drawLandmark(480, 360, variant + 104729)));
+        if (ar) {
+            Bundle b = makeProductBundle(id, name, png);
+            putMedia(conn, api::bundlePath(id), "application/zip", b.archive);
+            putMedia(conn, api::bundlePath(id) + ".manifest", "text/plain; charset=utf-8", b.manifest);
+        }
+    }
+    // Related products: the next three of the same category, wrapping round.
+    for (std::size_t i = 0; i < ids.size(); ++i)
+        for (std::size_t k = 1; k <= 3; ++k) {
+            std::size_t j = (i + k * cats.size()) % ids.size();
+            if (j != i)
+                conn.prepare("INSERT OR IGNORE INTO related_products (product_id, related_id) VALUES (?, ?)")
+                    .bind(1, ids[i]).bind(2, ids[j]).run();
+        }
+}
+
+void seedComments(db::Connection& conn, std::int64_t now) {
+    const auto ids = productIds();
+    const auto& list = comments();
+    std::size_t n = 0;
+    // A few comments on the products the home screen shows, plus a spread of others.
+    std::vector<long> targets(std::begin(kFixedProductIds), std::end(kFixedProductIds));
+    for (std::size_t i = 0; i < ids.size(); i += 5) targets.push_back(ids[i]);
+    for (long pid : targets)
+        for (int k = 0; k < 2 + static_cast<int>(pid % 2); ++k) {
+            const auto& c = list[n++ % list.size()];
+            conn.prepare("INSERT INTO comments (product_id, writer, body, reply, created_at) VALUES (?,?,?,?,?)")
+                .bind(1, pid).bind(2, c.writer).bind(3, c.text).bind(4, c.reply).bind(5, now - static_cast<std::int64_t>(n) * 3600).run();
+        }
+}
+
+void seedPostersAndSlides(db::Connection& conn) {
+    putMedia(conn, "/AR/poster/1poster.jpg", "image/jpeg", encodeJpeg(drawLandmark(720, 360, 9001)));
+    putMedia(conn, "/AR/poster/2poster.jpg", "image/jpeg", encodeJpeg(drawLandmark(720, 360, 9002)));
+    // The grid pictures stand for products 129, 172, 157, 148, 173, 142 (1.jpg .. 6.jpg).
+    const long gridProducts[] = {129, 172, 157, 148, 173, 142};
+    for (int i = 0; i < 6; ++i)
+        putMedia(conn, "/AR/poster/" + std::to_string(i + 1) + ".jpg", "image/jpeg",
+                 encodeJpeg(drawLandmark(360, 360, static_cast<std::uint32_t>(gridProducts[i]))));
+    struct Slide {
+        const char* title;
+        long product;
+    };
+    const Slide slides[] = {{"جشنواره تخفیف بهاره", 148},
+                            {"ماکت‌های تازه رسیده", 173},
+                            {"ارسال رایگان برای خریدهای بالای یک میلیون تومان", 142},
+                            {"محصولات را در خانه خود با واقعیت افزوده ببینید", 191}};
+    int n = 1;
+    for (const auto& s : slides) {
+        conn.prepare("INSERT INTO slides (id, title, product_id) VALUES (?, ?, ?)").bind(1, n).bind(2, s.title).bind(3, s.product).run();
+        putMedia(conn, "/pictures/slides/" + std::to_string(n) + ".jpg", "image/jpeg",
+                 encodeJpeg(drawLandmark(720, 320, static_cast<std::uint32_t>(5000 + n))));
+        ++n;
+    }
+}
+
+void seedCoupons(db::Connection& conn) {
+    // A percentage code capped at 100,000 Toman and a fixed 50,000 Toman code for carts from 200,000 Toman.
+    conn.prepare("INSERT INTO coupons (code, percent, amount, max_discount, min_subtotal) VALUES ('OFF10', 10, 0, 100000, 0)").run();
+    conn.prepare("INSERT INTO coupons (code, percent, amount, max_discount, min_subtotal) VALUES ('NOROOZ50', 0, 50000, 0, 200000)").run();
+}
+
+}  // namespace
+
+void seedIfEmpty(db::Connection& conn) {
+    bool seeded = [&] {
+        auto count = conn.prepare("SELECT COUNT(*) FROM products");
+        count.step();
+        return count.integer(0) > 0;
+    }();
+    if (seeded) {
+        spdlog::info("catalogue already present; seed skipped");
+        return;
+    }
+    auto now = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+    db::Transaction tx(conn);
+    seedProducts(conn, now);
+    seedComments(conn, now);
+    seedPostersAndSlides(conn);
+    seedCoupons(conn);
+    tx.commit();
+    spdlog::info("demo shop seeded");
+}
+
+}  // namespace shop::seed

@@ -1,0 +1,44 @@
+#pragma once
+// The reference shop server: the shop API under "/api/", the pictures,
+// bundles and media of the shop's web host, and the demo bank page, over
+// plain HTTP on one port. Embeddable: start() returns once the port is bound
+// and the server runs on its own threads until stop().
+#include <memory>
+#include <string>
+
+namespace shop {
+
+struct ShopServerOptions {
+    std::string db_path;              // SQLite file, created when missing
+    int port = 0;                     // 0: any free port
+    std::string host = "127.0.0.1";
+    std::string api_key;              // required; compared in constant time
+    bool seed = false;                // fill the demo shop when the catalogue is empty
+    std::string outbox_path;          // SMS codes are "sent" as lines appended here (mode 0600)
+    std::string static_dir;           // files served from the web root, checked first
+    int threads = 96;                 // one per keep-alive connection held at once
+};
+
+class ShopServer {
+public:
+    explicit ShopServer(ShopServerOptions options);
+    ~ShopServer();
+    ShopServer(const ShopServer&) = delete;
+    ShopServer& operator=(const ShopServer&) = delete;
+
+    // Opens the database, seeds if asked, binds and starts serving.
+    // False (with the reason logged) when any of that fails.
+    bool start();
+    void stop();
+    int port() const;
+    // "http://127.0.0.1:PORT/api/", the client's server base URL.
+    std::string baseUrl() const;
+    // "http://127.0.0.1:PORT", the web host of pictures and the bank page.
+    std::string webRoot() const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace shop

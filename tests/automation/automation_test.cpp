@@ -1,0 +1,174 @@
+// The automation channel against a real app: a scene file on disk, the real frame loop,
+// renderer and input routing. Only the network is a test double.
+#include "platform/automation/automation.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/render/app_binding.h"
+#include "platform/render/png_picture.h"
+#include "tests/automation/demo_app.h"
+
+namespace platform::automation {
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+using test::Recorder;
+
+struct AutomationApp : ::testing::Test {
+    test::DemoApp demo{::testing::UnitTest::GetInstance()->current_test_info()->name()};
+    fs::path& dir = demo.dir;
+    std::unique_ptr<AppContext>& app = demo.app;
+    render::Renderer renderer{360, 640};
+    render::InputRouter router;
+    std::vector<std::string> out;
+    Automation automation{[this](const std::string& l) { out.push_back(l); }, &renderer};
+    int framesRun = 0;
+
+    void SetUp() override {
+        render::attachToApp(*app, router, renderer);
+        ASSERT_TRUE(demo.open()) << app->scenes().lastError();
+        frame();
+    }
+    void frame() {
+        demo.frame();
+        ++framesRun;
+    }
+    // Feeds a line and runs frames, stepping the channel between them, until it answers.
+    json run(const std::string& line) {
+        std::size_t before = out.size();
+        automation.feedLine(line);
+        // Frames are quick here; "wait" counts real time, so the bound is in real time too.
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (std::chrono::steady_clock::now() < deadline) {
+            automation.step(*app);
+            if (out.size() > before) break;
+            frame();
+        }
+        EXPECT_EQ(out.size(), before + 1) << line;
+        return out.size() > before ? json::parse(out.back()) : json();
+    }
+    Recorder& recorder() { return *app->scene()->find<Recorder>(); }
+};
+
+TEST_F(AutomationApp, AnswersSceneGetAndDump) {
+    EXPECT_EQ(run("scene"), (json{{"ok", true}, {"scene", "demo"}}));
+
+    json go = run("get canvas/go");
+    EXPECT_EQ(go["path"], "canvas/go");
+    EXPECT_EQ(go["shown"], true);
+    EXPECT_EQ(go["color"], (json{251, 102, 0, 255}));
+    EXPECT_EQ(go["interactable"], true);
+    EXPECT_EQ(go["children"], 1);
+    EXPECT_FALSE(go.contains("text"));
+
+    json title = run("get Recorder.title");
+    EXPECT_EQ(title["text"], "خوش آمدید");
+    EXPECT_FALSE(title.contains("interactable"));
+    EXPECT_EQ(run("get canvas/go/0")["text"], "برو");  // positions where names fail
+    EXPECT_EQ(run("get Recorder.title/0")["ok"], false);
+
+    json secret = run("get canvas/secret");
+    EXPECT_EQ(secret["shown"], false);
+    EXPECT_EQ(secret["active"], false);
+
+    json tree = run("dump canvas");
+    EXPECT_EQ(tree["tree"]["name"], "canvas");
+    EXPECT_EQ(tree["tree"]["children"].size(), 4u);
+    EXPECT_EQ(tree["tree"]["children"][1]["children"][0]["text"], "برو");
+
+    json missing = run("get canvas/nothing");
+    EXPECT_EQ(missing["ok"], false);
+    EXPECT_EQ(missing["error"], "no node at canvas/nothing");
+    EXPECT_EQ(run("fly away")["ok"], false);
+}
+
+TEST_F(AutomationApp, TapsGoThroughHitTestingAndHiddenTargetsFail) {
+    json tap = run("tap canvas/go");
+    EXPECT_EQ(tap["ok"], true);
+    EXPECT_FLOAT_EQ(tap["x"].get<float>(), 300);
+    EXPECT_FLOAT_EQ(tap["y"].get<float>(), 400);
+    run("frames 1");
+    EXPECT_EQ(recorder().pings, std::vector<std::string>{"go"});
+
+    EXPECT_EQ(run("tap canvas/secret")["ok"], false);
+    EXPECT_EQ(run("setactive canvas/secret true")["ok"], true);
+    EXPECT_EQ(run("get canvas/secret")["shown"], true);
+
+    // Something on top catches the finger, as it would catch a real one.
+    EXPECT_EQ(run("setactive canvas/go false")["ok"], true);
+    EXPECT_EQ(run("tap canvas/go")["ok"], false);
+
+    EXPECT_EQ(run("press Recorder.ping hello world"), (json{{"ok", true}}));
+    EXPECT_EQ(recorder().pings.back(), "hello world");
+    EXPECT_EQ(run("press Recorder.nothing")["ok"], false);
+    EXPECT_EQ(run("press Nobody.ping")["ok"], false);
+}
+
+TEST_F(AutomationApp, TypesOneCharacterPerFrameAndSubmits) {
+    int before = framesRun;
+    json typed = run("type Recorder.name علی رضا");
+    EXPECT_EQ(typed["typed"], "علی رضا");
+    EXPECT_GE(framesRun - before, 7);  // seven characters, one per frame
+    EXPECT_EQ(recorder().name->text, "علی رضا");
+    EXPECT_TRUE(recorder().name->focused());
+
+    EXPECT_EQ(run("done canvas/name")["ok"], true);
+    EXPECT_EQ(recorder().submitted, std::vector<std::string>{"علی رضا"});
+
+    EXPECT_EQ(run("settext Recorder.name  a b ")["ok"], true);
+    EXPECT_EQ(recorder().name->text, " a b ");
+    EXPECT_EQ(run("settext canvas/title سلام")["ok"], true);
+    EXPECT_EQ(recorder().title->text, "سلام");
+    EXPECT_EQ(run("type canvas/go x")["ok"], false);
+}
+
+TEST_F(AutomationApp, CommandsWaitForTheOnesBeforeThem) {
+    // Queued together: the get must see the tap's effect, and frames must have run.
+    automation.feedLine("tap canvas/name");
+    automation.feedLine("frames 3");
+    automation.feedLine("get canvas/name");
+    for (int i = 0; i < 20 && out.size() < 3; ++i) {
+        automation.step(*app);
+        frame();
+    }
+    ASSERT_EQ(out.size(), 3u);
+    EXPECT_EQ(json::parse(out[1])["frames"], 3);
+    EXPECT_TRUE(recorder().name->focused());
+    EXPECT_TRUE(automation.idle());
+
+    json w = run("wait 0.05");
+    EXPECT_EQ(w["ok"], true);
+    EXPECT_EQ(run("back")["ok"], true);
+    EXPECT_EQ(run("quit")["ok"], true);
+    EXPECT_TRUE(app->quitRequested());
+}
+
+TEST_F(AutomationApp, ScreenshotsAreTheRenderedPixels) {
+    auto file = dir / "shot.png";
+    json shot = run("screenshot " + file.string());
+    ASSERT_EQ(shot["ok"], true) << shot.dump();
+    auto pic = render::loadPng(file);
+    ASSERT_NE(pic, nullptr);
+    EXPECT_EQ(pic->width, 360);
+    // Inside the orange button, at canvas (120, 320) = output (30, 80).
+    EXPECT_EQ(pic->pixels[80 * 360 + 30], 0xfffb6600u);
+    EXPECT_EQ(run("screenshot " + (dir / "missing" / "x.png").string())["ok"], false);
+}
+
+TEST_F(AutomationApp, HostileInputGetsErrorsNotCrashes) {
+    EXPECT_EQ(run(std::string("settext canvas/title \xff\xfe bad"))["ok"], true);
+    json t = run("get canvas/title");  // broken UTF-8 comes back replaced, still one JSON line
+    EXPECT_EQ(t["ok"], true);
+    EXPECT_EQ(run(std::string(2 << 20, 'x'))["error"], "line too long");
+    EXPECT_EQ(run("frames 1000001")["ok"], false);
+    EXPECT_EQ(run("tap \"canvas/go")["ok"], false);
+}
+
+}  // namespace
+}  // namespace platform::automation

@@ -1,0 +1,71 @@
+#include "platform/automation/command.h"
+
+#include <gtest/gtest.h>
+
+namespace platform::automation {
+namespace {
+
+struct Good {
+    const char* line;
+    Verb verb;
+    const char* target;
+    const char* text;
+};
+
+TEST(CommandParser, ReadsEveryVerbAndKeepsTextVerbatim) {
+    const Good cases[] = {
+        {"scene", Verb::Scene, "", ""},
+        {"back\r", Verb::Back, "", ""},
+        {"quit", Verb::Quit, "", ""},
+        {"tap canvas/tabs/home", Verb::Tap, "canvas/tabs/home", ""},
+        {"tap click.favoriteobj/2/0", Verb::Tap, "click.favoriteobj/2/0", ""},
+        {"press image.showall 1", Verb::Press, "image.showall", "1"},
+        {"press image.reloadscene", Verb::Press, "image.reloadscene", ""},
+        {"type Login.phoneinputfield 0912 345", Verb::Type, "Login.phoneinputfield", "0912 345"},
+        {"type a/b  two leading", Verb::Type, "a/b", " two leading"},
+        {"settext a/b ", Verb::SetText, "a/b", ""},
+        {"settext a/b سلام دنیا", Verb::SetText, "a/b", "سلام دنیا"},
+        {"type \"canvas/Image (1)\" x", Verb::Type, "canvas/Image (1)", "x"},
+        {"done a/b", Verb::Done, "a/b", ""},
+        {"get canvas", Verb::Get, "canvas", ""},
+        {"dump", Verb::Dump, "", ""},
+        {"dump canvas/tabs", Verb::Dump, "canvas/tabs", ""},
+        {"screenshot /tmp/my shot.png", Verb::Screenshot, "/tmp/my shot.png", "/tmp/my shot.png"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        Parsed p = parseCommand(c.line);
+        ASSERT_TRUE(p.command) << p.error;
+        EXPECT_EQ(p.command->verb, c.verb);
+        EXPECT_EQ(p.command->target, c.target);
+        EXPECT_EQ(p.command->text, c.text);
+    }
+    EXPECT_TRUE(parseCommand("press a.b").command->hasText == false);
+    EXPECT_TRUE(parseCommand("press a.b ").command->hasText);
+    EXPECT_EQ(parseCommand("frames 12").command->frames, 12);
+    EXPECT_DOUBLE_EQ(parseCommand("wait 0.25").command->seconds, 0.25);
+    EXPECT_TRUE(parseCommand("setactive a/b true").command->active);
+    EXPECT_FALSE(parseCommand("setactive a/b false").command->active);
+}
+
+TEST(CommandParser, RefusesMalformedLinesWithAReason) {
+    const char* bad[] = {
+        "jump",          "tap",          "tap a b",       "frames",         "frames -1",      "frames 2x",
+        "frames 99999999999", "wait",    "wait soon",     "wait -1",        "wait 1e9",       "press noaction",
+        "press .x",      "press x.",     "setactive a",   "setactive a yes", "type \"unclosed x", "get a b",
+        "screenshot",    "scene now",    "back please",   "wait nan",
+    };
+    for (const char* line : bad) {
+        Parsed p = parseCommand(line);
+        EXPECT_FALSE(p.command) << line;
+        EXPECT_FALSE(p.error.empty()) << line;
+    }
+    EXPECT_TRUE(parseCommand("").blank());
+    EXPECT_TRUE(parseCommand("   \r").blank());
+    // A long run of junk is refused quickly and its echo stays short.
+    Parsed junk = parseCommand(std::string(100000, 'z'));
+    EXPECT_LT(junk.error.size(), 100u);
+}
+
+}  // namespace
+}  // namespace platform::automation

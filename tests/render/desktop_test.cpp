@@ -1,0 +1,135 @@
+// The desktop window's input mapping, and a window on SDL's dummy video driver.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "platform/desktop/desktop_window.h"
+#include "platform/desktop/event_translator.h"
+#include "platform/render/renderer.h"
+#include "platform/scene/node.h"
+
+namespace platform::desktop {
+namespace {
+
+SDL_Event mouseButton(Uint32 type, int x, int y) {
+    SDL_Event e{};
+    e.type = type;
+    e.button.button = SDL_BUTTON_LEFT;
+    e.button.x = x;
+    e.button.y = y;
+    return e;
+}
+
+SDL_Event key(SDL_Keycode k) {
+    SDL_Event e{};
+    e.type = SDL_KEYDOWN;
+    e.key.keysym.sym = k;
+    return e;
+}
+
+TEST(EventTranslator, MouseBecomesOneFingerInCanvasCoordinates) {
+    EventTranslator t;
+    t.setWindowSize(540, 960);
+    std::vector<PointerEvent> p;
+    std::vector<KeyEvent> k;
+    SDL_SetModState(KMOD_NONE);
+    SDL_Event hover{};
+    hover.type = SDL_MOUSEMOTION;
+    hover.motion.x = 10;
+    EXPECT_TRUE(t.translate(hover, p, k));
+    EXPECT_TRUE(p.empty());  // moving without a button is not touching
+
+    t.translate(mouseButton(SDL_MOUSEBUTTONDOWN, 270, 480), p, k);
+    t.translate(mouseButton(SDL_MOUSEBUTTONUP, 54, 96), p, k);
+    ASSERT_EQ(p.size(), 2u);
+    EXPECT_EQ(p[0].kind, PointerEvent::Kind::Down);
+    EXPECT_EQ(p[0].position, (Vec2{720, 1280}));
+    EXPECT_EQ(p[1].kind, PointerEvent::Kind::Up);
+    EXPECT_EQ(p[1].position, (Vec2{144, 256}));
+
+    // A wide window letterboxes: its left bar lies outside the canvas.
+    t.setWindowSize(1000, 960);
+    EXPECT_LT(t.toCanvas(100, 480).x, 0);
+    EXPECT_NEAR(t.toCanvas(500, 480).x, 720, 0.01);
+}
+
+TEST(EventTranslator, CtrlAddsAMirroredSecondFinger) {
+    EventTranslator t;
+    t.setWindowSize(540, 960);
+    std::vector<PointerEvent> p;
+    std::vector<KeyEvent> k;
+    SDL_SetModState(KMOD_LCTRL);
+    t.translate(mouseButton(SDL_MOUSEBUTTONDOWN, 135, 240), p, k);
+    SDL_SetModState(KMOD_NONE);  // released mid-gesture: the gesture keeps both fingers
+    SDL_Event m{};
+    m.type = SDL_MOUSEMOTION;
+    m.motion.x = 54;
+    m.motion.y = 96;
+    t.translate(m, p, k);
+    t.translate(mouseButton(SDL_MOUSEBUTTONUP, 54, 96), p, k);
+    ASSERT_EQ(p.size(), 6u);
+    EXPECT_EQ(p[0].finger, 0);
+    EXPECT_EQ(p[1].finger, 1);
+    EXPECT_EQ(p[1].position, (Vec2{1440 - 360, 2560 - 640}));
+    EXPECT_EQ(p[3].position, (Vec2{1440 - 144, 2560 - 256}));
+    EXPECT_EQ(p[5].kind, PointerEvent::Kind::Up);
+    EXPECT_EQ(p[5].finger, 1);
+}
+
+TEST(EventTranslator, KeysTextTouchAndQuit) {
+    EventTranslator t;
+    t.setWindowSize(540, 960);
+    std::vector<PointerEvent> p;
+    std::vector<KeyEvent> k;
+    SDL_Event text{};
+    text.type = SDL_TEXTINPUT;
+    std::snprintf(text.text.text, sizeof text.text.text, "%s", "سل");
+    t.translate(text, p, k);
+    for (SDL_Keycode c : {SDLK_BACKSPACE, SDLK_RETURN, SDLK_ESCAPE, SDLK_a}) t.translate(key(c), p, k);
+    ASSERT_EQ(k.size(), 4u);
+    EXPECT_EQ(k[0].kind, KeyEvent::Kind::Text);
+    EXPECT_EQ(k[0].text, "سل");
+    EXPECT_EQ(k[1].kind, KeyEvent::Kind::Backspace);
+    EXPECT_EQ(k[2].kind, KeyEvent::Kind::Done);
+    EXPECT_EQ(k[3].kind, KeyEvent::Kind::Back);
+
+    SDL_Event touch{};
+    touch.type = SDL_FINGERDOWN;
+    touch.tfinger.fingerId = 77;
+    touch.tfinger.x = 0.5f;
+    touch.tfinger.y = 0.25f;
+    t.translate(touch, p, k);
+    touch.tfinger.fingerId = 78;
+    t.translate(touch, p, k);
+    ASSERT_EQ(p.size(), 2u);
+    EXPECT_EQ(p[0].position, (Vec2{720, 640}));
+    EXPECT_EQ(p[1].finger, 1);
+
+    SDL_Event quit{};
+    quit.type = SDL_QUIT;
+    EXPECT_FALSE(t.translate(quit, p, k));
+}
+
+TEST(DesktopWindow, OpensOnTheDummyDriverShowsFramesAndCloses) {
+    ::setenv("SDL_VIDEODRIVER", "dummy", 1);
+    auto w = DesktopWindow::open(540, 960);
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->outputWidth(), 540);
+    EXPECT_EQ(w->outputHeight(), 960);
+    render::Renderer r(w->outputWidth(), w->outputHeight());
+    Node root("root");
+    ASSERT_TRUE(r.render(root, 1));
+    w->present(r);
+    EXPECT_FALSE(w->needsPresent());
+
+    std::vector<PointerEvent> p;
+    std::vector<KeyEvent> k;
+    EXPECT_TRUE(w->pump(p, k));
+    SDL_Event quit{};
+    quit.type = SDL_QUIT;
+    SDL_PushEvent(&quit);
+    EXPECT_FALSE(w->pump(p, k));
+}
+
+}  // namespace
+}  // namespace platform::desktop

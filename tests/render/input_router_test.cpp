@@ -1,0 +1,222 @@
+#include "platform/render/input_router.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/scene/ui.h"
+#include "tree_builder.h"
+
+namespace platform::render {
+namespace {
+
+using test::addBox;
+using Kind = PointerEvent::Kind;
+
+class Fingers {
+public:
+    Fingers(InputRouter& r, Node& root) : r_(r), root_(root) {}
+    void down(Vec2 p) { send(Kind::Down, p); }
+    void move(Vec2 p) { send(Kind::Move, p); }
+    void up(Vec2 p) { send(Kind::Up, p); }
+    void tap(Vec2 p) {
+        down(p);
+        up(p);
+    }
+    // A drag in `steps` moves of 1/60 s each.
+    void drag(Vec2 from, Vec2 to, int steps = 10) {
+        down(from);
+        for (int i = 1; i <= steps; ++i) {
+            t_ += 1.0 / 60;
+            move(from + (to - from) * (float(i) / steps));
+        }
+        up(to);
+    }
+    double t_ = 0;
+
+private:
+    void send(Kind k, Vec2 p) { r_.pointer(root_, {k, 0, p}, t_); }
+    InputRouter& r_;
+    Node& root_;
+};
+
+TEST(InputRouter, TapFiresTheButtonOnlyWhenLiftedOverIt) {
+    Node root("root");
+    Node& button = addBox(root, "button", {0, 0, 400, 200});
+    int taps = 0;
+    button.add<Button>().onClick.push_back([&] { ++taps; });
+    InputRouter router;
+    Fingers f(router, root);
+
+    f.tap({100, 100});
+    EXPECT_EQ(taps, 1);
+    f.down({100, 100});
+    f.up({900, 900});  // slid off before lifting
+    EXPECT_EQ(taps, 1);
+
+    button.get<Button>()->interactable = false;
+    f.tap({100, 100});
+    EXPECT_EQ(taps, 1);
+}
+
+TEST(InputRouter, ARebuildUnderThePressCancelsTheTap) {
+    Node root("root");
+    int taps = 0;
+    auto addButton = [&](Node& parent) {
+        Node& b = addBox(parent, "button", {0, 0, 400, 200});
+        b.add<Button>().onClick.push_back([&] { ++taps; });
+        return &b;
+    };
+    addButton(root);
+    InputRouter router;
+    Fingers f(router, root);
+    f.down({100, 100});
+    // A behaviour rebuilds the list between the two events: the pressed node is gone and
+    // a new one sits one level deeper.
+    root.destroyChildren();
+    addButton(addBox(root, "list", {0, 0, 1440, 2560}));
+    f.up({100, 100});
+    EXPECT_EQ(taps, 0);
+
+    // Taps are counted again once a press starts on the new tree.
+    f.tap({100, 100});
+    EXPECT_EQ(taps, 1);
+}
+
+TEST(InputRouter, FieldsTakeFocusTypingAndDone) {
+    Node root("root");
+    Node& a = addBox(root, "a", {0, 0, 1000, 150});
+    auto& fa = a.add<InputField>();
+    Node& b = addBox(root, "b", {0, 200, 1000, 150});
+    auto& fb = b.add<InputField>();
+    std::string submitted;
+    fb.onSubmit.push_back([&](const std::string& s) { submitted = s; });
+    InputRouter router;
+    Fingers f(router, root);
+
+    f.tap({50, 50});
+    EXPECT_TRUE(fa.focused());
+    router.key(root, {KeyEvent::Kind::Text, "سلام"});
+    EXPECT_EQ(fa.text, "سلام");
+
+    f.tap({50, 250});
+    EXPECT_FALSE(fa.focused());
+    EXPECT_TRUE(fb.focused());
+    router.key(root, {KeyEvent::Kind::Text, "ab"});
+    router.key(root, {KeyEvent::Kind::Backspace, {}});
+    router.key(root, {KeyEvent::Kind::Done, {}});
+    EXPECT_EQ(submitted, "a");
+    EXPECT_EQ(fa.text, "سلام");
+
+    // A tap elsewhere ends editing; keys then go nowhere.
+    f.tap({50, 250});
+    f.tap({1300, 2000});
+    EXPECT_FALSE(fb.focused());
+    router.key(root, {KeyEvent::Kind::Text, "x"});
+    EXPECT_EQ(fb.text, "a");
+}
+
+TEST(InputRouter, TogglesFlipAndSlidersFollowTheFinger) {
+    Node root("root");
+    Node& t = addBox(root, "toggle", {0, 0, 200, 100});
+    auto& toggle = t.add<Toggle>();
+    Node& s = addBox(root, "slider", {100, 500, 1000, 80});
+    auto& slider = s.add<Slider>();
+    slider.minValue = 10;
+    slider.maxValue = 20;
+    InputRouter router;
+    Fingers f(router, root);
+
+    f.tap({50, 50});
+    EXPECT_TRUE(toggle.isOn);
+    f.tap({50, 50});
+    EXPECT_FALSE(toggle.isOn);
+
+    f.down({350, 540});
+    EXPECT_FLOAT_EQ(slider.value, 12.5f);
+    f.move({2000, 540});
+    EXPECT_FLOAT_EQ(slider.value, 20);
+    f.up({2000, 540});
+}
+
+struct ScrollFixture : ::testing::Test {
+    Node root{"root"};
+    Node* view = nullptr;
+    ScrollView* sv = nullptr;
+    int taps = 0;
+    InputRouter router;
+    Fingers f{router, root};
+
+    void SetUp() override {
+        view = &addBox(root, "view", {0, 0, 1440, 1000});
+        sv = &view->add<ScrollView>();
+        Node& content = addBox(*view, "content", {0, 0, 1440, 0});
+        content.add<LinearLayout>();
+        for (int i = 0; i < 5; ++i) {
+            Node& item = addBox(content, "item", {0, 0, 1440, 600});
+            item.add<Image>();
+            item.add<Button>().onClick.push_back([this] { ++taps; });
+        }
+    }
+};
+
+TEST_F(ScrollFixture, DraggingScrollsInsteadOfTapping) {
+    f.drag({500, 800}, {500, 500});
+    EXPECT_EQ(taps, 0);
+    EXPECT_NEAR(sv->offset.y, 300, 0.5f);
+    // Clamped at the end of the content: 3000 - 1000.
+    f.drag({500, 900}, {500, -3000}, 20);
+    EXPECT_FLOAT_EQ(sv->offset.y, 2000);
+    EXPECT_FALSE(sv->dragging);
+}
+
+TEST_F(ScrollFixture, FlingsSlowDownAndStop) {
+    f.drag({500, 900}, {500, 600}, 5);  // 300 px in 1/12 s
+    EXPECT_GT(sv->velocity.y, 1000);
+    float before = sv->offset.y;
+    router.update(root, 1.0f / 60);
+    EXPECT_GT(sv->offset.y, before);
+    float v1 = sv->velocity.y;
+    router.update(root, 1.0f / 60);
+    EXPECT_LT(sv->velocity.y, v1);
+    for (int i = 0; i < 600 && sv->velocity.y != 0; ++i) router.update(root, 1.0f / 60);
+    EXPECT_EQ(sv->velocity.y, 0);
+    EXPECT_LE(sv->offset.y, 2000);
+
+    // A finger on flinging content stops it.
+    f.drag({500, 900}, {500, 700}, 3);
+    ASSERT_NE(sv->velocity.y, 0);
+    f.down({500, 500});
+    EXPECT_EQ(sv->velocity.y, 0);
+}
+
+TEST_F(ScrollFixture, ShortWobblesStillTap) {
+    f.down({500, 500});
+    f.move({510, 515});
+    f.up({510, 515});
+    EXPECT_EQ(taps, 1);
+    EXPECT_EQ(sv->offset.y, 0);
+}
+
+TEST(InputRouter, SecondFingerCountsTouchesButTapsNothing) {
+    Node root("root");
+    Node& button = addBox(root, "button", {0, 0, 1440, 2560});
+    int taps = 0;
+    button.add<Button>().onClick.push_back([&] { ++taps; });
+    InputRouter router;
+    router.pointer(root, {Kind::Down, 0, {100, 100}}, 0);
+    router.pointer(root, {Kind::Down, 1, {1340, 2460}}, 0);
+    EXPECT_EQ(router.state().touchCount, 2);
+    EXPECT_EQ(router.state().touchPosition[1], (Vec2{1340, 2460}));
+    router.pointer(root, {Kind::Up, 1, {1340, 2460}}, 0);
+    EXPECT_EQ(taps, 0);
+    router.pointer(root, {Kind::Up, 0, {100, 100}}, 0);
+    EXPECT_EQ(router.state().touchCount, 0);
+    EXPECT_EQ(taps, 1);
+
+    router.key(root, {KeyEvent::Kind::Back, {}});
+    EXPECT_TRUE(router.state().backPressed);
+    router.beginFrame();
+    EXPECT_FALSE(router.state().backPressed);
+}
+
+}  // namespace
+}  // namespace platform::render

@@ -1,0 +1,150 @@
+// Persian text through Pango: direction, alignment, wrapping and input fields, checked on
+// the rendered pixels.
+#include <gtest/gtest.h>
+
+#include "pixels.h"
+#include "platform/render/renderer.h"
+#include "platform/scene/ui.h"
+#include "tree_builder.h"
+
+namespace platform::render {
+namespace {
+
+using test::addBox;
+using test::inkIn;
+
+constexpr const char* kHello = "سلام دنیا";
+
+struct TextScene : ::testing::Test {
+    Node root{"root"};
+    Renderer r{360, 640};  // a quarter of the canvas
+    std::uint64_t rev = 1;
+
+    Text& label(Rect box, const std::string& s, HAlign a) {
+        auto& t = addBox(root, "label", box).add<Text>();
+        t.text = s;
+        t.align = a;
+        t.fontSize = 64;
+        return t;
+    }
+    void draw() { ASSERT_TRUE(r.render(root, ++rev)); }
+};
+
+struct SideCase {
+    const char* text;
+    HAlign align;
+    bool right;  // ink expected in the right half
+};
+
+TEST_F(TextScene, StartAndEndFollowTheTextDirection) {
+    const SideCase cases[] = {
+        {kHello, HAlign::Start, true},  {kHello, HAlign::End, false},   {kHello, HAlign::Left, false},
+        {kHello, HAlign::Right, true},  {"Hello", HAlign::Start, false}, {"Hello", HAlign::End, true},
+        {"۱۵۰,۰۰۰ تومان", HAlign::Start, true},
+    };
+    Text& t = label({0, 100, 1440, 200}, "", HAlign::Start);
+    for (bool wrap : {true, false})
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.text) + (wrap ? " wrapped" : " one line") + " align " +
+                         std::to_string(static_cast<int>(c.align)));
+            t.text = c.text;
+            t.align = c.align;
+            t.wrap = wrap;
+            draw();
+            auto ink = inkIn(r, 0, 0, 360, 640);
+            ASSERT_GT(ink.count, 20);
+            EXPECT_EQ(ink.minX >= 180, c.right) << ink.minX;
+            EXPECT_EQ(ink.maxX >= 180, c.right) << ink.maxX;
+            // Vertically centred in its box (output rows 25..75).
+            EXPECT_GT(ink.minY, 25);
+            EXPECT_LT(ink.maxY, 75);
+        }
+}
+
+TEST_F(TextScene, PersianIsShapedNotDrawnLetterByLetter) {
+    // Joined letters are narrower than the same letters apart; missing shaping or a
+    // missing font (boxes) would break this.
+    Text& t = label({0, 100, 1440, 200}, "سلام", HAlign::Start);
+    t.wrap = false;
+    draw();
+    auto joined = inkIn(r, 0, 0, 360, 640);
+    t.text = "س ل ا م";
+    draw();
+    auto apart = inkIn(r, 0, 0, 360, 640);
+    ASSERT_GT(joined.count, 20);
+    EXPECT_LT(joined.maxX - joined.minX, apart.maxX - apart.minX);
+}
+
+TEST_F(TextScene, LongParagraphsWrapInTheNodeWidth) {
+    std::string para;
+    for (int i = 0; i < 12; ++i) para += "فروشگاه اینترنتی کیت ";
+    Text& t = label({200, 0, 800, 2000}, para, HAlign::Start);
+    t.valign = VAlign::Top;
+    t.wrap = false;
+    draw();
+    auto one = inkIn(r, 0, 0, 360, 640);
+    t.wrap = true;
+    draw();
+    auto many = inkIn(r, 0, 0, 360, 640);
+    ASSERT_GT(one.count, 0);
+    EXPECT_GT(many.maxY - many.minY, 4 * (one.maxY - one.minY));
+    // Kept inside the 800-wide box: output columns 50..250.
+    EXPECT_GE(many.minX, 48);
+    EXPECT_LE(many.maxX, 252);
+}
+
+TEST_F(TextScene, FontSizeScalesWithTheOutput) {
+    label({0, 100, 1440, 200}, kHello, HAlign::Start).wrap = false;
+    draw();
+    auto small = inkIn(r, 0, 0, 360, 640);
+    r.setOutputSize(720, 1280);
+    draw();
+    auto big = inkIn(r, 0, 0, 720, 1280);
+    double ratio = double(big.maxX - big.minX) / (small.maxX - small.minX);
+    EXPECT_NEAR(ratio, 2.0, 0.15);
+}
+
+TEST_F(TextScene, FieldsShowPlaceholderMaskAndCaret) {
+    Node& n = addBox(root, "field", {0, 100, 1440, 200});
+    n.add<Image>().color = {240, 240, 240, 255};
+    auto& f = n.add<InputField>();
+    f.placeholder = "رمز عبور";
+    f.fontSize = 64;
+    draw();
+    auto placeholder = inkIn(r, 0, 0, 360, 640);
+    EXPECT_EQ(placeholder.count, 0);  // grey, lighter than ink
+    int greyPixels = 0, greyRight = 0;
+    for (int y = 25; y < 75; ++y)
+        for (int x = 0; x < 360; ++x) {
+            auto p = test::pixelAt(r, x, y);
+            if (p.r < 200) ++greyPixels, greyRight += x >= 180;
+        }
+    EXPECT_GT(greyPixels, 20);
+    EXPECT_EQ(greyRight, greyPixels);  // a Persian placeholder starts at the right
+
+    f.text = "secret12";
+    f.textColor = {0, 0, 0, 255};
+    draw();
+    auto plain = inkIn(r, 0, 0, 360, 640);
+    f.masked = true;
+    draw();
+    auto masked = inkIn(r, 0, 0, 360, 640);
+    ASSERT_GT(plain.count, 0);
+    ASSERT_GT(masked.count, 0);
+    EXPECT_NE(plain.count, masked.count);
+
+    // Focus adds a caret: more ink, at the end of the dots.
+    f.focus();
+    draw();
+    auto caret = inkIn(r, 0, 0, 360, 640);
+    EXPECT_GT(caret.count, masked.count);
+}
+
+TEST_F(TextScene, InvalidUtf8StillDrawsTheValidPart) {
+    label({0, 100, 1440, 200}, std::string("abc\xff\xfe") + kHello, HAlign::Start);
+    draw();
+    EXPECT_GT(inkIn(r, 0, 0, 360, 640).count, 20);
+}
+
+}  // namespace
+}  // namespace platform::render

@@ -1,0 +1,104 @@
+#include "server_fixture.h"
+
+#include <sqlite3.h>
+
+#include <fstream>
+#include <random>
+#include <sstream>
+
+namespace shop::test {
+
+std::string urlEncode(const std::string& s) {
+    static const char* hex = "0123456789ABCDEF";
+    std::string out;
+    for (unsigned char c : s) {
+        if (std::isalnum(c) || c == '-' || c == '_' || c == '.' || c == '~') out += static_cast<char>(c);
+        else {
+            out += '%';
+            out += hex[c >> 4];
+            out += hex[c & 15];
+        }
+    }
+    return out;
+}
+
+std::string clientForm(const Fields& fields, const std::string& apiKey) {
+    std::string body = "content_type=" + urlEncode("application/x-www-form-urlencoded") + "&Api=" + urlEncode(apiKey);
+    for (const auto& [k, v] : fields) body += "&" + urlEncode(k) + "=" + urlEncode(v);
+    return body;
+}
+
+void ServerFixture::SetUp() {
+    std::random_device rd;
+    dir_ = std::filesystem::temp_directory_path() / ("shopserver-test-" + std::to_string(rd()) + std::to_string(rd()));
+    std::filesystem::create_directories(dir_);
+    options_.db_path = (dir_ / "shop.db").string();
+    options_.api_key = kApiKey;
+    options_.seed = true;
+    options_.outbox_path = (dir_ / "outbox.txt").string();
+    options_.threads = 32;
+    server_ = std::make_unique<ShopServer>(options_);
+    ASSERT_TRUE(server_->start());
+}
+
+void ServerFixture::TearDown() {
+    if (server_) server_->stop();
+    server_.reset();
+    std::error_code ec;
+    std::filesystem::remove_all(dir_, ec);
+}
+
+Json ServerFixture::callRaw(const std::string& urlPath, const std::string& body) {
+    httplib::Client cli("127.0.0.1", server_->port());
+    cli.set_read_timeout(30, 0);
+    auto res = cli.Post(urlPath.c_str(), body, "application/x-www-form-urlencoded");
+    if (!res) return Json{{"transport_error", httplib::to_string(res.error())}};
+    return Json::parse(res->body, nullptr, false);
+}
+
+Json ServerFixture::call(const std::string& path, const Fields& fields) { return callRaw("/api/" + path, clientForm(fields)); }
+
+std::string ServerFixture::outboxCode(const std::string& phone) const {
+    std::ifstream in(options_.outbox_path);
+    std::string line, code;
+    while (std::getline(in, line))
+        if (line.rfind(phone + " ", 0) == 0) code = line.substr(phone.size() + 1);
+    return code;
+}
+
+std::string ServerFixture::registerCustomer(const std::string& phone, const std::string& password, const std::string& fname) {
+    Json sms = call("/sendsms", {{"phone", phone}, {"type", "0"}});
+    EXPECT_EQ(sms["status"], "200");
+    Json reg = call("/register", {{"phone", phone}, {"email", ""}, {"fname", fname}, {"lname", ""}, {"reg_id", "placeholderid"},
+                                  {"password", password}, {"address", ""}, {"postal", ""}, {"state_ID", ""}, {"citys_ID", ""},
+                                  {"token", outboxCode(phone)}});
+    EXPECT_EQ(reg["status"], "200");
+    return reg["data"].value("user_ID", "");
+}
+
+namespace {
+struct Db {
+    sqlite3* db = nullptr;
+    explicit Db(const std::string& path) { sqlite3_open(path.c_str(), &db); sqlite3_busy_timeout(db, 5000); }
+    ~Db() { sqlite3_close(db); }
+};
+}  // namespace
+
+long long ServerFixture::queryInt(const std::string& sql) const {
+    Db d(options_.db_path);
+    sqlite3_stmt* st = nullptr;
+    EXPECT_EQ(sqlite3_prepare_v2(d.db, sql.c_str(), -1, &st, nullptr), SQLITE_OK) << sqlite3_errmsg(d.db);
+    long long v = -1;
+    if (st && sqlite3_step(st) == SQLITE_ROW) v = sqlite3_column_int64(st, 0);
+    sqlite3_finalize(st);
+    return v;
+}
+
+void ServerFixture::exec(const std::string& sql) const {
+    Db d(options_.db_path);
+    char* err = nullptr;
+    EXPECT_EQ(sqlite3_exec(d.db, sql.c_str(), nullptr, nullptr, &err), SQLITE_OK) << (err ? err : "");
+    sqlite3_free(err);
+}
+
+}  // namespace shop::test

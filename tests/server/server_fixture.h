@@ -1,0 +1,48 @@
+#pragma once
+// Starts a seeded ShopServer on a free loopback port with its own database
+// and outbox in a temporary folder, and talks to it as the phone client does.
+#include "shop_server.h"
+
+#include <gtest/gtest.h>
+#include <httplib.h>
+#include <nlohmann/json.hpp>
+
+#include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace shop::test {
+
+using Json = nlohmann::json;
+using Fields = std::vector<std::pair<std::string, std::string>>;
+
+inline constexpr const char* kApiKey = "k3y0test-abcdefg-hijk-lmnopq-rstuvwxyz012345";
+
+// Percent-encodes everything but the unreserved characters.
+std::string urlEncode(const std::string& s);
+// "content_type", "Api", then `fields`, in that order.
+std::string clientForm(const Fields& fields, const std::string& apiKey = kApiKey);
+
+class ServerFixture : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // `path` as the client writes it ("/login" or "get_SlideShow"), joined to "/api/" untouched.
+    Json call(const std::string& path, const Fields& fields);
+    Json callRaw(const std::string& urlPath, const std::string& body);
+    // The last code the outbox holds for `phone`, "" when none.
+    std::string outboxCode(const std::string& phone) const;
+    // Registers a customer through the real SMS flow; returns its user_ID.
+    std::string registerCustomer(const std::string& phone, const std::string& password, const std::string& fname = "مینا");
+    // Runs SQL on the server's database file (to age codes, count rows).
+    long long queryInt(const std::string& sql) const;
+    void exec(const std::string& sql) const;
+
+    std::filesystem::path dir_;
+    std::unique_ptr<ShopServer> server_;
+    ShopServerOptions options_;
+};
+
+}  // namespace shop::test
