@@ -4,6 +4,7 @@
 
 #include <spdlog/spdlog.h>
 
+#include "app/demo_key.h"
 #include "app/logging.h"
 #include "app/paths.h"
 #include "app/presenter.h"
@@ -46,6 +47,9 @@ std::unique_ptr<ShopServer> startEmbeddedShop(const std::filesystem::path& dataD
     auto dir = dataDir / "shop";
     std::error_code ec;
     std::filesystem::create_directories(dir, ec);
+    // The demo shop and the app share a key made for this data folder; no key is built in.
+    if (s.get("apiKey").empty()) s.set("apiKey", demoShopKey(dir / "api.key"));
+    if (s.get("apiKey").empty()) return nullptr;
     ShopServerOptions so;
     so.db_path = (dir / "shop.sqlite").string();
     so.port = static_cast<int>(s.getNumber("embeddedPort", 0));

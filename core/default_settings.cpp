@@ -6,9 +6,9 @@ std::map<std::string, std::string> defaultSettings() {
     return {
         // The shop API root; empty: start the embedded demo shop on loopback and use it.
         {"serverUrl", ""},
-        // The key every request carries. This is the demo shop's key, not a secret of a
-        // real shop: a real deployment sets its own in the settings file.
-        {"apiKey", "demokey0-shop123-a1b2-c3d4e5-f6g7h8i9j0k1l2m"},
+        // The key every request carries: set it for a real shop; the embedded demo shop
+        // makes one for its data folder.
+        {"apiKey", ""},
         // Sent in place of a device registration id by registration and recovery.
         {"regIdPlaceholder", "desktopclient"},
         // The shop's web host for the fixed poster and grid pictures; empty: the server's root.
