@@ -1,0 +1,43 @@
+// The app and the shop as real processes: start-up to "main" over real HTTP, driven and
+// read through the automation channel.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "tests/support/live_shop.h"
+
+using namespace testing_support;
+
+namespace {
+
+TEST(AppProcess, StartsIntoMainAgainstTheShopAndAnswersAutomation) {
+    auto dir = std::filesystem::temp_directory_path() / ("shop-proc-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(dir);
+    LiveShop shop(dir / "shop");
+    ASSERT_TRUE(shop.start());
+    LiveApp app(shop, dir / "data");
+    ASSERT_TRUE(app.start());
+    ASSERT_TRUE(app.waitForScene("main"));
+
+    auto home = app.send("get canvas/tabbar/tabs/home/icon");
+    ASSERT_TRUE(home.value("ok", false)) << home.dump();
+    EXPECT_EQ(home["color"], nlohmann::json({251, 102, 0, 255}));
+    EXPECT_EQ(home["shown"], true);
+
+    auto bad = app.send("get canvas/no/such/node");
+    EXPECT_FALSE(bad.value("ok", true));
+    EXPECT_TRUE(bad.contains("error"));
+
+    auto shot = dir / "main.png";
+    auto answer = app.send("screenshot " + shot.string());
+    EXPECT_TRUE(answer.value("ok", false)) << answer.dump();
+    EXPECT_GT(std::filesystem::file_size(shot), 1000u);
+
+    // Persisted by the start-up scene: the server address in the plain store.
+    EXPECT_EQ(app.quit(), 0);
+    EXPECT_FALSE(filesContaining(app.dataDir(), shop.baseUrl()).empty());
+    shop.stop();
+    std::filesystem::remove_all(dir);
+}
+
+}  // namespace
