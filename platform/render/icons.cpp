@@ -1,9 +1,10 @@
 #include "platform/render/icons.h"
 
+#include "platform/render/png_picture.h"
+
 #include <cairo.h>
 
 #include <cmath>
-#include <cstring>
 #include <functional>
 #include <map>
 #include <memory>
@@ -273,14 +274,7 @@ PicturePtr drawIcon(std::string_view name, int size) {
     cairo_set_source_rgba(cr, 1, 1, 1, 1);
     it->second(cr);
     cairo_destroy(cr);
-    cairo_surface_flush(s);
-    auto pic = std::make_shared<Picture>();
-    pic->width = size;
-    pic->height = size;
-    pic->pixels.resize(static_cast<std::size_t>(size) * size);
-    const unsigned char* data = cairo_image_surface_get_data(s);
-    int stride = cairo_image_surface_get_stride(s);
-    for (int y = 0; y < size; ++y) std::memcpy(&pic->pixels[static_cast<std::size_t>(y) * size], data + y * stride, size * 4);
+    auto pic = pictureFromSurface(s);
     cairo_surface_destroy(s);
     return pic;
 }

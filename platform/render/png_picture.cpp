@@ -35,7 +35,15 @@ PicturePtr loadPng(const std::filesystem::path& path) {
         cairo_destroy(cr);
         cairo_surface_destroy(s);
     }
+    auto pic = pictureFromSurface(argb);
+    cairo_surface_destroy(argb);
+    return pic;
+}
+
+PicturePtr pictureFromSurface(cairo_surface_t* argb) {
     cairo_surface_flush(argb);
+    const int w = cairo_image_surface_get_width(argb);
+    const int h = cairo_image_surface_get_height(argb);
     auto pic = std::make_shared<Picture>();
     pic->width = w;
     pic->height = h;
@@ -45,7 +53,6 @@ PicturePtr loadPng(const std::filesystem::path& path) {
     for (int y = 0; y < h; ++y)
         std::memcpy(pic->pixels.data() + static_cast<std::size_t>(y) * w, data + static_cast<std::ptrdiff_t>(y) * stride,
                     static_cast<std::size_t>(w) * 4);
-    cairo_surface_destroy(argb);
     return pic;
 }
 

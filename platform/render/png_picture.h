@@ -2,6 +2,8 @@
 // PNG files of the app's assets as pictures. Hostile or oversized files give null.
 #include <filesystem>
 
+#include <cairo.h>
+
 #include "platform/scene/picture.h"
 
 namespace platform::render {
@@ -9,6 +11,8 @@ namespace platform::render {
 inline constexpr int kMaxPictureSide = 8192;
 
 PicturePtr loadPng(const std::filesystem::path& path);
+// The pixels of an ARGB32 image surface as a picture (the surface is left as it was).
+PicturePtr pictureFromSurface(cairo_surface_t* argb32);
 // Writes a picture as PNG; false (with a log line) when it cannot.
 bool savePng(const Picture& picture, const std::filesystem::path& path);
 
