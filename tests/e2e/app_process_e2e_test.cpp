@@ -18,6 +18,8 @@ TEST(AppProcess, StartsIntoMainAgainstTheShopAndAnswersAutomation) {
     LiveApp app(shop, dir / "data");
     ASSERT_TRUE(app.start());
     ASSERT_TRUE(app.waitForScene("main"));
+    // The home feed hides the interface behind the loading video until its lists arrive.
+    ASSERT_TRUE(app.waitFor("canvas", "shown", true));
 
     auto home = app.send("get canvas/tabbar/tabs/home/icon");
     ASSERT_TRUE(home.value("ok", false)) << home.dump();
