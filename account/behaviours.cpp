@@ -1,10 +1,11 @@
 #include "account/behaviours.h"
 
 #include "account/Login.h"
-#include "account/backlogin.h"
 #include "account/Register.h"
-#include "account/forgot.h"
+#include "account/accountnav.h"
+#include "account/backlogin.h"
 #include "account/changepass.h"
+#include "account/forgot.h"
 #include "account/update.h"
 
 namespace shop {
@@ -16,6 +17,7 @@ void registerAccountBehaviours(platform::BehaviourRegistry& r) {
     r.add<forgot>("forgot");
     r.add<changepass>("changepass");
     r.add<update>("update");
+    r.add<accountnav>("accountnav");
 }
 
 }  // namespace shop

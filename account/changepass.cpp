@@ -1,10 +1,114 @@
 #include "account/changepass.h"
 
-#include "core/stand_in.h"
+#include "account/form_ui.h"
+#include "account/messages.h"
+#include "core/server_request.h"
+#include "platform/loop/app_context.h"
+#include "platform/net/records/envelopes.h"
+#include "platform/scene/node.h"
+#include "platform/scene/ui.h"
+#include "platform/store/pref_store.h"
 
 namespace shop {
 
-void changepass::bind(platform::Binder&) {
+using namespace account;
+
+void changepass::bind(platform::Binder& b) {
+    b.field("newPassWindow", newPassWindow);
+    b.field("currentpassword", currentpassword);
+    b.field("newpassword", newpassword);
+    b.field("confirmpassword", confirmpassword);
+    b.field("errorCurrent", errorCurrent);
+    b.field("errorNew", errorNew);
+    b.field("errorConfirm", errorConfirm);
+    b.field("inValidCurrent", inValidCurrent);
+    b.field("inValidNew", inValidNew);
+    b.field("inValidConfirm", inValidConfirm);
+    b.field("panelError", panelError);
+    b.field("confirmEdit", confirmEdit);
+    b.field("loading", loading);
+
+    b.action("confirmbutton", [this] { confirmbutton(); });
+    b.action("DismissNewPass", [this] { DismissNewPass(); });
+}
+
+void changepass::start() {
+    chainDone(currentpassword, newpassword);
+    chainDone(newpassword, confirmpassword);
+}
+
+void changepass::hideMarks() {
+    hide({errorCurrent, errorNew, errorConfirm, inValidCurrent, inValidNew, inValidConfirm});
+}
+
+void changepass::update() {
+    if (editing({currentpassword, newpassword, confirmpassword})) hideMarks();
+}
+
+void changepass::confirmbutton() { startTask("fieldregister", fieldregister()); }
+
+void changepass::DismissNewPass() {
+    hide({newPassWindow, confirmEdit});
+    setText(currentpassword, "");
+    setText(newpassword, "");
+    setText(confirmpassword, "");
+    hideMarks();
+}
+
+platform::Task changepass::fieldregister() {
+    const std::string C = textOf(currentpassword), N = textOf(newpassword), K = textOf(confirmpassword);
+    const std::size_t c = chars(currentpassword), n = chars(newpassword), k = chars(confirmpassword);
+    const std::string S = prefs().getString("password");
+    if (!(c >= 5 && n >= 5 && K == N && C == S && N != S)) {
+        if (C.empty() && N.empty() && K.empty()) {
+            show({errorCurrent, errorNew, errorConfirm});
+            showMessage(panelError, msg::kFillAll);
+        } else if (C.empty()) {
+            setShown(errorCurrent, true);
+            showMessage(panelError, msg::kEnterCurrent);
+        } else if (c <= 4) {
+            show({errorCurrent, inValidCurrent});
+        } else if (N.empty()) {
+            setShown(errorNew, true);
+            showMessage(panelError, msg::kEnterNew);
+        } else if (n <= 4) {
+            show({errorNew, inValidNew});
+        } else if (K.empty()) {
+            setShown(errorConfirm, true);
+            showMessage(panelError, msg::kEnterNewAgain);
+        } else if (k <= 4) {
+            show({errorConfirm, inValidConfirm});
+        } else if (C != S) {
+            setShown(errorCurrent, true);
+            showMessage(panelError, msg::kCurrentWrong);
+        } else if (K != N) {
+            show({errorConfirm, inValidConfirm});
+        } else {
+            setShown(errorNew, true);
+            showMessage(panelError, msg::kNewEqualsCurrent);
+        }
+        co_return;
+    }
+
+    setShown(loading, true);
+    hide({errorCurrent, errorNew, errorConfirm});
+    auto& p = prefs();
+    FormFields fields{{"email", p.getString("email")},       {"fname", p.getString("fname")},
+                      {"lname", p.getString("lname")},       {"newphone", p.getString("username")},
+                      {"reg_id", p.getString("regid")},      {"password", N},
+                      {"user_id", p.getString("userid")}};
+    // This endpoint's path has no leading slash of its own.
+    ServerReply reply = co_await ServerRequest(*this, "register", fields);
+    if (!reply.reachable) co_return;
+    auto data = platform::PhotoData::CreateFromJSON(reply.body);
+    if (!data) co_return;
+    setShown(loading, false);
+    if (data->status != "200") {
+        showMessage(panelError, msg::kRequestFailedRetry);
+        co_return;
+    }
+    p.setString("password", N);
+    showMessage(confirmEdit, msg::kPasswordChanged);
 }
 
 }  // namespace shop

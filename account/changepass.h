@@ -1,15 +1,41 @@
 #pragma once
-// Stand-in until this controller is built: sibling calls are logged and do nothing.
-#include <string>
-
+// The password change window of the account view.
+#include "platform/loop/task.h"
 #include "platform/scene/behaviour.h"
 #include "platform/scene/binder.h"
+
+namespace platform {
+struct InputField;
+}
 
 namespace shop {
 
 class changepass : public platform::Behaviour {
 public:
     void bind(platform::Binder& b) override;
+    void start() override;
+    void update() override;
+
+    void confirmbutton();
+    void DismissNewPass();
+    platform::Task fieldregister();
+
+    platform::Node* newPassWindow = nullptr;
+    platform::InputField* currentpassword = nullptr;
+    platform::InputField* newpassword = nullptr;
+    platform::InputField* confirmpassword = nullptr;
+    platform::Node* errorCurrent = nullptr;
+    platform::Node* errorNew = nullptr;
+    platform::Node* errorConfirm = nullptr;
+    platform::Node* inValidCurrent = nullptr;
+    platform::Node* inValidNew = nullptr;
+    platform::Node* inValidConfirm = nullptr;
+    platform::Node* panelError = nullptr;
+    platform::Node* confirmEdit = nullptr;
+    platform::Node* loading = nullptr;
+
+private:
+    void hideMarks();
 };
 
 }  // namespace shop

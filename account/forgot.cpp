@@ -1,10 +1,210 @@
+// `forgot`: bindings, start and frame steps, and the password recovery flow. The SMS
+// code screen itself is in sms_screen.cpp.
 #include "account/forgot.h"
 
-#include "core/stand_in.h"
+#include "account/Login.h"
+#include "account/Register.h"
+#include "account/form_ui.h"
+#include "account/messages.h"
+#include "account/sms_countdown.h"
+#include "core/server_request.h"
+#include "platform/loop/app_context.h"
+#include "platform/net/records/envelopes.h"
+#include "platform/scene/node.h"
+#include "platform/scene/ui.h"
+#include "platform/store/pref_store.h"
 
 namespace shop {
 
-void forgot::bind(platform::Binder&) {
+using namespace account;
+
+void forgot::bind(platform::Binder& b) {
+    b.field("forgotsms", forgotsms);
+    b.field("smsfield", smsfield);
+    b.field("trueobject", trueobject);
+    b.field("falseobject", falseobject);
+    b.field("resendbtn", resendbtn);
+    b.field("resendtxt", resendtxt);
+    b.field("startText", startText);
+    b.field("register", registerPanel);
+    b.field("resendtxtRegister", resendtxtRegister);
+    b.field("startTextRegister", startTextRegister);
+    b.field("forgotPassField", forgotPassField);
+    b.field("resendtxtForgot", resendtxtForgot);
+    b.field("startTextForgot", startTextForgot);
+    b.field("complete", complete);
+    b.field("newpass", newpass);
+    b.field("loading", loading);
+    b.field("phoneinputfield", phoneinputfield);
+    b.field("phonenumber", phonenumber);
+    b.field("newpasswordfield", newpasswordfield);
+    b.field("newcompletepasswordfield", newcompletepasswordfield);
+    b.field("errorusername", errorusername);
+    b.field("inValidPhone", inValidPhone);
+    b.field("errorpassword", errorpassword);
+    b.field("errorcompletepassword", errorcompletepassword);
+    b.field("errorField", errorField);
+    b.field("script", script);
+
+    b.action("settrueregister", [this] { settrueregister(); });
+    b.action("setfalseregister", [this] { setfalseregister(); });
+    b.action("settrue", [this] { settrue(); });
+    b.action("setfalse", [this] { setfalse(); });
+    b.action("wrongNumber", [this] { wrongNumber(); });
+    b.action("resend", [this] { resend(); });
+    b.action("ForgotPass", [this] { ForgotPass(); });
+    b.action("startnewpass", [this] { startnewpass(); });
+}
+
+void forgot::start() {
+    app().time().timeScale = 1;
+    countdown().timer = 120;
+    timercheck = false;
+    setShown(resendbtn, false);
+    setShown(resendtxt, true);
+    chainDone(newpasswordfield, newcompletepasswordfield);
+    if (auto* ok = messageButton(errorField)) {
+        ok->onClick.push_back([this] {
+            if (!ackCompletesLogin_) return;
+            ackCompletesLogin_ = false;
+            if (auto* login = script ? script->get<Login>() : nullptr) login->LoadingLogin();
+        });
+    }
+}
+
+void forgot::update() {
+    if (forgotsms && forgotsms->shown()) smsTick();
+    if (wrongCheck) wrongNumberTick();
+    if (editing({phoneinputfield, newpasswordfield, newcompletepasswordfield}))
+        hide({errorpassword, errorcompletepassword, errorusername, inValidPhone});
+}
+
+void forgot::resend() {
+    if (registercheck) {
+        if (auto* r = script ? script->get<Register>() : nullptr) r->postphone();
+    } else if (forgotcheck) {
+        ForgotPass();
+    }
+}
+
+void forgot::ForgotPass() {
+    countdown().kills = 0;
+    startTask("forgotPass", forgotPass());
+}
+
+void forgot::startnewpass() { startTask("fieldregister", fieldregister()); }
+
+platform::Task forgot::forgotPass() {
+    const std::size_t L = chars(phoneinputfield);
+    if (L == 0) {
+        setShown(errorusername, true);
+        showMessage(errorField, msg::kEnterNumberFirst);
+        co_return;
+    }
+    if (L <= 10) {
+        show({errorusername, inValidPhone});
+        co_return;
+    }
+    if (L > 11) co_return;
+
+    setShown(loading, true);
+    const std::string phone = textOf(phoneinputfield);
+    FormFields fields{{"phone", phone}, {"type", "1"}};
+    ServerReply reply = co_await ServerRequest(*this, "/sendsms", fields);
+    if (!reply.reachable) co_return;
+    auto data = platform::PhotoData3::CreateFromJSON(reply.body);
+    if (!data) co_return;
+    if (data->status == "200") {
+        prefs().setString("phonee", phone);
+        prefs().setString("verifynumber", data->data);
+        setText(phonenumber, phone);
+        co_await platform::seconds(0.5);
+        hide({loading, forgotPassField});
+        setShown(forgotsms, true);
+    } else if (data->status == "400") {
+        co_await platform::seconds(0.5);
+        setShown(loading, false);
+        showMessage(errorField, msg::kTooManyCodes);
+    } else if (data->status == "505") {
+        co_await platform::seconds(0.5);
+        setShown(loading, false);
+        showMessage(errorField, msg::kNoSuchCustomer);
+    }
+}
+
+platform::Task forgot::postlogin() {
+    FormFields fields{{"phone", prefs().getString("phonee")}, {"token", prefs().getString("verifynumber")}};
+    ServerReply reply = co_await ServerRequest(*this, "/login", fields);
+    if (!reply.reachable) co_return;
+    auto data = platform::PhotoData1::CreateFromJSON(reply.body);
+    if (!data || data->status != "200") co_return;
+    const platform::Data01& d = data->data;
+    auto& p = prefs();
+    p.setString("fname", d.upro_fname);
+    p.setString("lname", d.upro_lname);
+    p.setString("state_ID", d.upro_state);
+    p.setString("citys_ID", d.upro_city);
+    p.setString("address", d.upro_address);
+    p.setString("postal", d.code_posti);
+    p.setString("email", d.uacc_email);
+    p.setString("username", d.uacc_username);
+    p.setString("userid", d.user_ID);
+    p.setString("regid", d.upro_reg_id);
+}
+
+platform::Task forgot::fieldregister() {
+    const std::string A = textOf(newpasswordfield), B = textOf(newcompletepasswordfield);
+    if (!(A == B && chars(newpasswordfield) >= 5)) {
+        if (A.empty() && B.empty()) {
+            show({errorpassword, errorcompletepassword});
+            showMessage(errorField, msg::kFillAll);
+        } else if (A.empty()) {
+            setShown(errorpassword, true);
+            showMessage(errorField, msg::kEnterNewPassword);
+        } else if (!B.empty()) {
+            show({errorpassword, errorcompletepassword});
+            showMessage(errorField, msg::kNewPasswordsDiffer);
+        } else {
+            setShown(errorcompletepassword, true);
+            showMessage(errorField, msg::kEnterNewPasswordAgain);
+        }
+        co_return;
+    }
+
+    setShown(loading, true);
+    auto& p = prefs();
+    FormFields fields{{"newphone", p.getString("phonee")},
+                      {"email", ""},
+                      {"fname", p.getString("fname")},
+                      {"lname", p.getString("lname")},
+                      {"reg_id", app().settings().get("regIdPlaceholder")},
+                      {"password", A},
+                      {"address", p.getString("address")},
+                      {"postal", p.getString("postal")},
+                      {"state_ID", p.getString("state_ID")},
+                      {"citys_ID", p.getString("citys_ID")}};
+    ServerReply reply = co_await ServerRequest(*this, "/register", fields);
+    if (!reply.reachable) co_return;
+    auto data = platform::PhotoData1::CreateFromJSON(reply.body);
+    if (!data) co_return;
+    if (data->status != "200") {
+        co_await platform::seconds(0.5);
+        setShown(loading, false);
+        showMessage(errorField, msg::kRequestFailed);
+        co_return;
+    }
+    const platform::Data01& d = data->data;
+    p.setString("state", d.upro_state);
+    p.setString("city", d.upro_city);
+    p.setString("email", d.uacc_email);
+    p.setString("username", d.uacc_username);
+    p.setString("userid", d.user_ID);
+    p.setString("regid", d.upro_reg_id);
+    p.setString("password", A);
+    co_await platform::seconds(0.5);
+    setShown(loading, false);
+    showMessage(errorField, msg::kPasswordChanged);
+    ackCompletesLogin_ = true;
 }
 
 }  // namespace shop

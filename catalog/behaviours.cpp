@@ -1,9 +1,11 @@
 #include "catalog/behaviours.h"
 
-#include "catalog/image.h"
 #include "catalog/getproduct.h"
-#include "catalog/search.h"
+#include "catalog/image.h"
 #include "catalog/productinfo.h"
+#include "catalog/scene_fields.h"
+#include "catalog/search.h"
+#include "platform/widgets/widgets.h"
 
 namespace shop {
 
@@ -12,6 +14,13 @@ void registerCatalogBehaviours(platform::BehaviourRegistry& r) {
     r.add<getproduct>("getproduct");
     r.add<search>("search");
     r.add<productinfo>("productinfo");
+    // The screens' field holders (see scene_fields.h).
+    r.add<catalog::FieldsOf<imageFields>>("imageFields");
+    r.add<catalog::FieldsOf<getproductFields>>("getproductFields");
+    r.add<catalog::FieldsOf<searchFields>>("searchFields");
+    r.add<catalog::FieldsOf<productinfoFields>>("productinfoFields");
+    // The carousel is a platform widget; the catalog's screens are its first users.
+    platform::widgets::registerWidgets(r);
 }
 
 }  // namespace shop

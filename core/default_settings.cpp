@@ -20,8 +20,11 @@ std::map<std::string, std::string> defaultSettings() {
         // The intro clip of the start-up scene and its length in seconds; no clip: none.
         {"introVideo", ""},
         {"introVideoSeconds", "0"},
+        // The loading clip of the main scene; it loops until a screen has loaded.
+        {"loadingVideo", "builtin:loading"},
+        {"loadingVideoSeconds", "2"},
         {"productName", "فروشگاه کیت"},
-        {"productKindTitle", "نوع محصول"},
+        {"productKindTitle", "کیت"},
         {"adminReplyLabel", "پاسخ فروشگاه"},
     };
 }

@@ -1,0 +1,42 @@
+#pragma once
+// Small operations every account form repeats: lengths as the customer counts them,
+// null-safe showing and hiding, the message panel, keyboard chaining.
+#include <cstddef>
+#include <initializer_list>
+#include <string>
+
+namespace platform {
+class Node;
+struct InputField;
+struct Text;
+struct Button;
+}  // namespace platform
+
+namespace shop::account {
+
+// Characters (code points) in the field's text; 0 for a missing field.
+std::size_t chars(const platform::InputField* f);
+const std::string& textOf(const platform::InputField* f);
+bool editing(std::initializer_list<const platform::InputField*> fields);
+
+void setShown(platform::Node* n, bool on);
+void show(std::initializer_list<platform::Node*> nodes);
+void hide(std::initializer_list<platform::Node*> nodes);
+void setText(platform::Text* t, const std::string& text);
+void setText(platform::InputField* f, const std::string& text);
+// The text of a node's first Text, by position ("0/1"), or null.
+platform::Text* textAt(platform::Node* n, const char* positions);
+
+// A message panel: its element 0 holds the text as element 1 and the button as element 2.
+void showMessage(platform::Node* panel, const std::string& message);
+platform::Button* messageButton(platform::Node* panel);
+
+// The keyboard's Done in `from` moves the input focus to `to`.
+void chainDone(platform::InputField* from, platform::InputField* to);
+
+void setInteractable(platform::Button* b, bool on);
+
+// Flips masking of a password field; the renderer redraws it.
+void setMasked(platform::InputField* f, bool masked);
+
+}  // namespace shop::account

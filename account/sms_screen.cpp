@@ -1,0 +1,112 @@
+// The SMS code screen of `forgot`: the shared countdown, the code check and its delayed
+// acceptance, and the wrong-number wait on the number forms.
+#include "account/forgot.h"
+#include "account/form_ui.h"
+#include "account/sms_countdown.h"
+#include "platform/loop/app_context.h"
+#include "platform/scene/node.h"
+#include "platform/scene/ui.h"
+#include "platform/store/pref_store.h"
+
+namespace shop {
+
+using namespace account;
+
+SmsCountdown& forgot::countdown() { return app().state().get<SmsCountdown>(); }
+
+void forgot::settrueregister() {
+    registercheck = true;
+    forgotcheck = false;
+}
+void forgot::setfalseregister() { registercheck = false; }
+void forgot::settrue() {
+    forgotcheck = true;
+    registercheck = false;
+}
+void forgot::setfalse() { forgotcheck = false; }
+
+void forgot::rearm() {
+    SmsCountdown& c = countdown();
+    if (c.kills != 0) return;
+    c.timer = 120;
+    timercheck = false;
+    c.kills += 1;
+}
+
+// The text shows the time left before this frame's step, so it starts at 2:00.
+void forgot::countDown(platform::Text* text) {
+    SmsCountdown& c = countdown();
+    const double before = c.timer;
+    c.timer -= app().time().deltaTime;
+    setText(text, countdownText(before));
+}
+
+void forgot::smsTick() {
+    SmsCountdown& c = countdown();
+    if (c.kills == 0) {
+        rearm();
+        setShown(resendbtn, false);
+        setShown(resendtxt, true);
+    }
+    if (!timercheck) countDown(startText);
+    if (c.timer < 1) {
+        timercheck = true;
+        setShown(resendbtn, true);
+        setShown(resendtxt, false);
+    }
+
+    if (chars(smsfield) != 5) {
+        hide({trueobject, falseobject});
+        return;
+    }
+    if (textOf(smsfield) != prefs().getString("verifynumber")) {
+        setShown(trueobject, false);
+        setShown(falseobject, true);
+        return;
+    }
+    setShown(trueobject, true);
+    setShown(falseobject, false);
+    setShown(loading, true);
+    if (accepting_) return;
+    accepting_ = true;
+    startTask("acceptance", acceptance());
+}
+
+platform::Task forgot::acceptance() {
+    co_await platform::seconds(0.5);
+    accepting_ = false;
+    hide({loading, forgotsms});
+    if (forgotcheck) {
+        setShown(newpass, true);
+        startTask("postlogin", postlogin());
+    }
+    if (registercheck) setShown(complete, true);
+}
+
+void forgot::wrongNumber() {
+    wrongCheck = true;
+    wrongNumberTick();
+}
+
+void forgot::wrongNumberTick() {
+    if (registercheck) numberFormWait(registerPanel, resendtxtRegister, startTextRegister);
+    if (forgotcheck) numberFormWait(forgotPassField, resendtxtForgot, startTextForgot);
+}
+
+// The number form is back, but its send button waits until the countdown is over.
+void forgot::numberFormWait(platform::Node* form, platform::Node* line, platform::Text* text) {
+    platform::Node* sendNode = form ? form->child(1) : nullptr;
+    platform::Button* send = sendNode ? sendNode->get<platform::Button>() : nullptr;
+    setInteractable(send, false);
+    show({form, line});
+    rearm();
+    if (!timercheck) countDown(text);
+    if (countdown().timer < 1) {
+        timercheck = true;
+        setShown(line, false);
+        wrongCheck = false;
+        setInteractable(send, true);
+    }
+}
+
+}  // namespace shop

@@ -1,0 +1,118 @@
+// `update`: the address save, its no-connection watchdog and the hand-back to checkout.
+#include "account/form_ui.h"
+#include "account/messages.h"
+#include "account/update.h"
+#include "cart/click.h"
+#include "core/server_request.h"
+#include "platform/loop/app_context.h"
+#include "platform/net/records/envelopes.h"
+#include "platform/scene/node.h"
+#include "platform/scene/ui.h"
+#include "platform/store/pref_store.h"
+#include "shell/ExampleScene.h"
+
+namespace shop {
+
+using namespace account;
+
+void update::postcompleteaddress() { startTask("fieldupdateaddress", fieldupdateaddress()); }
+
+platform::Task update::timecal() {
+    co_await platform::seconds(5);
+    if (app().network().reachable()) co_return;
+    if (auto* notice = script ? script->get<ExampleScene>() : nullptr) notice->OnRefreshCallback();
+}
+
+platform::Task update::fieldupdateaddress() {
+    const std::size_t T = chars(staticphone), S = chars(statetxt), C = chars(citytxt), A = chars(address),
+                      Z = chars(codeposti);
+    if (!(T == 11 && S > 0 && C > 0 && A > 0 && Z == 10)) {
+        if (T == 0 && S == 0 && C == 0 && A == 0 && Z == 0) {
+            show({errorStaticphone, errorState, errorCity, errorAddress, errorPostal});
+            showMessage(panelError, msg::kFillAll);
+        } else if (T == 0) {
+            setShown(errorStaticphone, true);
+            showMessage(panelError, msg::kEnterLandline);
+        } else if (T != 11) {
+            show({errorStaticphone, inValidStaticPhone});
+        } else if (S == 0) {
+            setShown(errorState, true);
+            showMessage(panelError, msg::kPickProvince);
+        } else if (C == 0) {
+            setShown(errorCity, true);
+            showMessage(panelError, msg::kPickCity);
+        } else if (A == 0) {
+            setShown(errorAddress, true);
+            showMessage(panelError, msg::kEnterAddress);
+        } else if (Z == 0) {
+            setShown(errorPostal, true);
+            showMessage(panelError, msg::kEnterPostalCode);
+        } else {
+            show({errorPostal, inValidPostal});
+        }
+        co_return;
+    }
+
+    setShown(loding, true);
+    // Each save has its own watchdog; the reply cancels only this one.
+    const platform::TaskHandle watchdog = startTask("timecal", timecal());
+    auto& p = prefs();
+    const std::string tell = textOf(staticphone), state = textOf(statetxt), city = textOf(citytxt),
+                      street = textOf(address), postal = textOf(codeposti);
+    // The server stores every profile field it is sent, so an e-mail input left empty
+    // (the profile form was not opened in this run) sends the stored address instead of
+    // wiping it.
+    const std::string email = chars(Email) > 0 ? textOf(Email) : p.getString("email");
+    FormFields fields{{"email", email},
+                      {"fname", p.getString("fname")},
+                      {"lname", p.getString("lname")},
+                      {"reg_id", p.getString("regid")},
+                      {"password", p.getString("password")},
+                      {"user_id", p.getString("userid")},
+                      {"state_ID_fk", p.getString("stateid")},
+                      {"cityn", city},
+                      {"newphone", p.getString("username")},
+                      {"address", street},
+                      {"postal", postal},
+                      {"tell", tell}};
+    ServerReply reply = co_await ServerRequest(*this, "/register", fields);
+    if (!reply.reachable) co_return;
+    auto data = platform::PhotoData1::CreateFromJSON(reply.body);
+    if (!data) co_return;
+    stopTask(watchdog);
+    setShown(loding, false);
+    if (data->status != "200") {
+        setShown(panellerror, true);
+        co_return;
+    }
+    p.setString("address", street);
+    p.setString("upro_tell", tell);
+    p.setString("code_posti", postal);
+    p.setString("state_name", state);
+    p.setString("city_name", data->data.upro_citiy_Name);
+    showSummary();
+    if (usertxtcomplete) usertxtcomplete->node().setActive(false);
+    checkoutAddressSaved();
+}
+
+// Writes the address line into the checkout's address box, then either returns to the
+// checkout that asked for the address or confirms the save.
+void update::checkoutAddressSaved() {
+    auto& p = prefs();
+    const std::string line = p.getString("state_name") + "، " + p.getString("city_name") + "، " + p.getString("address");
+    click* checkout = script ? script->get<click>() : nullptr;
+    platform::Node* box = checkout ? checkout->changeadressobj : nullptr;
+    setText(textAt(box, "1/0"), line);
+    if (p.getString("resumbuy") != "true") {
+        showMessage(confirmEdit, msg::kAddressSaved);
+        return;
+    }
+    if (checkout && checkout->baganim)
+        if (auto* anim = checkout->baganim->get<platform::Animator>()) anim->Play("upmenugo");
+    if (checkout && checkout->bagimage)
+        if (auto* icon = checkout->bagimage->get<platform::Image>()) icon->setColor({251, 102, 0, 255});
+    setShown(box ? box->child(1) : nullptr, !line.empty());
+    setText(textAt(box, "2/0"), line.empty() ? msg::kAddAddress : msg::kEditAddress);
+}
+
+}  // namespace shop

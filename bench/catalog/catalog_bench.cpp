@@ -1,0 +1,182 @@
+// The home feed against the reference shop on loopback: from opening "main" to the last
+// home picture on screen, directly and with 20 ms added to every reply; and one picture's
+// download and decode.
+#include <benchmark/benchmark.h>
+
+#include <spdlog/spdlog.h>
+
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <optional>
+
+#include "bench/catalog/delay_proxy.h"
+#include "catalog/image.h"
+#include "core/behaviours.h"
+#include "core/default_settings.h"
+#include "platform/loop/app_context.h"
+#include "platform/net/curl_transport.h"
+#include "platform/pictures/decode.h"
+#include "platform/scene/ui.h"
+#include "platform/store/memory_stores.h"
+#include "platform/widgets/carousel.h"
+#include "shop_server.h"
+
+namespace {
+
+constexpr const char* kApiKey = "benchkey-catalog0-bench-000000-000000000000000";
+
+class AlwaysReachable final : public platform::Reachability {
+public:
+    bool reachable() override { return true; }
+};
+
+// One seeded shop for the whole run.
+shop::ShopServer& server() {
+    static std::unique_ptr<shop::ShopServer> s = [] {
+        auto dir = std::filesystem::temp_directory_path() / ("bench-catalog-" + std::to_string(::getpid()));
+        std::filesystem::remove_all(dir);
+        std::filesystem::create_directories(dir);
+        shop::ShopServerOptions o;
+        o.db_path = (dir / "shop.sqlite").string();
+        o.api_key = kApiKey;
+        o.seed = true;
+        o.outbox_path = (dir / "outbox.txt").string();
+        auto srv = std::make_unique<shop::ShopServer>(o);
+        if (!srv->start()) std::abort();
+        return srv;
+    }();
+    return *s;
+}
+
+bool pictured(platform::Node* n) {
+    auto* img = n ? n->get<platform::Image>() : nullptr;
+    return img && img->picture;
+}
+
+// Every picture of the home feed is on screen: slides, posters, 3 x 6 cards, the grid.
+bool homeComplete(const shop::imageFields& f) {
+    auto* slides = f.slideshow->get<platform::widgets::Carousel>();
+    if (!slides || slides->count() < 4) return false;
+    for (int i = 0; i < slides->count(); ++i)
+        if (!pictured(slides->content()->child(static_cast<std::size_t>(i))->child(0))) return false;
+    for (std::size_t k = 0; k < 2; ++k)
+        if (!pictured(f.postercontainer->child(k)->child(0))) return false;
+    for (auto* list : {f.popularcontianer, f.mostsellingcontianer, f.lastproductcontianer}) {
+        if (list->childCount() < 7) return false;
+        for (std::size_t k = 1; k < 7; ++k)
+            if (!pictured(list->child(k)->child(5))) return false;
+    }
+    for (std::size_t r = 0; r < 2; ++r)
+        for (std::size_t c = 0; c < 3; ++c)
+            if (!pictured(f.threeghalebcontianer1->child(r)->child(c)->child(0))) return false;
+    return true;
+}
+
+struct ClientApp {
+    platform::MemoryCredentialStore credentials;
+    platform::MemoryPrefStore prefs{credentials};
+    platform::CurlTransport transport;
+    AlwaysReachable network;
+    platform::Settings settings{shop::defaultSettings()};
+    platform::SteadyClock clock;
+    platform::BehaviourRegistry registry;
+    std::unique_ptr<platform::AppContext> app;
+
+    ClientApp(const std::string& apiRoot, const std::string& webRoot) {
+        settings.set("apiKey", kApiKey);
+        settings.set("webHost", webRoot + "/");
+        prefs.setString("url", apiRoot + "/api/");
+        prefs.setString("login", "false");
+        shop::registerAllBehaviours(registry);
+        app = std::make_unique<platform::AppContext>(platform::Services{prefs, transport, network, settings, clock},
+                                                     registry, SHOP_SOURCE_ASSETS);
+    }
+};
+
+void homeFeed(benchmark::State& state, std::chrono::milliseconds delay) {
+    spdlog::set_level(spdlog::level::warn);
+    const std::string root = server().webRoot();
+    std::optional<bench_catalog::DelayProxy> proxy;
+    if (delay.count() > 0) {
+        proxy.emplace(root, delay);
+        if (!proxy->start()) {
+            state.SkipWithError("proxy did not start");
+            return;
+        }
+    }
+    const std::string via = proxy ? proxy->root() : root;
+    long frames = 0;
+    for (auto _ : state) {
+        ClientApp client(via, via);
+        if (!client.app->scenes().loadNow("main")) {
+            state.SkipWithError("main did not load");
+            return;
+        }
+        auto* home = client.app->scene()->findNode("script")->get<shop::image>();
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!homeComplete(home->fields())) {
+            client.app->frame();
+            ++frames;
+            if (std::chrono::steady_clock::now() > deadline) {
+                state.SkipWithError("home feed incomplete after 20 s");
+                return;
+            }
+        }
+    }
+    state.counters["frames"] = benchmark::Counter(static_cast<double>(frames), benchmark::Counter::kAvgIterations);
+}
+
+void BM_HomeFeedToLastPicture(benchmark::State& state) { homeFeed(state, std::chrono::milliseconds(0)); }
+void BM_HomeFeedToLastPicture_Reply20ms(benchmark::State& state) { homeFeed(state, std::chrono::milliseconds(20)); }
+
+// One product picture: the GET over loopback and its decode.
+void BM_PictureDownloadAndDecode(benchmark::State& state) {
+    const std::string url = server().webRoot() + "/pictures/products/130/1.jpg";
+    platform::CurlTransport transport;
+    std::size_t bytes = 0;
+    for (auto _ : state) {
+        platform::HttpRequest r;
+        r.url = url;
+        transport.start(r);
+        std::vector<std::pair<platform::TransferId, platform::HttpResult>> done;
+        while (done.empty()) {
+            transport.poll();
+            done = transport.takeFinished();
+        }
+        auto picture = platform::pictures::decode(done.front().second.body);
+        if (!picture) {
+            state.SkipWithError(picture.error.c_str());
+            return;
+        }
+        bytes += done.front().second.body.size();
+        benchmark::DoNotOptimize(picture.picture);
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(bytes));
+}
+
+// The decode alone, for the same file.
+void BM_PictureDecodeOnly(benchmark::State& state) {
+    const std::string url = server().webRoot() + "/pictures/products/130/" + (state.range(0) ? "2.png" : "1.jpg");
+    platform::CurlTransport transport;
+    platform::HttpRequest r;
+    r.url = url;
+    transport.start(r);
+    std::vector<std::pair<platform::TransferId, platform::HttpResult>> done;
+    while (done.empty()) {
+        transport.poll();
+        done = transport.takeFinished();
+    }
+    const std::string file = done.front().second.body;
+    for (auto _ : state) benchmark::DoNotOptimize(platform::pictures::decode(file));
+    state.SetLabel(state.range(0) ? "PNG 360x360" : "JPEG 360x360");
+}
+
+}  // namespace
+
+BENCHMARK(BM_HomeFeedToLastPicture)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
+BENCHMARK(BM_HomeFeedToLastPicture_Reply20ms)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(BM_PictureDownloadAndDecode)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_PictureDecodeOnly)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+BENCHMARK_MAIN();

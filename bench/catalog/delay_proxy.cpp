@@ -1,0 +1,51 @@
+#include "bench/catalog/delay_proxy.h"
+
+#include <httplib.h>
+
+namespace bench_catalog {
+
+namespace {
+
+void forward(const std::string& upstream, std::chrono::milliseconds delay, const httplib::Request& req,
+             httplib::Response& res) {
+    // One client per call: the proxy's threads never share a connection.
+    httplib::Client client(upstream);
+    client.set_tcp_nodelay(true);
+    const std::string type = req.get_header_value("Content-Type");
+    // The shop writes picture addresses from the Host it was asked by: keep the proxy's,
+    // so the pictures come through the proxy (and its delay) too.
+    httplib::Headers headers{{"Host", req.get_header_value("Host")}};
+    auto reply = req.method == "POST" ? client.Post(req.target, headers, req.body, type) : client.Get(req.target, headers);
+    std::this_thread::sleep_for(delay);
+    if (!reply) {
+        res.status = 502;
+        return;
+    }
+    res.status = reply->status;
+    res.set_content(reply->body, reply->get_header_value("Content-Type"));
+}
+
+}  // namespace
+
+DelayProxy::DelayProxy(std::string upstream, std::chrono::milliseconds delay)
+    : upstream_(std::move(upstream)), delay_(delay), server_(std::make_unique<httplib::Server>()) {}
+
+DelayProxy::~DelayProxy() {
+    server_->stop();
+    if (thread_.joinable()) thread_.join();
+}
+
+bool DelayProxy::start() {
+    server_->set_tcp_nodelay(true);
+    server_->set_keep_alive_max_count(1000);
+    auto handler = [this](const httplib::Request& req, httplib::Response& res) { forward(upstream_, delay_, req, res); };
+    server_->Get(".*", handler);
+    server_->Post(".*", handler);
+    port_ = server_->bind_to_any_port("127.0.0.1");
+    if (port_ <= 0) return false;
+    thread_ = std::thread([this] { server_->listen_after_bind(); });
+    while (!server_->is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return true;
+}
+
+}  // namespace bench_catalog

@@ -1,0 +1,71 @@
+// What the scene file wires to `click`: its interface objects and the actions its
+// buttons name.
+#include "cart/click.h"
+
+namespace shop {
+
+void click::bind(platform::Binder& b) {
+    using platform::Binder;
+    b.field("canvas", canvas);
+    b.field("VideoPlayer", VideoPlayer);
+    b.field("script", script);
+    b.field("navobj", navobj);
+    b.field("searchandscroll", searchandscroll);
+    b.field("products", products);
+    b.field("information", information);
+    b.field("informationcm", informationcm);
+    b.field("searchobj", searchobj);
+    b.field("favoriteobj", favoriteobj);
+    b.field("notexistfav", notexistfav);
+    b.field("shopcontianer", shopcontianer);
+    b.value("shopitemprefab", shopitemprefab, Binder::Required);
+    b.field("upmenuaccount", upmenuaccount);
+    b.field("completeinformation", completeinformation);
+    b.field("settingac", settingac);
+    b.field("addressac", addressac);
+    b.field("backupac", backupac);
+    b.field("myorderobj", myorderobj);
+    b.field("aboutusac", aboutusac);
+    b.field("newpassword", newpassword);
+    b.field("stateobj", stateobj);
+    b.field("cityobj", cityobj);
+    b.field("panelconfirmedit", panelconfirmedit);
+    b.field("mainname", mainname);
+    b.field("names", names);
+    b.field("upmenuar", upmenuar);
+    b.field("aranim", aranim);
+    b.field("upmenubag", upmenubag);
+    b.field("baganim", baganim);
+    b.field("countbagint", countbagint);
+    b.field("panel", panel);
+    b.field("panelexit", panelexit);
+    b.field("loginQuestion", loginQuestion);
+    b.field("homeimage", homeimage);
+    b.field("bagimage", bagimage);
+    b.field("accountimage", accountimage);
+    b.field("favoritebtn", favoritebtn);
+    // The checkout's address box comes with the checkout.
+    b.field("changeadressobj", changeadressobj, Binder::Optional);
+
+    b.action("homeclick", [this] { homeclick(); });
+    b.action("homeclick1", [this] { homeclick1(); });
+    b.action("arclick", [this] { arclick(); });
+    b.action("arclickanim", [this] { arclickanim(); });
+    b.action("dastearanim", [this] { dastearanim(); });
+    b.action("accountclick", [this] { accountclick(); });
+    b.action("favoriteclick", [this] { favoriteclick(); });
+    b.action("updatefav", [this] { updatefav(); });
+    b.action("bagImage", [this] { bagImage(); });
+    b.action("quit", [this] { quit(); });
+    b.action("inapp", [this] { inapp(); });
+    b.action("logout", [this] { logout(); });
+    b.action("voiddelpop", [this] { voiddelpop(); });
+    b.action("voidaddpop", [this] { voidaddpop(); });
+    b.action("bagclick", [this] { bagclick(); });
+    b.action("bagclose", [this] { bagclose(); });
+    b.action("falseBag", [this] { falseBag(); });
+    b.action("countbagvoid", [this] { countbagvoid(); });
+    b.action("first_generate_factor", [this] { first_generate_factor(); });
+}
+
+}  // namespace shop

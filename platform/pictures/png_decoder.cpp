@@ -1,0 +1,100 @@
+// PNG through libpng, reading from memory. Fatal errors longjmp back to the setjmp in
+// decodeInto; only plain C data lives in that frame.
+#include <csetjmp>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include <png.h>
+
+#include "platform/pictures/formats.h"
+
+namespace platform::pictures::detail {
+
+namespace {
+
+struct Source {
+    const unsigned char* data;
+    std::size_t size;
+    std::size_t at;
+    char message[200];
+};
+
+void readBytes(png_structp png, png_bytep out, png_size_t n) {
+    auto* src = static_cast<Source*>(png_get_io_ptr(png));
+    if (n > src->size - src->at) png_error(png, "PNG data ended early");
+    std::memcpy(out, src->data + src->at, n);
+    src->at += n;
+}
+
+void onError(png_structp png, png_const_charp msg) {
+    auto* src = static_cast<Source*>(png_get_error_ptr(png));
+    std::snprintf(src->message, sizeof src->message, "%s", msg ? msg : "PNG error");
+    png_longjmp(png, 1);
+}
+
+void onWarning(png_structp, png_const_charp) {}
+
+inline std::uint32_t premultiply(unsigned r, unsigned g, unsigned b, unsigned a) {
+    auto mul = [a](unsigned c) { return (c * a + 127) / 255; };
+    return (std::uint32_t(a) << 24) | (mul(r) << 16) | (mul(g) << 8) | mul(b);
+}
+
+const char* decodeInto(png_structp png, png_infop info, Source& src, const DecodeLimits& limits, Picture& out,
+                       std::vector<unsigned char>& rgba, std::vector<png_bytep>& rows) {
+    if (setjmp(png_jmpbuf(png))) return src.message;
+    png_set_read_fn(png, &src, readBytes);
+    // libpng's own guard, in case a chunk claims a huge size.
+    png_set_user_limits(png, static_cast<png_uint_32>(limits.maxSide), static_cast<png_uint_32>(limits.maxSide));
+    png_set_chunk_malloc_max(png, 8u << 20);
+    png_read_info(png, info);
+    const png_uint_32 w = png_get_image_width(png, info), h = png_get_image_height(png, info);
+    if (const char* bad = checkDimensions(static_cast<long>(w), static_cast<long>(h), limits)) return bad;
+    const int colour = png_get_color_type(png, info);
+    const int depth = png_get_bit_depth(png, info);
+    if (depth == 16) png_set_strip_16(png);
+    if (colour == PNG_COLOR_TYPE_PALETTE) png_set_palette_to_rgb(png);
+    if (colour == PNG_COLOR_TYPE_GRAY && depth < 8) png_set_expand_gray_1_2_4_to_8(png);
+    if (png_get_valid(png, info, PNG_INFO_tRNS)) png_set_tRNS_to_alpha(png);
+    if (colour == PNG_COLOR_TYPE_GRAY || colour == PNG_COLOR_TYPE_GRAY_ALPHA) png_set_gray_to_rgb(png);
+    png_set_filler(png, 0xFF, PNG_FILLER_AFTER);
+    png_set_interlace_handling(png);
+    png_read_update_info(png, info);
+    if (png_get_rowbytes(png, info) != static_cast<png_size_t>(w) * 4) return "PNG has an unsupported layout";
+    rgba.resize(static_cast<std::size_t>(w) * h * 4);
+    rows.resize(h);
+    for (png_uint_32 y = 0; y < h; ++y) rows[y] = rgba.data() + static_cast<std::size_t>(y) * w * 4;
+    png_read_image(png, rows.data());
+    png_read_end(png, nullptr);
+    out.width = static_cast<int>(w);
+    out.height = static_cast<int>(h);
+    out.pixels.resize(static_cast<std::size_t>(w) * h);
+    for (std::size_t i = 0; i < out.pixels.size(); ++i) {
+        const unsigned char* p = rgba.data() + i * 4;
+        out.pixels[i] = premultiply(p[0], p[1], p[2], p[3]);
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+DecodeResult decodePng(std::string_view bytes, const DecodeLimits& limits) {
+    Source src{reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), 0, {}};
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &src, onError, onWarning);
+    if (!png) return {nullptr, "PNG: reader could not be made"};
+    png_infop info = png_create_info_struct(png);
+    if (!info) {
+        png_destroy_read_struct(&png, nullptr, nullptr);
+        return {nullptr, "PNG: reader could not be made"};
+    }
+    auto picture = std::make_shared<Picture>();
+    std::vector<unsigned char> rgba;
+    std::vector<png_bytep> rows;
+    const char* problem = decodeInto(png, info, src, limits, *picture, rgba, rows);
+    png_destroy_read_struct(&png, &info, nullptr);
+    if (problem) return {nullptr, std::string("PNG: ") + problem};
+    return {std::move(picture), {}};
+}
+
+}  // namespace platform::pictures::detail

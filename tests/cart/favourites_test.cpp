@@ -1,0 +1,205 @@
+// The favourites tab: the list from the server, opening, removing and re-adding.
+#include "platform/loop/app_context.h"
+#include "tests/cart/main_scene.h"
+#include "tests/cart/test_pictures.h"
+
+using namespace cart_testing;
+using platform::Button;
+using platform::Image;
+using platform::Text;
+using shop::kTabGrey;
+using shop::kTabOrange;
+
+namespace {
+
+constexpr const char* kTwo =
+    R"({"status":"200","data":[)"
+    R"({"id":"31","name":"کیت برج","price":"150,000","img":"https://shop.test/p/31.png","is_big":"1"},)"
+    R"({"id":"45","name":"کیت پل","price":"98,000","img":"https://shop.test/p/45.jpg","is_big":"0"}]})";
+
+struct Favourites : MainScene {
+    testing_support::RecordedRequest lastFavouritesRequest() {
+        auto sent = f.transport.requestsTo("/get_favourites");
+        EXPECT_FALSE(sent.empty());
+        return sent.empty() ? testing_support::RecordedRequest{} : sent.back();
+    }
+    void openWith(const std::string& body) {
+        c->favoriteclick();
+        f.transport.reply(lastFavouritesRequest().id, 200, body);
+        f.frames();
+    }
+    Node* tile(std::size_t k) { return c->shopcontianer->child(k); }
+    std::string text(Node* tile, std::size_t k) { return tile->child(k)->get<Text>()->text; }
+    void tapRemove(std::size_t k) { tile(k)->child(4)->get<Button>()->tap(); }
+};
+
+TEST_F(Favourites, TheListRequestSpellsItsFieldsAsTheShopReadsThem) {
+    c->favoriteclick();
+    auto sent = lastFavouritesRequest();
+    EXPECT_TRUE(sent.isPost());
+    EXPECT_EQ(sent.url, "https://shop.test/api//get_favourites");
+    std::vector<std::string> names;
+    for (auto& [name, value] : sent.fields()) names.push_back(name);
+    EXPECT_EQ(names, (std::vector<std::string>{"content_type", "Api", "user_ID", "limit", "offset "}));
+    EXPECT_EQ(sent.field("user_ID"), "7");
+    EXPECT_EQ(sent.field("limit"), "");
+    EXPECT_FALSE(c->canvas->activeSelf()) << "the loading screen is up while the list loads";
+    EXPECT_TRUE(f.node("loading")->activeSelf());
+}
+
+TEST_F(Favourites, RecordsBecomeTilesThenTheirPicturesArriveInOrder) {
+    openWith(kTwo);
+    ASSERT_EQ(c->shopcontianer->childCount(), 2u);
+    EXPECT_TRUE(c->canvas->activeSelf());
+    EXPECT_FALSE(f.node("loading")->activeSelf());
+    EXPECT_FALSE(c->notexistfav->activeSelf());
+    EXPECT_EQ(text(tile(0), 2), "کیت برج");
+    EXPECT_EQ(text(tile(0), 3), "150,000 تومان");
+    EXPECT_EQ(text(tile(1), 3), "98,000 تومان");
+    EXPECT_FALSE(tile(0)->child(1)->activeSelf()) << "no add button on a favourite";
+    EXPECT_TRUE(tile(0)->child(4)->activeSelf());
+
+    // One picture at a time: the second is asked for once the first is in.
+    auto gets = [&] {
+        std::vector<testing_support::RecordedRequest> out;
+        for (auto& r : f.transport.requests())
+            if (!r.isPost() && r.url.rfind("https://shop.test/p/", 0) == 0) out.push_back(r);
+        return out;
+    };
+    ASSERT_EQ(gets().size(), 1u);
+    EXPECT_EQ(gets()[0].url, "https://shop.test/p/31.png");
+    f.transport.reply(gets()[0].id, 200, pngBytes(40, 20, 255, 0, 0));
+    f.frames();
+    ASSERT_EQ(gets().size(), 2u);
+    EXPECT_EQ(gets()[1].url, "https://shop.test/p/45.jpg");
+    f.transport.reply(gets()[1].id, 404, "missing");
+    f.frames();
+
+    auto* wide = tile(0)->child(0);
+    ASSERT_NE(wide->get<Image>()->picture, nullptr);
+    EXPECT_EQ(wide->get<Image>()->picture->width, 40);
+    EXPECT_EQ(wide->rect.sizeDelta, (platform::Vec2{376, 188}));
+    EXPECT_EQ(tile(1)->child(0)->get<Image>()->picture, nullptr)
+        << "a picture that could not be fetched leaves the placeholder, not the previous picture";
+}
+
+TEST_F(Favourites, ATapOpensTheProduct) {
+    openWith(kTwo);
+    tile(1)->get<Button>()->tap();
+    EXPECT_EQ(f.prefs.getString("productinformationtxt"), "45");
+}
+
+TEST_F(Favourites, RemovingTakesTheTileAwayAtOnceAndTheLastOneShowsTheEmptyNotice) {
+    openWith(kTwo);
+    tapRemove(0);
+    EXPECT_EQ(f.prefs.getString("deletepopular"), "31");
+    ASSERT_EQ(c->shopcontianer->childCount(), 1u);
+    EXPECT_EQ(text(tile(0), 2), "کیت پل");
+    auto removal = f.transport.requestsTo("/delete_favourites");
+    ASSERT_EQ(removal.size(), 1u);
+    EXPECT_EQ(removal[0].field("user_id"), "7");
+    EXPECT_EQ(removal[0].field("product_id"), "31");
+    f.transport.reply(removal[0].id, 200, R"({"status":"200","data":[]})");
+    f.frames();
+    EXPECT_FALSE(c->notexistfav->activeSelf()) << "one favourite is left";
+
+    tapRemove(0);
+    EXPECT_EQ(c->shopcontianer->childCount(), 0u);
+    EXPECT_FALSE(c->notexistfav->activeSelf()) << "the notice waits for the shop to confirm";
+    f.transport.reply(f.transport.requestsTo("/delete_favourites").back().id, 200, R"({"status":"200"})");
+    f.frames();
+    EXPECT_TRUE(c->notexistfav->shown());
+}
+
+TEST_F(Favourites, ARefusedRemovalStillTakesTheTileButShowsNoNotice) {
+    openWith(R"({"status":"200","data":[{"id":"31","name":"a","price":"1"}]})");
+    tapRemove(0);
+    f.transport.reply(f.transport.requestsTo("/delete_favourites").back().id, 200, R"({"status":"403"})");
+    f.frames();
+    EXPECT_EQ(c->shopcontianer->childCount(), 0u);
+    EXPECT_FALSE(c->notexistfav->activeSelf());
+}
+
+TEST_F(Favourites, TheLastRemovedProductCanBeRemovedAgainOrPutBack) {
+    openWith(kTwo);
+    tapRemove(1);
+    c->voidaddpop();
+    auto add = f.transport.requestsTo("/favourite");
+    ASSERT_EQ(add.size(), 1u);
+    EXPECT_EQ(add[0].fields().at(2), (std::pair<std::string, std::string>{"user_id", "7"}));
+    EXPECT_EQ(add[0].fields().at(3), (std::pair<std::string, std::string>{"product_id", "45"}));
+    c->voiddelpop();
+    auto del = f.transport.requestsTo("/delete_favourites");
+    ASSERT_EQ(del.size(), 2u);
+    EXPECT_EQ(del[1].field("product_id"), "45");
+}
+
+TEST_F(Favourites, NothingToShowGivesTheEmptyNoticeAndTheInterfaceBack) {
+    for (const char* body : {R"({"status":"404","data":[]})", R"({"status":"200","data":[]})", "<html>", ""}) {
+        SCOPED_TRACE(body);
+        c->homeclick();
+        openWith(body);
+        EXPECT_TRUE(c->notexistfav->shown());
+        EXPECT_TRUE(c->canvas->activeSelf());
+        EXPECT_FALSE(f.node("loading")->activeSelf());
+        EXPECT_EQ(c->shopcontianer->childCount(), 0u);
+    }
+}
+
+TEST_F(Favourites, OfflineWhenTheReplyComesNothingChanges) {
+    c->favoriteclick();
+    f.network.setReachable(false);
+    f.transport.reply(lastFavouritesRequest().id, 200, kTwo);
+    f.frames();
+    EXPECT_EQ(c->shopcontianer->childCount(), 0u);
+    EXPECT_FALSE(c->canvas->activeSelf()) << "the loading screen stays until the back key";
+}
+
+TEST_F(Favourites, LoggedOutTheTabOffersTheAccountTab) {
+    openMain("false");
+    tap("canvas/tabbar/tabs/favourites");
+    EXPECT_TRUE(f.transport.requestsTo("/get_favourites").empty());
+    EXPECT_TRUE(c->favoriteobj->child(2)->shown());
+    EXPECT_FALSE(c->favoriteobj->child(0)->activeSelf());
+    EXPECT_FALSE(c->notexistfav->activeSelf());
+    EXPECT_EQ(colour(kFavouritesIcon), kTabOrange);
+    tap("canvas/content/favourites/loggedout/login");
+    EXPECT_TRUE(c->upmenuaccount->shown());
+    EXPECT_FALSE(c->favoriteobj->activeSelf());
+    EXPECT_EQ(colour(kAccountIcon), kTabOrange);
+}
+
+TEST_F(Favourites, TappingTheCurrentTabReloadsAndClosesAProductOverIt) {
+    openWith(kTwo);
+    c->information->setActive(true);
+    tap("canvas/tabbar/tabs/favourites");
+    EXPECT_FALSE(c->information->activeSelf());
+    EXPECT_EQ(c->shopcontianer->childCount(), 0u) << "emptied for the reload";
+    EXPECT_EQ(f.transport.requestsTo("/get_favourites").size(), 2u);
+    f.transport.reply(lastFavouritesRequest().id, 200, kTwo);
+    f.frames();
+    EXPECT_EQ(c->shopcontianer->childCount(), 2u);
+}
+
+TEST_F(Favourites, OpeningTheTabAgainReplacesALoadStillUnderWay) {
+    c->favoriteclick();
+    auto first = lastFavouritesRequest();
+    c->homeclick();
+    c->canvas->setActive(true);
+    c->favoriteclick();
+    EXPECT_TRUE(f.transport.wasCancelled(first.id));
+    f.transport.reply(lastFavouritesRequest().id, 200, kTwo);
+    f.frames();
+    EXPECT_EQ(c->shopcontianer->childCount(), 2u);
+}
+
+TEST_F(Favourites, LeavingTheTabWhilePicturesLoadIsHarmless) {
+    openWith(kTwo);
+    c->accountclick();  // stops the picture downloads
+    f.frames(3);
+    c->favoriteclick();
+    c->updatefav();     // on screen only once the tab is shown: the list reloads
+    EXPECT_EQ(c->shopcontianer->childCount(), 0u);
+}
+
+}  // namespace
