@@ -1,17 +1,27 @@
 #include "platform/automation/node_json.h"
 
+#include <optional>
+
 #include "platform/render/hit_test.h"
 #include "platform/scene/node.h"
 #include "platform/scene/ui.h"
+#include "platform/util/utf8.h"
 
 namespace platform::automation {
 
 namespace {
 
-const std::string* textOf(const Node& n) {
-    if (auto* f = n.get<InputField>()) return &f->text;
-    if (auto* t = n.get<Text>()) return &t->text;
-    return nullptr;
+// What the screen shows: a masked field reads as one dot a character, so the channel never
+// hands out a password that the screen itself hides.
+std::optional<std::string> textOf(const Node& n) {
+    if (auto* f = n.get<InputField>()) {
+        if (!f->masked) return f->text;
+        std::string dots;
+        for (std::size_t i = 0, k = utf8::length(f->text); i < k; ++i) dots += "\u25CF";
+        return dots;
+    }
+    if (auto* t = n.get<Text>()) return t->text;
+    return std::nullopt;
 }
 
 // Interactable as a finger would find it: its own flag and every opacity group above.
@@ -25,7 +35,7 @@ bool interactableNow(const Node& n) {
 void dumpInto(const Node& n, nlohmann::json& out, int& budget) {
     out["name"] = n.name();
     out["active"] = n.activeSelf();
-    if (auto* t = textOf(n)) out["text"] = *t;
+    if (auto t = textOf(n)) out["text"] = *t;
     if (n.childCount() == 0) return;
     auto& kids = out["children"] = nlohmann::json::array();
     for (auto& c : n.children()) {
@@ -46,7 +56,7 @@ nlohmann::json describeNode(const Node& n) {
     j["path"] = n.path();
     j["shown"] = n.shown();
     j["active"] = n.activeSelf();
-    if (auto* t = textOf(n)) j["text"] = *t;
+    if (auto t = textOf(n)) j["text"] = *t;
     if (auto* img = n.get<Image>()) j["color"] = {img->color.r, img->color.g, img->color.b, img->color.a};
     else if (auto* txt = n.get<Text>()) j["color"] = {txt->color.r, txt->color.g, txt->color.b, txt->color.a};
     if (render::isTarget(n)) j["interactable"] = interactableNow(n);

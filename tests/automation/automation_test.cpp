@@ -128,6 +128,16 @@ TEST_F(AutomationApp, TypesOneCharacterPerFrameAndSubmits) {
     EXPECT_EQ(run("type canvas/go x")["ok"], false);
 }
 
+TEST_F(AutomationApp, AMaskedFieldReadsAsTheDotsTheScreenShows) {
+    recorder().name->masked = true;
+    EXPECT_EQ(run("settext Recorder.name رمز12")["ok"], true);
+    EXPECT_EQ(recorder().name->text, "رمز12");
+    EXPECT_EQ(run("get Recorder.name")["text"], "●●●●●");
+    EXPECT_EQ(run("dump canvas/name")["tree"]["text"], "●●●●●");
+    recorder().name->masked = false;
+    EXPECT_EQ(run("get Recorder.name")["text"], "رمز12");
+}
+
 TEST_F(AutomationApp, CommandsWaitForTheOnesBeforeThem) {
     // Queued together: the get must see the tap's effect, and frames must have run.
     automation.feedLine("tap canvas/name");
