@@ -67,17 +67,7 @@ void Register::postphone() {
 void Register::postregister() { startTask("fieldregister", fieldregister()); }
 
 platform::Task Register::NewRegister() {
-    const std::size_t L = chars(phoneinputfield);
-    if (L == 0) {
-        setShown(errorusername, true);
-        showMessage(errorField, msg::kEnterNumberFirst);
-        co_return;
-    }
-    if (L <= 10) {
-        show({errorusername, inValidPhone});
-        co_return;
-    }
-    if (L > 11) co_return;
+    if (!mobileNumberPasses(phoneinputfield, errorusername, inValidPhone, errorField)) co_return;
 
     setShown(loading, true);
     const std::string phone = textOf(phoneinputfield);

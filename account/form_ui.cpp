@@ -1,5 +1,7 @@
 #include "account/form_ui.h"
 
+#include "account/messages.h"
+
 #include "platform/scene/node.h"
 #include "platform/scene/ui.h"
 #include "platform/util/utf8.h"
@@ -71,6 +73,21 @@ void setMasked(platform::InputField* f, bool masked) {
     if (!f || f->masked == masked) return;
     f->masked = masked;
     f->node().markDirty();
+}
+
+bool mobileNumberPasses(const platform::InputField* field, platform::Node* errorMark, platform::Node* invalidMark,
+                        platform::Node* messagePanel) {
+    const std::size_t length = chars(field);
+    if (length == 0) {
+        setShown(errorMark, true);
+        showMessage(messagePanel, msg::kEnterNumberFirst);
+        return false;
+    }
+    if (length <= 10) {
+        show({errorMark, invalidMark});
+        return false;
+    }
+    return length <= 11;
 }
 
 }  // namespace shop::account

@@ -36,6 +36,12 @@ void chainDone(platform::InputField* from, platform::InputField* to);
 
 void setInteractable(platform::Button* b, bool on);
 
+// The mobile-number rows shared by the registration and recovery number forms: empty
+// marks the field and says so, ten digits or fewer marks it as invalid, more than eleven
+// is refused without a word. True when the number may be sent.
+bool mobileNumberPasses(const platform::InputField* field, platform::Node* errorMark, platform::Node* invalidMark,
+                        platform::Node* messagePanel);
+
 // Flips masking of a password field; the renderer redraws it.
 void setMasked(platform::InputField* f, bool masked);
 
