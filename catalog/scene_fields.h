@@ -23,6 +23,7 @@ template <class Fields>
 bool takeFields(platform::Behaviour& controller, Fields& out, const char* holderName) {
     if (auto* holder = controller.scene().find<FieldsOf<Fields>>()) {
         out = holder->fields;
+        controller.adoptFieldNodes(*holder);
         return true;
     }
     spdlog::error("{}: the scene has no {}; the controller stays idle", controller.className(), holderName);

@@ -43,6 +43,11 @@ public:
 
     // The node bound to a named field in the scene file, for tools (automation).
     Node* fieldNode(std::string_view field) const;
+    // Takes over the bound fields of a behaviour that holds them on this one's behalf,
+    // so tools find them under this behaviour's class too.
+    void adoptFieldNodes(const Behaviour& holder) {
+        boundNodes_.insert(boundNodes_.end(), holder.boundNodes_.begin(), holder.boundNodes_.end());
+    }
 
     bool started() const { return started_; }
 
