@@ -1,0 +1,108 @@
+// Drawing the real "main" scene: the home feed filled by the reference shop on loopback
+// (pictures and all), redrawn in full at two output sizes, and a frame with no change.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <thread>
+
+#include "core/behaviours.h"
+#include "core/default_settings.h"
+#include "platform/loop/app_context.h"
+#include "platform/net/curl_transport.h"
+#include "platform/net/reachability.h"
+#include "platform/render/app_binding.h"
+#include "platform/render/renderer.h"
+#include "platform/store/memory_stores.h"
+#include "server/shop_server.h"
+
+namespace {
+
+struct LoadedMain {
+    std::filesystem::path dir = std::filesystem::temp_directory_path() / "bench-screens";
+    std::unique_ptr<shop::ShopServer> server;
+    platform::MemoryCredentialStore credentials;
+    platform::MemoryPrefStore prefs{credentials};
+    std::unique_ptr<platform::CurlTransport> transport = std::make_unique<platform::CurlTransport>();
+    std::unique_ptr<platform::Reachability> network = platform::makeReachability("on");
+    platform::Settings settings{shop::defaultSettings()};
+    platform::SteadyClock clock;
+    platform::BehaviourRegistry registry;
+    std::unique_ptr<platform::AppContext> app;
+    platform::render::Renderer renderer{1080, 1920};
+    platform::render::InputRouter router;
+
+    bool open() {
+        std::filesystem::remove_all(dir);
+        std::filesystem::create_directories(dir);
+        shop::ShopServerOptions so;
+        so.db_path = (dir / "shop.sqlite").string();
+        so.api_key = "benchkey-screens-0000-000000-000000000000000";
+        so.seed = true;
+        server = std::make_unique<shop::ShopServer>(so);
+        if (!server->start()) return false;
+        settings.set("serverUrl", server->baseUrl());
+        settings.set("webHost", server->webRoot() + "/");
+        settings.set("apiKey", so.api_key);
+        prefs.setString("url", server->baseUrl());  // as the start-up scene leaves it
+        shop::registerAllBehaviours(registry);
+        app = std::make_unique<platform::AppContext>(
+            platform::Services{prefs, *transport, *network, settings, clock}, registry, SHOP_SOURCE_ASSETS);
+        platform::render::attachToApp(*app, router, renderer);
+        if (!app->scenes().loadNow("main")) return false;
+        // Frames for five seconds: the feed's lists and pictures arrive.
+        auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (std::chrono::steady_clock::now() < until) {
+            app->frame();
+            std::this_thread::sleep_for(std::chrono::milliseconds(4));
+        }
+        return app->scene()->findNode("canvas")->shown();
+    }
+    ~LoadedMain() {
+        app.reset();
+        transport.reset();
+        if (server) server->stop();
+        std::filesystem::remove_all(dir);
+    }
+};
+
+// One shop and one loaded scene for all the cases.
+LoadedMain* loaded() {
+    static LoadedMain m;
+    static bool ok = m.open();
+    if (ok && std::getenv("BENCH_SCREENS_PNG")) {
+        m.renderer.invalidate();
+        m.renderer.render(*m.app->scene());
+        m.renderer.writePng(std::getenv("BENCH_SCREENS_PNG"));
+    }
+    return ok ? &m : nullptr;
+}
+
+void BM_MainFullRedraw(benchmark::State& state) {
+    auto* loadedMain = loaded();
+    if (!loadedMain) return state.SkipWithError("the home feed did not load");
+    auto& m = *loadedMain;
+    m.renderer.setOutputSize(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+    const auto& scene = *m.app->scene();
+    for (auto _ : state) {
+        m.renderer.invalidate();
+        benchmark::DoNotOptimize(m.renderer.render(scene));
+    }
+}
+BENCHMARK(BM_MainFullRedraw)->Args({1080, 1920})->Args({540, 960})->Unit(benchmark::kMillisecond);
+
+void BM_MainUnchangedFrame(benchmark::State& state) {
+    auto* loadedMain = loaded();
+    if (!loadedMain) return state.SkipWithError("the home feed did not load");
+    auto& m = *loadedMain;
+    m.renderer.setOutputSize(1080, 1920);
+    const auto& scene = *m.app->scene();
+    m.renderer.render(scene);
+    for (auto _ : state) benchmark::DoNotOptimize(m.renderer.render(scene));
+}
+BENCHMARK(BM_MainUnchangedFrame)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
