@@ -84,6 +84,10 @@ TEST_F(Address, ProvincePickerListsTheServersProvincesAndAPickEmptiesTheCity) {
     answer("/get_state", reply("200", places({{"3", "فارس"}}, "state_id")));
     f.frames();
     EXPECT_EQ(node(kStates)->childCount(), 1u);
+    // Closed without a pick: the field keeps its province.
+    tap(A + "pickers/stateobj/card/close");
+    EXPECT_FALSE(active(A + "pickers/stateobj"));
+    EXPECT_EQ(text(D + "card/state/field"), "البرز");
 }
 
 TEST_F(Address, CityPickerNeedsAProvinceAndAsksForItsCities) {
@@ -101,6 +105,9 @@ TEST_F(Address, CityPickerNeedsAProvinceAndAsksForItsCities) {
     EXPECT_EQ(text(D + "card/city/field"), "شمیران");
     EXPECT_EQ(f.prefs.getString("cityid"), "302");
     EXPECT_EQ(f.prefs.getString("city_name"), "شمیران");
+    EXPECT_FALSE(active(A + "pickers/cityobj"));
+    tap(D + "card/city/pick");
+    tap(A + "pickers/cityobj/card/close");
     EXPECT_FALSE(active(A + "pickers/cityobj"));
 }
 

@@ -71,12 +71,13 @@ TEST_F(PasswordChange, ChecksRunInOrder) {
 }
 
 TEST_F(PasswordChange, SuccessKeepsTheNewPasswordForTheNextStart) {
+    f.prefs.setString("username", "09121234567");  // after the start: no remembered login
     submit("oldpass", "n3wpass", "n3wpass");
     EXPECT_TRUE(loadingShown());
     const auto r = f.transport.requestsTo("register").back();
     EXPECT_EQ(r.url, "https://shop.test/api/register") << "this path has no slash of its own";
     std::vector<std::pair<std::string, std::string>> want{
-        {"email", "sara@shop.ir"}, {"fname", "سارا"},           {"lname", "احمدی"}, {"newphone", ""},
+        {"email", "sara@shop.ir"}, {"fname", "سارا"},           {"lname", "احمدی"}, {"newphone", "09121234567"},
         {"reg_id", "desktopclient"}, {"password", "n3wpass"}, {"user_id", "42"}};
     auto fields = r.fields();
     ASSERT_EQ(fields.size(), want.size() + 2);
@@ -95,7 +96,6 @@ TEST_F(PasswordChange, SuccessKeepsTheNewPasswordForTheNextStart) {
     EXPECT_EQ(text(W + "card/new/field"), "");
 
     // The next start of "main" replays the new password.
-    f.prefs.setString("username", "09121234567");
     f.app->scenes().open("main");
     f.frames(2);
     EXPECT_EQ(f.transport.requestsTo("/login").back().field("password"), "n3wpass");

@@ -82,7 +82,10 @@ TEST_F(Recovery, CodeRequestOutcomes) {
         sendNumber("09121234567");
         EXPECT_EQ(f.transport.requestsTo("/sendsms").back().field("type"), "1");
         answer("/sendsms", reply(c.status, "31337"));
-        f.run(0.6);
+        f.run(0.4);
+        EXPECT_TRUE(active(P + "forgotPassField")) << "the outcome waits half a second";
+        EXPECT_FALSE(messageShown());
+        f.run(0.2);
         EXPECT_EQ(active(P + "forgotsms"), c.codeScreen);
         EXPECT_EQ(active(P + "forgotPassField"), !c.codeScreen);
         expectMessage(c.message);
@@ -175,7 +178,10 @@ TEST_F(Recovery, AFailedSaveKeepsTheFormAndAnAcknowledgementThenOnlyCloses) {
     reachNewPassword();
     save("n3wpass", "n3wpass");
     answer("/register", reply("403"));
-    f.run(0.6);
+    f.run(0.4);
+    EXPECT_FALSE(messageShown()) << "the outcome waits half a second";
+    EXPECT_TRUE(loadingShown());
+    f.run(0.2);
     EXPECT_FALSE(loadingShown());
     EXPECT_EQ(messageText(), "درخواست با خطا مواجه گردید.");
     EXPECT_EQ(text(kNew), "n3wpass");
@@ -183,6 +189,43 @@ TEST_F(Recovery, AFailedSaveKeepsTheFormAndAnAcknowledgementThenOnlyCloses) {
     EXPECT_NE(f.prefs.getString("login"), "true");
     EXPECT_EQ(f.app->scenes().pending(), "");
     EXPECT_EQ(f.credentials.get("password"), "");
+}
+
+TEST_F(Recovery, OfflineOrMalformedRepliesEndTheStepWithTheIndicatorUp) {
+    struct Case {
+        bool offline;
+        std::string body;
+    } cases[] = {{true, reply("200", "31337")}, {false, ""}, {false, "{\"status\": \"200\", \"data\""}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.body);
+        showSubPanel(2);
+        setActive(A + "loading", false);
+        f.network.setReachable(true);
+        sendNumber("09121234567");
+        f.network.setReachable(!c.offline);
+        answer("/sendsms", c.body);
+        f.run(1);
+        EXPECT_TRUE(loadingShown());
+        EXPECT_TRUE(active(P + "forgotPassField"));
+        EXPECT_FALSE(messageShown());
+        EXPECT_EQ(f.credentials.get("verifynumber"), "");
+    }
+    f.network.setReachable(true);
+    showSubPanel(2);
+    reachNewPassword();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.body);
+        setActive(A + "loading", false);
+        f.network.setReachable(true);
+        save("n3wpass", "n3wpass");
+        f.network.setReachable(!c.offline);
+        answer("/register", c.body);
+        f.run(1);
+        EXPECT_TRUE(loadingShown());
+        EXPECT_FALSE(messageShown());
+        EXPECT_EQ(f.credentials.get("password"), "");
+        EXPECT_EQ(f.prefs.getString("state"), "");
+    }
 }
 
 TEST_F(Recovery, DoneInTheNewPasswordMovesToItsRepeat) {

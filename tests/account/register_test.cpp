@@ -107,7 +107,10 @@ TEST_F(Registration, CodeRequestFailures) {
         f.credentials.set("verifynumber", "");
         sendNumber("09351112233");
         answer("/sendsms", reply(c.status, "99999"));
-        f.run(0.6);
+        f.run(0.4);
+        EXPECT_TRUE(loadingShown()) << "the outcome waits half a second";
+        EXPECT_FALSE(messageShown());
+        f.run(0.2);
         EXPECT_EQ(f.credentials.get("verifynumber"), "") << "a failed reply's data is not kept";
         EXPECT_TRUE(active(P + "register"));
         expectMessage(c.message);
@@ -205,7 +208,9 @@ TEST_F(Registration, FailedAccountOrLoginShowTheRequestFailedMessage) {
     reachCompletion();
     complete("سارا", "s3cret", "s3cret");
     answer("/register", reply("409"));
-    f.run(0.6);
+    f.run(0.4);
+    EXPECT_FALSE(messageShown()) << "the outcome waits half a second";
+    f.run(0.2);
     EXPECT_FALSE(loadingShown());
     EXPECT_EQ(messageText(), failed);
     EXPECT_TRUE(active(kC + "card/firstname/error"));
@@ -218,7 +223,9 @@ TEST_F(Registration, FailedAccountOrLoginShowTheRequestFailedMessage) {
     answer("/register", reply("200", profile()));
     f.frames();
     answer("/login", reply("403"));
-    f.run(0.6);
+    f.run(0.4);
+    EXPECT_FALSE(messageShown()) << "the outcome waits half a second";
+    f.run(0.2);
     EXPECT_EQ(messageText(), failed);
     EXPECT_TRUE(active(P + "register/card/phone/error"));
     EXPECT_NE(f.prefs.getString("login"), "true");
