@@ -11,6 +11,10 @@
 namespace platform::render {
 
 namespace {
+constexpr double kDisabledButtonAlpha = 0.5;
+}  // namespace
+
+namespace {
 
 constexpr Color kAccent{251, 102, 0, 255};
 constexpr Color kMuted{153, 153, 153, 255};
@@ -115,6 +119,8 @@ void Painter::paintNode(cairo_t* cr, const LayoutResult& layout, int index, cons
 
     auto* group = node.get<OpacityGroup>();
     double groupAlpha = group ? std::clamp(group->alpha, 0.0f, 1.0f) : 1.0;
+    // A button that cannot be pressed right now looks faded, as on phones.
+    if (auto* button = node.get<Button>(); button && !button->interactable) groupAlpha *= kDisabledButtonAlpha;
     if (groupAlpha <= 0.002) return;
     bool pushed = false;
     if (groupAlpha < 0.998) {

@@ -103,6 +103,17 @@ TEST_F(Quarter, ImageColourTintsPicturesAndOpacityGroupsFade) {
     EXPECT_EQ(pixelAt(r, 250, 50), kWhite);
 }
 
+TEST_F(Quarter, AButtonThatCannotBePressedLooksFaded) {
+    Node& send = addBox(root, "send", {0, 0, 400, 400});
+    send.add<Image>().color = {255, 0, 0, 255};
+    auto& button = send.add<Button>();
+    draw();
+    EXPECT_EQ(pixelAt(r, 50, 50), kRed);
+    button.interactable = false;
+    draw();
+    EXPECT_TRUE(near(pixelAt(r, 50, 50), {255, 127, 127, 255})) << pixelAt(r, 50, 50);
+}
+
 TEST_F(Quarter, ScrollViewportsClipTheirContent) {
     Node& view = addBox(root, "view", {0, 400, 1440, 400});
     view.add<ScrollView>();
