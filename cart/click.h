@@ -29,6 +29,7 @@ public:
     void bagImage();
     void quit();
     void inapp();  // the exit questions' stay button
+    void closeLoginQuestion();  // the login question's buttons put it away
 
     // Favourites (favourites.cpp).
     void favoriteclick();

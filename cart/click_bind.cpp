@@ -58,6 +58,7 @@ void click::bind(platform::Binder& b) {
     b.action("bagImage", [this] { bagImage(); });
     b.action("quit", [this] { quit(); });
     b.action("inapp", [this] { inapp(); });
+    b.action("closeLoginQuestion", [this] { closeLoginQuestion(); });
     b.action("logout", [this] { logout(); });
     b.action("voiddelpop", [this] { voiddelpop(); });
     b.action("voidaddpop", [this] { voidaddpop(); });

@@ -114,4 +114,6 @@ void click::quit() { app().quit(); }
 
 void click::inapp() { hide({panel, panelexit}); }
 
+void click::closeLoginQuestion() { hide(loginQuestion); }
+
 }  // namespace shop

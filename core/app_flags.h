@@ -2,7 +2,8 @@
 
 namespace shop {
 
-// How the app asks to be shown; the desktop window reads it.
+// How the app asks to be shown. A phone's window would honour it; the desktop window is
+// always a plain window, so nothing reads it there yet.
 struct DisplayFlags {
     bool fullScreen = false;
 };

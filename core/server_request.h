@@ -1,7 +1,8 @@
 #pragma once
 // One form POST to the shop server, awaited by a controller's task:
 //
-//     auto reply = co_await ServerRequest(*this, "/login", {{"phone", phone}, {"password", pw}});
+//     FormFields fields{{"phone", phone}, {"password", pw}};  // g++ 12 rejects a braced list in co_await
+//     auto reply = co_await ServerRequest(*this, "/login", fields);
 //     if (!reply.reachable) { ...offline branch...; co_return; }
 //     auto data = PhotoData1::CreateFromJSON(reply.body);
 //

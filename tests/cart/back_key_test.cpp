@@ -129,15 +129,26 @@ TEST_F(BackKey, AccountPanelsStepBackOnePanelAtATimeThenHome) {
 }
 
 TEST_F(BackKey, TheAccountMenuClosesItsPagesThenItsExitQuestionThenGoesHome) {
-    c->accountclick();
-    c->upmenuaccount->child(0)->setActive(false);
-    c->upmenuaccount->child(1)->setActive(true);
-    c->completeinformation->setActive(true);
-    c->mainname->setActive(true);
-    back();
-    EXPECT_FALSE(c->completeinformation->activeSelf());
-    EXPECT_FALSE(c->mainname->activeSelf());
-    EXPECT_TRUE(c->upmenuaccount->shown()) << "the page closes, the menu stays";
+    // Only the profile and address forms carry the edit confirmation away with them.
+    struct Case {
+        Node* page;
+        bool closesConfirmation;
+    } cases[] = {{c->completeinformation, true}, {c->addressac, true}, {c->aboutusac, false}, {c->newpassword, false}};
+    for (auto& k : cases) {
+        SCOPED_TRACE(k.page->name());
+        c->accountclick();
+        c->upmenuaccount->child(0)->setActive(false);
+        c->upmenuaccount->child(1)->setActive(true);
+        k.page->setActive(true);
+        c->mainname->setActive(true);
+        c->panelconfirmedit->setActive(true);
+        back();
+        EXPECT_FALSE(k.page->activeSelf());
+        EXPECT_FALSE(c->mainname->activeSelf());
+        EXPECT_EQ(c->panelconfirmedit->activeSelf(), !k.closesConfirmation);
+        EXPECT_TRUE(c->upmenuaccount->shown()) << "the page closes, the menu stays";
+        c->panelconfirmedit->setActive(false);
+    }
 
     c->panelexit->setActive(true);
     back();
@@ -146,6 +157,26 @@ TEST_F(BackKey, TheAccountMenuClosesItsPagesThenItsExitQuestionThenGoesHome) {
     back();
     EXPECT_FALSE(c->upmenuaccount->activeSelf());
     EXPECT_TRUE(c->searchandscroll->shown());
+}
+
+TEST_F(BackKey, TheCommentsViewClosesBeforeItsProduct) {
+    c->information->setActive(true);
+    c->informationcm->setActive(true);
+    back();
+    EXPECT_FALSE(c->informationcm->activeSelf());
+    EXPECT_TRUE(c->information->shown()) << "one level only";
+    back();
+    EXPECT_FALSE(c->information->activeSelf());
+}
+
+TEST_F(BackKey, SearchOverTheFavouritesClosesBeforeThePage) {
+    c->favoriteclick();
+    answerFavourites(kOneFavourite);
+    c->searchobj->setActive(true);
+    back();
+    EXPECT_FALSE(c->searchobj->activeSelf());
+    EXPECT_TRUE(c->favoriteobj->shown());
+    EXPECT_EQ(colour(kFavouritesIcon), kTabOrange);
 }
 
 TEST_F(BackKey, AStuckLoadingScreenGivesWayToTheHomePage) {

@@ -37,11 +37,11 @@ TEST_F(MainScene, LogoutClearsTheCustomerKeysOnlyAndReopensMainLoggedOut) {
     EXPECT_EQ(f.app->scenes().pending(), "main");
     EXPECT_EQ(f.transport.requests().size(), requestsBefore) << "logout asks nothing of the shop";
 
-    shop::click* before = c;
+    c->information->setActive(true);  // a product left open on the old scene
     f.frames();
     EXPECT_EQ(f.sceneName(), "main");
-    EXPECT_NE(f.app->scene()->find<shop::click>(), nullptr);
-    (void)before;
+    ASSERT_NE(f.app->scene()->find<shop::click>(), nullptr);
+    EXPECT_FALSE(node("canvas/content/information")->activeSelf()) << "the scene starts afresh from its file";
 }
 
 }  // namespace

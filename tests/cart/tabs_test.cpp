@@ -2,6 +2,7 @@
 // leave exactly its own pages shown and paint the tab icons.
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 
 #include "platform/loop/app_context.h"
@@ -43,6 +44,7 @@ struct Step {
     std::vector<std::string> hidden;  // inactive afterwards
     Color home, account, favourites;
     std::optional<Color> cart;        // unset: left as it was
+    bool emptiesCategoryList;         // a category opening calls homeclick1 and keeps its list
 };
 
 const std::vector<std::string> kPickers{"aboutusac", "newpassword", "stateobj", "cityobj"};
@@ -58,29 +60,34 @@ TEST_F(Tabs, EachTabLeavesItsOwnPagesAndPaintsTheIcons) {
         {"homeclick", {"searchandscroll", "sub1", "names"},
          with(with({"favoriteobj", "information", "addressac", "upmenuaccount", "completeinformation", "settingac",
                     "backupac", "myorderobj", "upmenuar", "products"}, kPickers), panel1Only),
-         kTabOrange, kTabGrey, kTabGrey, std::nullopt},
+         kTabOrange, kTabGrey, kTabGrey, std::nullopt, true},
         {"homeclick1", {"searchandscroll", "sub1", "products", "settingac", "backupac", "myorderobj"},
          with(with({"favoriteobj", "information", "addressac", "upmenuaccount", "completeinformation", "upmenuar"},
                    kPickers), panel1Only),
-         kTabOrange, kTabGrey, kTabGrey, std::nullopt},
+         kTabOrange, kTabGrey, kTabGrey, std::nullopt, false},
         {"arclick", {"sub1", "addressac", "settingac", "backupac", "myorderobj"},
          with(with({"favoriteobj", "information", "products", "completeinformation", "upmenuaccount", "upmenuar",
                     "searchandscroll"}, kPickers), panel1Only),
-         kTabGrey, kTabGrey, kTabGrey, std::nullopt},
+         kTabGrey, kTabGrey, kTabGrey, std::nullopt, true},
         {"accountclick", {"upmenuaccount", "sub2"},
          with({"favoriteobj", "information", "products", "myorderobj", "completeinformation", "addressac", "backupac",
                "settingac", "upmenuar", "searchandscroll", "names"}, kPickers),
-         kTabGrey, kTabOrange, kTabGrey, std::nullopt},
+         kTabGrey, kTabOrange, kTabGrey, std::nullopt, true},
         {"favoriteclick", {"favoriteobj", "favlist", "sub1"},
          with(with({"upmenubag", "information", "products", "completeinformation", "addressac", "backupac",
                     "settingac", "upmenuar", "upmenuaccount", "searchandscroll", "favloggedout"}, kPickers),
               panel1Only),
-         kTabGrey, kTabGrey, kTabOrange, kTabGrey},
+         kTabGrey, kTabGrey, kTabOrange, kTabGrey, true},
     };
+    Node* categoryList = node("canvas/content/products/list/grid");
+    ASSERT_NE(categoryList, nullptr);
     for (const Step& s : steps) {
         SCOPED_TRACE(s.operation);
         everythingOpen(false);
+        categoryList->addChild(std::make_unique<Node>("card"));
         ASSERT_TRUE(c->invoke(s.operation));
+        EXPECT_EQ(categoryList->childCount() == 0, s.emptiesCategoryList) << "the category list";
+        categoryList->destroyChildren();
         auto nodes = named();
         for (auto& n : s.shown) EXPECT_TRUE(nodes.at(n)->activeSelf()) << n << " should be shown";
         for (auto& n : s.hidden) EXPECT_FALSE(nodes.at(n)->activeSelf()) << n << " should be hidden";
@@ -122,6 +129,25 @@ TEST_F(Tabs, TheArMenuSlidesInAndOutAndTheArTabClosesIt) {
     c->arclick();
     EXPECT_EQ(c->aranim->current, "upmenuback") << "the AR tab slides the menu out first";
     EXPECT_FALSE(c->upmenuar->activeSelf());
+}
+
+TEST_F(Tabs, TheLoginQuestionsButtonsPutItAwayAndLoginLeadsToTheAccountTab) {
+    openMain("false");
+    c->loginQuestion->setActive(true);
+    tap("canvas/panels/loginquestion/card/cancel");
+    EXPECT_FALSE(c->loginQuestion->activeSelf());
+    EXPECT_TRUE(c->searchandscroll->shown()) << "cancel stays on the page";
+
+    c->loginQuestion->setActive(true);
+    tap("canvas/panels/loginquestion/card/login");
+    EXPECT_FALSE(c->loginQuestion->activeSelf());
+    EXPECT_TRUE(c->upmenuaccount->shown());
+    EXPECT_EQ(colour(kAccountIcon), kTabOrange);
+}
+
+TEST_F(Tabs, TheTopBarSearchButtonOpensTheSearch) {
+    tap("canvas/topbar/search");
+    EXPECT_TRUE(c->searchobj->shown());
 }
 
 TEST_F(Tabs, BagImageHidesTheCartPanelAndGreysItsIcon) {

@@ -1,6 +1,7 @@
 // The start-up gate and the language scene.
 #include <gtest/gtest.h>
 
+#include "core/app_flags.h"
 #include "core/splash.h"
 #include "platform/scene/ui.h"
 #include "tests/support/app_fixture.h"
@@ -17,6 +18,7 @@ struct Splash : ::testing::Test {
         f.settings.set("introVideoSeconds", "2");
         f.prefs.setInt("arcoreint", 1);
         f.prefs.setString("login", "true");
+        f.app->state().get<shop::DisplayFlags>().fullScreen = true;
         f.network.setReachable(false);
         ASSERT_TRUE(f.open("splash")) << f.app->scenes().lastError();
     }
@@ -28,6 +30,7 @@ TEST_F(Splash, StartResetsTheSessionFlagsAndWritesTheServerUrl) {
     EXPECT_EQ(f.prefs.getInt("arcoreint"), 0);
     EXPECT_EQ(f.prefs.getString("login"), "false");
     EXPECT_EQ(f.prefs.getString("url"), "https://shop.test/api/");
+    EXPECT_FALSE(f.app->state().get<shop::DisplayFlags>().fullScreen) << "the status bar stays visible";
 }
 
 TEST_F(Splash, OfflineTheVideoPlaysOutThenThePanelShowsUntilTheNetworkReturns) {
