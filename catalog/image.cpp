@@ -290,10 +290,11 @@ Task image::start1() {
     for (std::size_t k = 0; k < kGrid.size(); ++k) {
         shop::FormFields fields{{"id", kGrid[k].id}, {"user_id", prefs().getString("userid")}};
         auto reply = co_await ServerRequest(*this, "/product_info", fields);
-        if (!reply.reachable) continue;
+        if (!reply.reachable) continue;  // no network: this card keeps its marks, the others still come
         auto data = platform::PhotoData1::CreateFromJSON(reply.body);
-        Node* card = gridCard(static_cast<int>(k));
-        if (data && card) applyFavouriteMarks(*card, kGridCard, data->data.is_fave, prefs().getString("login"));
+        if (!data) co_return;  // an unreadable reply ends the sequence
+        if (Node* card = gridCard(static_cast<int>(k)))
+            applyFavouriteMarks(*card, kGridCard, data->data.is_fave, prefs().getString("login"));
     }
 }
 

@@ -15,6 +15,7 @@
 #include "platform/scene/scene.h"
 #include "platform/scene/ui.h"
 #include "platform/store/pref_store.h"
+#include "platform/util/utf8.h"
 #include "platform/widgets/carousel.h"
 #include "shell/ExampleScene.h"
 
@@ -237,8 +238,9 @@ Task productinfo::info() {
         }
     }
 
-    // AR: only with a real link and a phone that can run it.
-    if (product.ar_link.size() > 1 && prefs().getInt("unsupport") == 1) {
+    // AR: only with a real link and a phone that can run it. The link's length counts
+    // characters as the phone's strings do (UTF-16 code units), not bytes.
+    if (platform::utf8::utf16Length(product.ar_link) > 1 && prefs().getInt("unsupport") == 1) {
         prefs().setString("arcoreurl", product.ar_link);
         f_.arcoreobj->setActive(true);
         if (f_.progressBar) f_.progressBar->setActive(false);

@@ -2,6 +2,8 @@
 // re-reading of favourite marks.
 #include "tests/catalog/catalog_fixture.h"
 
+#include <algorithm>
+
 #include "platform/widgets/carousel.h"
 
 using namespace catalog_test;
@@ -15,6 +17,44 @@ struct HomeFeed : CatalogTest {
     Node* popular() { return f.node(kPopular); }
     bool interfaceShown() { return f.node("canvas")->activeSelf(); }
 };
+
+// The start sends the slides, the three sections, the two posters and the six grid cards
+// in this order, each section asking for six records of this customer.
+TEST_F(HomeFeed, StartRequestsGoOutInTheStartOrder) {
+    openMain();
+    f.frames();
+    const std::vector<std::string> expected = {
+        "get_SlideShow", "/popular", "/most_selling", "/last_products", "/AR/poster/2poster.jpg", "/AR/poster/1poster.jpg",
+        "/product_info 148", "/product_info 173", "/product_info 142", "/product_info 129", "/product_info 172",
+        "/product_info 157"};
+    std::vector<std::string> order;
+    for (const auto& r : f.transport.requests()) {
+        std::string label = r.path();  // "/api//popular", "/api/get_SlideShow", "/AR/poster/1.jpg"
+        if (label.starts_with("/api/")) label.erase(0, 5);
+        if (label == "/product_info") label += " " + r.field("id");
+        if (std::find(expected.begin(), expected.end(), label) != expected.end()) order.push_back(label);
+    }
+    EXPECT_EQ(order, expected);
+
+    using Fields = std::vector<std::pair<std::string, std::string>>;
+    const auto popular = f.transport.requestsTo("/popular").at(0).fields();
+    ASSERT_EQ(popular.size(), 5u);
+    EXPECT_EQ(popular[0].first, "content_type");
+    EXPECT_EQ(popular[1].first, "Api");
+    EXPECT_EQ(Fields(popular.begin() + 2, popular.end()), (Fields{{"limit", "6"}, {"offset", ""}, {"user_id", "7"}}));
+    const auto grid = f.transport.requestsTo("/product_info").at(0).fields();
+    EXPECT_EQ(Fields(grid.begin() + 2, grid.end()), (Fields{{"id", "148"}, {"user_id", "7"}}));
+}
+
+TEST_F(HomeFeed, OpeningMainTurnsAPendingArHelpMarkIntoOneToShow) {
+    const std::pair<const char*, const char*> cases[] = {{"2", "1"}, {"1", "1"}, {"0", "0"}, {"", ""}};
+    for (const auto& [before, after] : cases) {
+        f.prefs.setString("firsttime", before);
+        openMain();
+        f.frames();
+        EXPECT_EQ(f.prefs.getString("firsttime"), after) << "'" << before << "'";
+    }
+}
 
 TEST_F(HomeFeed, InterfaceAppearsWithThePopularSectionsSecondCard) {
     for (const char* p : {"/most_selling", "/last_products", "get_SlideShow", "/product_info"})
@@ -138,6 +178,23 @@ TEST_F(LoadedHome, StartallReplacesEarlierSectionRereadsAndMatchesByPosition) {
     EXPECT_TRUE(addShown(2) && !removeShown(2));
     EXPECT_TRUE(removeShown(3));
     EXPECT_EQ(text(popular()->child(1)->child(2)), "کیت 100") << "names are not touched";
+}
+
+// The grid re-read asks card after card: a reply with no network skips that card, an
+// unreadable one ends the sequence.
+TEST_F(LoadedHome, GridRereadSkipsAnOfflineCardAndStopsAtAnUnreadableReply) {
+    controller<shop::image>().startall();
+    auto lastAsked = [&] { return f.transport.requestsTo("/product_info").back().field("id"); };
+    ASSERT_EQ(lastAsked(), "148");
+    f.network.setReachable(false);
+    answer("/product_info", oneReply(record("148", true)));
+    f.frames();
+    f.network.setReachable(true);
+    EXPECT_EQ(lastAsked(), "173") << "the sequence goes on without network";
+    EXPECT_TRUE(f.node("canvas/content/home/scroll/feed/grid")->at("0/0/1")->activeSelf()) << "marks left as they were";
+    answer("/product_info", "<html>gateway error</html>");
+    f.frames(3);
+    EXPECT_EQ(lastAsked(), "173") << "no request after an unreadable reply";
 }
 
 TEST_F(LoadedHome, LoggedOutEveryRereadCardShowsTheAddButton) {

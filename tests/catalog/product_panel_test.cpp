@@ -2,6 +2,11 @@
 // up when the network is gone.
 #include "tests/catalog/catalog_fixture.h"
 
+#include <spdlog/sinks/ostream_sink.h>
+#include <spdlog/spdlog.h>
+
+#include <sstream>
+
 #include "platform/widgets/carousel.h"
 
 using namespace catalog_test;
@@ -80,7 +85,9 @@ TEST_F(ProductPanel, ArButtonNeedsALinkAndAnArCapablePhone) {
         int unsupport;
         bool shown;
     };
-    for (const Case c : {Case{"https://web.test/a.bundle", 1, true}, Case{"x", 1, false}, Case{"https://web.test/a.bundle", 0, false}}) {
+    // A link of one character is no link, whatever its bytes: "آ" is two bytes in UTF-8.
+    for (const Case c : {Case{"https://web.test/a.bundle", 1, true}, Case{"x", 1, false}, Case{"آ", 1, false},
+                         Case{"ab", 1, true}, Case{"https://web.test/a.bundle", 0, false}}) {
         f.prefs.setInt("unsupport", c.unsupport);
         json p = fullProduct();
         p["ar_link"] = c.link;
@@ -91,6 +98,22 @@ TEST_F(ProductPanel, ArButtonNeedsALinkAndAnArCapablePhone) {
         EXPECT_EQ(body("gallery/ar")->activeSelf(), c.shown) << c.link << " " << c.unsupport;
         EXPECT_FALSE(body("relatedheading")->activeSelf()) << "no related products";
     }
+}
+
+// The AR control first turns its icon into the progress bar, then starts the download.
+// Both controllers are still stand-ins that only log the call, so the log shows the order.
+TEST_F(ProductPanel, TheArButtonRunsTheIconThenTheDownload) {
+    std::ostringstream log;
+    auto previous = spdlog::default_logger();
+    spdlog::set_default_logger(
+        std::make_shared<spdlog::logger>("capture", std::make_shared<spdlog::sinks::ostream_sink_st>(log)));
+    tap(body("gallery/ar"));
+    spdlog::set_default_logger(previous);
+    const std::string text = log.str();
+    const auto icon = text.find("downloadARIcon.downlaod"), download = text.find("AssetLoader.DownloadAssetvr");
+    ASSERT_NE(icon, std::string::npos) << text;
+    ASSERT_NE(download, std::string::npos) << text;
+    EXPECT_LT(icon, download);
 }
 
 TEST_F(ProductPanel, LoggedOutTheFavouriteAndCommentButtonsAskToLogIn) {
