@@ -82,36 +82,24 @@ void getproduct::productclick(const std::string& id) {
     if (tabs) tabs->homeclick1();
 }
 
-void getproduct::changedesignbig() {
-    if (!ready_) return;
-    removeEveryCard();
-    layout(true);
-    if (searchbool()) {
-        if (auto* s = f_.script->get<search>()) s->setbool();
-    } else {
-        startTask("products", products());
-    }
-}
+void getproduct::changedesignbig() { relist(true, ListKind::Category); }
 
-void getproduct::changedesignsmall() {
-    if (!ready_) return;
-    removeEveryCard();
-    layout(false);
-    if (searchbool()) {
-        if (auto* s = f_.script->get<search>()) s->setbool();
-    } else {
-        startTask("products", products());
-    }
-}
+void getproduct::changedesignsmall() { relist(false, ListKind::Category); }
 
-void getproduct::startshowall() {
+void getproduct::startshowall() { relist(true, ListKind::ShowAll); }
+
+// Empties the list, sets its layout, then fills it again: with the full search results
+// while they stand in for a category, otherwise with the given load.
+void getproduct::relist(bool big, ListKind load) {
     if (!ready_) return;
     removeEveryCard();
-    layout(true);
+    layout(big);
     if (searchbool()) {
         if (auto* s = f_.script->get<search>()) s->setbool();
-    } else {
+    } else if (load == ListKind::ShowAll) {
         startTask("showall", showall());
+    } else {
+        startTask("products", products());
     }
 }
 

@@ -57,6 +57,7 @@ public:
 
 private:
     enum class ListKind { Category, ShowAll };
+    void relist(bool big, ListKind load);
     platform::Task products();
     platform::Task showall();
     platform::Task load(ListKind kind);
