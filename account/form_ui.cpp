@@ -21,17 +21,8 @@ bool editing(std::initializer_list<const platform::InputField*> fields) {
     return false;
 }
 
-void setShown(platform::Node* n, bool on) {
-    if (n) n->setActive(on);
-}
 
-void show(std::initializer_list<platform::Node*> nodes) {
-    for (auto* n : nodes) setShown(n, true);
-}
 
-void hide(std::initializer_list<platform::Node*> nodes) {
-    for (auto* n : nodes) setShown(n, false);
-}
 
 void setText(platform::Text* t, const std::string& text) {
     if (t) t->set(text);

@@ -1,9 +1,11 @@
 #pragma once
 // Small operations every account form repeats: lengths as the customer counts them,
-// null-safe showing and hiding, the message panel, keyboard chaining.
+// the message panel, keyboard chaining. Null-safe showing and hiding is core/nodes.h.
 #include <cstddef>
 #include <initializer_list>
 #include <string>
+
+#include "core/nodes.h"
 
 namespace platform {
 class Node;
@@ -19,9 +21,6 @@ std::size_t chars(const platform::InputField* f);
 const std::string& textOf(const platform::InputField* f);
 bool editing(std::initializer_list<const platform::InputField*> fields);
 
-void setShown(platform::Node* n, bool on);
-void show(std::initializer_list<platform::Node*> nodes);
-void hide(std::initializer_list<platform::Node*> nodes);
 void setText(platform::Text* t, const std::string& text);
 void setText(platform::InputField* f, const std::string& text);
 // The text of a node's first Text, by position ("0/1"), or null.

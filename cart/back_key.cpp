@@ -2,7 +2,7 @@
 // state the earlier ones left, so one press steps back exactly one level.
 #include "account/forgot.h"
 #include "cart/click.h"
-#include "cart/nodes.h"
+#include "core/nodes.h"
 #include "catalog/productinfo.h"
 #include "platform/loop/app_context.h"
 
@@ -51,8 +51,7 @@ void click::backKey() {
     if (wasLoading && loadingShown()) {
         if (auto* detail = script ? script->get<productinfo>() : nullptr) detail->stopcortain();
         homeclick();
-        show(canvas);
-        hideLoading();
+        loadingScreen().end();
     }
 
     if (shown(loginQuestion)) hide(loginQuestion);

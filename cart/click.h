@@ -4,6 +4,7 @@
 // until they are built their operations are logging stand-ins (cart_stand_ins.cpp).
 #include <string>
 
+#include "catalog/loading_screen.h"
 #include "catalog/product_card.h"
 #include "platform/loop/task.h"
 #include "platform/media/video_player.h"
@@ -118,9 +119,9 @@ private:
     void clearFavourites();
     void openFavourite(const std::string& productId);
     void removeFavourite(const std::string& productId, const std::string& tileName);
-    void showLoading();
-    void hideLoading();
-    bool loadingShown() const;
+    // The loading video over the whole interface.
+    catalog::LoadingScreen loadingScreen() const;
+    bool loadingShown() const { return loadingScreen().up(); }
 };
 
 }  // namespace shop

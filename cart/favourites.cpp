@@ -7,7 +7,7 @@
 
 #include "cart/click.h"
 #include "cart/favourite_tile.h"
-#include "cart/nodes.h"
+#include "core/nodes.h"
 #include "cart/tab_icons.h"
 #include "catalog/image.h"
 #include "catalog/picture_download.h"
@@ -80,8 +80,7 @@ catalog::Sprite click::SpriteFromTexture2D(const platform::PicturePtr& picture) 
 }
 
 platform::Task click::getpopular() {
-    hide(canvas);
-    showLoading();
+    loadingScreen().begin();
     shop::FormFields fields{{"user_ID", prefs().getString("userid")}, {"limit", ""}, {"offset ", ""}};
     auto reply = co_await ServerRequest(*this, "/get_favourites", fields);
     if (!reply.reachable) co_return;  // the loading screen stays until the back key
@@ -89,8 +88,7 @@ platform::Task click::getpopular() {
     // A broken reply, a refusal or a list with nothing in it all mean: nothing to show.
     if (!list || list->status != "200" || list->data.empty() || !shopcontianer) {
         if (!list) spdlog::warn("favourites reply is not a JSON object");
-        hideLoading();
-        show(canvas);
+        loadingScreen().end();
         show(notexistfav);
         co_return;
     }
@@ -110,8 +108,7 @@ platform::Task click::getpopular() {
         catalog::onTap(catalog::slot(*tile, kFavouriteCard.removeFavourite),
                        [this, id, name] { removeFavourite(id, name); });
     }
-    hideLoading();
-    show(canvas);
+    loadingScreen().end();
 
     for (std::size_t k = 0; k < tiles.size(); ++k) {
         const platform::Data01& record = list->data[k];
@@ -156,21 +153,8 @@ platform::Task click::addpopular() {
 }
 
 // The loading screen stands over the whole interface: the video and the panel it sits on.
-void click::showLoading() {
-    if (!VideoPlayer) return;
-    show(VideoPlayer->node().parent());
-    VideoPlayer->Play();
-}
-
-void click::hideLoading() {
-    if (!VideoPlayer) return;
-    VideoPlayer->Stop();
-    hide(VideoPlayer->node().parent());
-}
-
-// Without a clip the player ends at once; the panel being up is then the loading state.
-bool click::loadingShown() const {
-    return VideoPlayer && (VideoPlayer->isPlaying() || shown(VideoPlayer->node().parent()));
+catalog::LoadingScreen click::loadingScreen() const {
+    return {canvas, VideoPlayer ? VideoPlayer->node().parent() : nullptr, VideoPlayer};
 }
 
 }  // namespace shop

@@ -1,6 +1,6 @@
 // Logout: forget the customer on this phone and start the main scene afresh, logged out.
 #include "cart/click.h"
-#include "cart/nodes.h"
+#include "core/nodes.h"
 #include "platform/loop/app_context.h"
 #include "platform/scene/ui.h"
 #include "platform/store/pref_store.h"

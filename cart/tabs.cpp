@@ -1,7 +1,7 @@
 // The tab bar and the AR slide-in menu. Each tab change hides the other tabs' pages,
 // paints the icons and leaves the drawer, the category list and the cart panel closed.
 #include "cart/click.h"
-#include "cart/nodes.h"
+#include "core/nodes.h"
 #include "cart/tab_icons.h"
 #include "catalog/getproduct.h"
 #include "platform/loop/app_context.h"

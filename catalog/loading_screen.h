@@ -21,6 +21,8 @@ struct LoadingScreen {
         if (canvas) canvas->setActive(true);
     }
     bool playing() const { return video && video->isPlaying(); }
+    // Playing, or its panel still up: without a clip the player ends at once.
+    bool up() const { return video && (video->isPlaying() || (overlay && overlay->shown())); }
 };
 
 }  // namespace shop::catalog

@@ -24,24 +24,25 @@ AppContext::~AppContext() {
     services_.prefs.flush();
 }
 
-void AppContext::advanceComponents(Node& n) {
-    if (!n.activeSelf()) return;
-    for (auto& c : n.components()) {
-        if (auto* a = dynamic_cast<Animator*>(c.get())) {
+void AppContext::advanceTimed(Scene& scene) {
+    // A snapshot, checked again before each step: a video's end may rebuild the tree.
+    std::vector<Component*> list = scene.timed();
+    for (Component* c : list) {
+        if (!scene.isTimed(c) || !c->node().shown()) continue;
+        if (auto* a = dynamic_cast<Animator*>(c)) {
             if (a->isPlaying()) a->advance(static_cast<float>(time_.deltaTime));
-        } else if (auto* v = dynamic_cast<VideoPlayer*>(c.get())) {
+        } else if (auto* v = dynamic_cast<VideoPlayer*>(c)) {
             v->advance(time_.unscaledDeltaTime);
-        } else if (auto* s = dynamic_cast<ScrollView*>(c.get())) {
-            (void)s;  // fling is advanced by the renderer's input router
         }
     }
-    for (std::size_t i = 0; i < n.childCount(); ++i) advanceComponents(*n.child(i));
 }
 
 void AppContext::runBehaviours(Scene& scene) {
     // A snapshot, checked again before each call: an update may destroy other behaviours.
     std::vector<Behaviour*> list = scene.behaviours();
+    const std::uint64_t version = scene.behaviourVersion();
     auto alive = [&](Behaviour* b) {
+        if (scene.behaviourVersion() == version) return true;  // nothing joined or left
         const auto& now = scene.behaviours();
         return std::find(now.begin(), now.end(), b) != now.end();
     };
@@ -98,7 +99,7 @@ void AppContext::frame() {
     scene = scenes_.current();
     if (scene) {
         runBehaviours(*scene);
-        advanceComponents(scene->root());
+        advanceTimed(*scene);
     }
 
     // 3. Tasks: due timers and next-frame waits, then transfers in completion order.

@@ -76,7 +76,7 @@ public:
 
 private:
     void runBehaviours(Scene& scene);
-    void advanceComponents(Node& n);
+    void advanceTimed(Scene& scene);
 
     Services services_;
     const BehaviourRegistry& registry_;

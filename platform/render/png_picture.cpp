@@ -3,41 +3,27 @@
 #include <cairo.h>
 
 #include <cstring>
+#include <fstream>
+#include <string>
 
 #include <spdlog/spdlog.h>
 
+#include "platform/pictures/decode.h"
 #include "platform/render/picture_cache.h"
 
 namespace platform::render {
 
 PicturePtr loadPng(const std::filesystem::path& path) {
-    cairo_surface_t* s = cairo_image_surface_create_from_png(path.c_str());
-    if (cairo_surface_status(s) != CAIRO_STATUS_SUCCESS) {
-        spdlog::warn("picture {} could not be read: {}", path.string(), cairo_status_to_string(cairo_surface_status(s)));
-        cairo_surface_destroy(s);
+    // Asset files go through the same decoder and limits as downloaded pictures.
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        spdlog::warn("picture {} could not be read", path.string());
         return nullptr;
     }
-    int w = cairo_image_surface_get_width(s), h = cairo_image_surface_get_height(s);
-    if (w <= 0 || h <= 0 || w > kMaxPictureSide || h > kMaxPictureSide) {
-        spdlog::warn("picture {} has unsupported size {}x{}", path.string(), w, h);
-        cairo_surface_destroy(s);
-        return nullptr;
-    }
-    // Cairo reads into ARGB32 (or RGB24 for opaque files, the same bytes with a full alpha
-    // byte once forced), premultiplied: the picture's own layout.
-    cairo_surface_t* argb = s;
-    if (cairo_image_surface_get_format(s) != CAIRO_FORMAT_ARGB32) {
-        argb = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
-        cairo_t* cr = cairo_create(argb);
-        cairo_set_source_surface(cr, s, 0, 0);
-        cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
-        cairo_paint(cr);
-        cairo_destroy(cr);
-        cairo_surface_destroy(s);
-    }
-    auto pic = pictureFromSurface(argb);
-    cairo_surface_destroy(argb);
-    return pic;
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    auto decoded = pictures::decode(bytes);
+    if (!decoded) spdlog::warn("picture {} could not be read: {}", path.string(), decoded.error);
+    return decoded.picture;
 }
 
 PicturePtr pictureFromSurface(cairo_surface_t* argb) {

@@ -1,5 +1,6 @@
 #pragma once
-// PNG files of the app's assets as pictures. Hostile or oversized files give null.
+// Picture files of the app's assets (PNG, or JPEG) as pictures. Hostile or oversized files
+// give null.
 #include <filesystem>
 
 #include <cairo.h>
@@ -7,8 +8,6 @@
 #include "platform/scene/picture.h"
 
 namespace platform::render {
-
-inline constexpr int kMaxPictureSide = 8192;
 
 PicturePtr loadPng(const std::filesystem::path& path);
 // The pixels of an ARGB32 image surface as a picture (the surface is left as it was).

@@ -2,10 +2,19 @@
 
 #include <charconv>
 
+#include "platform/media/video_player.h"
 #include "platform/scene/behaviour.h"
 #include "platform/scene/scene.h"
+#include "platform/scene/ui.h"
 
 namespace platform {
+
+namespace {
+// Components the frame loop moves on with time.
+bool isTimedComponent(const Component* c) {
+    return dynamic_cast<const Animator*>(c) || dynamic_cast<const VideoPlayer*>(c);
+}
+}  // namespace
 
 Node::Node(std::string name) : name_(std::move(name)) {}
 
@@ -21,6 +30,9 @@ Node::~Node() {
             }
             if (scene_) scene_->unregisterBehaviour(b);
         }
+    if (scene_)
+        for (auto& c : components_)
+            if (isTimedComponent(c.get())) scene_->untrackTimed(c.get());
     components_.clear();
 }
 
@@ -135,6 +147,12 @@ std::string Node::path() const {
 }
 
 void Node::setSceneRecursive(Scene* s) {
+    if (s != scene_)
+        for (auto& c : components_)
+            if (isTimedComponent(c.get())) {
+                if (scene_) scene_->untrackTimed(c.get());
+                if (s) s->trackTimed(c.get());
+            }
     scene_ = s;
     for (auto& c : children_) c->setSceneRecursive(s);
 }
@@ -145,6 +163,7 @@ void Node::markDirty() {
 
 void Node::attach(std::unique_ptr<Component> c) {
     c->node_ = this;
+    if (scene_ && isTimedComponent(c.get())) scene_->trackTimed(c.get());
     components_.push_back(std::move(c));
     markDirty();
 }

@@ -55,10 +55,20 @@ Node* Scene::findNode(std::string_view path) const { return root_->find(path); }
 void Scene::registerBehaviour(Behaviour* b) {
     b->scene_ = this;
     behaviours_.push_back(b);
+    ++behaviourVersion_;
 }
 
 void Scene::unregisterBehaviour(Behaviour* b) {
     behaviours_.erase(std::remove(behaviours_.begin(), behaviours_.end(), b), behaviours_.end());
+    ++behaviourVersion_;
 }
+
+bool Scene::isTimed(const Component* c) const { return std::find(timed_.begin(), timed_.end(), c) != timed_.end(); }
+
+void Scene::trackTimed(Component* c) {
+    if (!isTimed(c)) timed_.push_back(c);
+}
+
+void Scene::untrackTimed(Component* c) { timed_.erase(std::remove(timed_.begin(), timed_.end(), c), timed_.end()); }
 
 }  // namespace platform

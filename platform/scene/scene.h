@@ -47,6 +47,13 @@ public:
     // Node addressed by names from the root ("canvas/tabs/home"), or null.
     Node* findNode(std::string_view path) const;
 
+    // Components that move on with time (animators, video players), kept as they join and
+    // leave the tree so the frame loop need not walk it.
+    const std::vector<Component*>& timed() const { return timed_; }
+    bool isTimed(const Component* c) const;
+    // Bumped whenever a behaviour joins or leaves the scene.
+    std::uint64_t behaviourVersion() const { return behaviourVersion_; }
+
     // Changes to anything drawn bump the revision; the renderer compares it.
     std::uint64_t revision() const { return revision_; }
     void bump() { ++revision_; }
@@ -57,11 +64,15 @@ private:
     friend class Behaviour;
     void registerBehaviour(Behaviour* b);
     void unregisterBehaviour(Behaviour* b);
+    void trackTimed(Component* c);
+    void untrackTimed(Component* c);
 
     std::string name_;
     AppContext& app_;
     std::unique_ptr<Node> root_;
     std::vector<Behaviour*> behaviours_;
+    std::uint64_t behaviourVersion_ = 0;
+    std::vector<Component*> timed_;
     nlohmann::json templates_ = nlohmann::json::object();
     std::string sourceFile_;
     std::uint64_t revision_ = 1;

@@ -9,7 +9,6 @@
 #include <utility>
 #include <vector>
 
-#include <httplib.h>
 #include <nlohmann/json.hpp>
 
 #include "tests/support/live_shop.h"
@@ -26,16 +25,6 @@ constexpr const char* kProduct = "148";
 constexpr const char* kTiles = "canvas/content/favourites/list/scroll/content";
 constexpr const char* kLogin = "canvas/content/account/loginregister/scroll/panels/login";
 
-// One form POST to the shop, as the app sends it.
-json shopCall(const LiveShop& shop, const std::string& path, std::vector<std::pair<std::string, std::string>> fields) {
-    httplib::Client client(shop.webRoot().substr(0, shop.webRoot().size() - 1));
-    httplib::Params form{{"content_type", "application/x-www-form-urlencoded"}, {"Api", shop.apiKey()}};
-    for (auto& f : fields) form.emplace(f.first, f.second);
-    auto reply = client.Post("/api/" + path, form);
-    if (!reply) return json::object();
-    return json::parse(reply->body, nullptr, false);
-}
-
 struct ShopWithFavourite : ::testing::Test {
     std::filesystem::path dir = std::filesystem::temp_directory_path() / ("shop-cart-e2e-" + std::to_string(::getpid()));
     std::optional<LiveShop> shop;
@@ -46,18 +35,18 @@ struct ShopWithFavourite : ::testing::Test {
         std::filesystem::remove_all(dir);
         shop.emplace(dir / "shop");
         ASSERT_TRUE(shop->start());
-        auto code = shopCall(*shop, "sendsms", {{"phone", kPhone}, {"type", "0"}});
+        auto code = shop->call("sendsms", {{"phone", kPhone}, {"type", "0"}});
         ASSERT_EQ(code.value("status", ""), "200") << code.dump();
-        auto account = shopCall(*shop, "register",
+        auto account = shop->call("register",
                                 {{"phone", kPhone}, {"email", ""}, {"fname", "سارا"}, {"lname", ""},
                                  {"reg_id", "desktopclient"}, {"password", kPassword}, {"address", ""},
                                  {"postal", ""}, {"state_ID", ""}, {"citys_ID", ""},
                                  {"token", code.value("data", "")}});
         ASSERT_EQ(account.value("status", ""), "200") << account.dump();
         const std::string user = account["data"].value("user_ID", "");
-        auto fave = shopCall(*shop, "favourite", {{"user_id", user}, {"product_id", kProduct}});
+        auto fave = shop->call("favourite", {{"user_id", user}, {"product_id", kProduct}});
         ASSERT_EQ(fave.value("status", ""), "200") << fave.dump();
-        auto list = shopCall(*shop, "get_favourites", {{"user_ID", user}, {"limit", ""}, {"offset ", ""}});
+        auto list = shop->call("get_favourites", {{"user_ID", user}, {"limit", ""}, {"offset ", ""}});
         ASSERT_EQ(list.value("status", ""), "200") << list.dump();
         productName = list["data"][0].value("name", "");
         ASSERT_FALSE(productName.empty());

@@ -7,10 +7,8 @@
 #include <filesystem>
 #include <thread>
 
-#include <httplib.h>
 #include <nlohmann/json.hpp>
 
-#include "platform/net/form.h"
 #include "platform/store/memory_stores.h"
 #include "platform/store/sqlite_pref_store.h"
 #include "platform/util/utf8.h"
@@ -23,24 +21,6 @@ using namespace std::chrono_literals;
 namespace {
 
 const json kPictureShown = {255, 255, 255, 255};  // a placed picture is drawn untinted
-
-// A customer made through the shop's own API; returns its id.
-std::string registerCustomer(const LiveShop& shop, const std::string& phone) {
-    const std::string root = shop.webRoot();  // http://127.0.0.1:PORT/
-    httplib::Client http(root.substr(0, root.size() - 1));
-    auto post = [&](const std::string& path, std::vector<std::pair<std::string, std::string>> fields) {
-        fields.insert(fields.begin(), {{"content_type", "application/x-www-form-urlencoded"}, {"Api", shop.apiKey()}});
-        auto r = http.Post("/api/" + path, platform::encodeForm(fields), "application/x-www-form-urlencoded");
-        return r ? json::parse(r->body, nullptr, false) : json();
-    };
-    post("sendsms", {{"phone", phone}, {"type", "0"}});
-    const std::string code = shop.lastSmsCode(phone);
-    auto reply = post("register", {{"phone", phone}, {"email", ""}, {"fname", "سارا"}, {"lname", ""},
-                                   {"reg_id", "desktopclient"}, {"password", "kit-pass-2468"}, {"address", ""},
-                                   {"postal", ""}, {"state_ID", ""}, {"citys_ID", ""}, {"token", code}});
-    if (!reply.is_object() || !reply.contains("data") || !reply["data"].is_object()) return {};
-    return reply["data"].value("user_ID", "");
-}
 
 // The app's store as a finished login leaves it, so "main" opens for this customer.
 void writeLoggedInPrefs(const std::filesystem::path& dataDir, const LiveShop& shop, const std::string& userId) {
@@ -64,7 +44,7 @@ struct CatalogEndToEnd : ::testing::Test {
         std::filesystem::remove_all(dir);
         shop = std::make_unique<LiveShop>(dir / "shop");
         ASSERT_TRUE(shop->start());
-        const std::string user = registerCustomer(*shop, "09121112233");
+        const std::string user = shop->registerCustomer("09121112233", "kit-pass-2468");
         ASSERT_FALSE(user.empty());
         writeLoggedInPrefs(dir / "data", *shop, user);
         app = std::make_unique<LiveApp>(*shop, dir / "data", std::vector<std::string>{"--scene", "main"});

@@ -3,6 +3,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/media/video_player.h"
 #include "platform/scene/scene_loader.h"
 #include "tests/engine/probe_behaviour.h"
 #include "tests/support/app_fixture.h"
@@ -81,6 +82,26 @@ TEST_F(SceneFiles, IncludedFilesMergeWithTheIncludingNode) {
     ASSERT_NE(card, nullptr);
     EXPECT_FALSE(card->activeSelf());
     EXPECT_EQ(card->at("0")->get<Text>()->text, "از فایل دیگر");
+}
+
+TEST_F(SceneFiles, PlayersMoveOnWhileShownAndStopCountingOnceRemoved) {
+    ASSERT_TRUE(f.open("probe"));
+    Node* panel = f.node("canvas/panel");
+    auto& holder = panel->addChild(std::make_unique<Node>("player"));
+    auto& video = holder.add<VideoPlayer>();
+    video.clip = "clip.mp4";
+    video.length = 1.0;
+    video.Play();
+    panel->setActive(false);
+    f.run(2.0, 0.1);
+    EXPECT_TRUE(video.isPlaying()) << "a hidden player does not move on";
+    panel->setActive(true);
+    f.run(1.2, 0.1);
+    EXPECT_FALSE(video.isPlaying());
+    EXPECT_EQ(f.app->scene()->timed().size(), 1u);
+    panel->destroyChild(holder);
+    EXPECT_TRUE(f.app->scene()->timed().empty());
+    f.frames(2);
 }
 
 TEST(AppScenes, EverySceneOfTheAppLoads) {

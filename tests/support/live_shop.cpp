@@ -11,6 +11,10 @@
 #include <sstream>
 #include <thread>
 
+#include <httplib.h>
+
+#include "platform/net/form.h"
+
 extern char** environ;
 
 namespace testing_support {
@@ -141,6 +145,27 @@ bool LiveShop::start() {
 std::string LiveShop::webRoot() const {
     auto api = baseUrl_.rfind("api/");
     return api == std::string::npos ? baseUrl_ : baseUrl_.substr(0, api);
+}
+
+nlohmann::json LiveShop::call(const std::string& path,
+                              const std::vector<std::pair<std::string, std::string>>& fields) const {
+    const std::string root = webRoot();  // http://127.0.0.1:PORT/
+    httplib::Client http(root.substr(0, root.size() - 1));
+    std::vector<std::pair<std::string, std::string>> form{{"content_type", "application/x-www-form-urlencoded"},
+                                                          {"Api", apiKey_}};
+    form.insert(form.end(), fields.begin(), fields.end());
+    auto reply = http.Post("/api/" + path, platform::encodeForm(form), "application/x-www-form-urlencoded");
+    return reply ? nlohmann::json::parse(reply->body, nullptr, false) : nlohmann::json::object();
+}
+
+std::string LiveShop::registerCustomer(const std::string& phone, const std::string& password,
+                                       const std::string& firstName) const {
+    call("sendsms", {{"phone", phone}, {"type", "0"}});
+    auto reply = call("register", {{"phone", phone}, {"email", ""}, {"fname", firstName}, {"lname", ""},
+                                   {"reg_id", "desktopclient"}, {"password", password}, {"address", ""},
+                                   {"postal", ""}, {"state_ID", ""}, {"citys_ID", ""}, {"token", lastSmsCode(phone)}});
+    if (!reply.is_object() || !reply.contains("data") || !reply["data"].is_object()) return {};
+    return reply["data"].value("user_ID", "");
 }
 
 std::string LiveShop::lastSmsCode(const std::string& phone) const {

@@ -47,6 +47,13 @@ public:
     const std::string& baseUrl() const { return baseUrl_; }   // http://127.0.0.1:PORT/api/
     std::string webRoot() const;                               // http://127.0.0.1:PORT/
     const std::string& apiKey() const { return apiKey_; }
+    // One form POST to the shop's API as the app sends it ("content_type" and "Api" first,
+    // then `fields` in order); the JSON reply, or an empty object when there is none.
+    nlohmann::json call(const std::string& path, const std::vector<std::pair<std::string, std::string>>& fields) const;
+    // A customer registered through the shop's own API, as another phone would; the
+    // customer id, or "" when the shop refused.
+    std::string registerCustomer(const std::string& phone, const std::string& password,
+                                 const std::string& firstName = "سارا") const;
     // The newest code the shop "sent" to this number, from its outbox; "" when none.
     std::string lastSmsCode(const std::string& phone) const;
     std::filesystem::path outbox() const { return dir_ / "outbox.txt"; }
