@@ -77,6 +77,10 @@ int runApp(const AppOptions& o) {
 
     platform::Settings settings;
     if (!buildSettings(o, dataDir, settings)) return 2;
+    settings.set("dataDir", dataDir.string());
+    // A run with its own data folder keeps its bundle cache there too.
+    if (settings.get("bundleCacheDir").empty() && !o.dataDir.empty())
+        settings.set("bundleCacheDir", (dataDir / "cache" / "bundles").string());
 
     std::unique_ptr<ShopServer> embedded;
     if (settings.get("serverUrl").empty()) {
