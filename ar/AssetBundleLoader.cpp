@@ -75,6 +75,11 @@ platform::Task AssetBundleLoader::DownloadAndCache(std::string bundleURL, std::s
     auto request = load.request();
     request_ = request;
     co_await load;
+    // A quick download can end between two frames; show where it ended before letting go.
+    if (slidechek && request->error().empty()) {
+        progress = 100;
+        display_.update(progress);
+    }
     if (!request->error().empty()) {
         spdlog::error("www error: {}", request->error());
         if (request_ == request) request_.reset();

@@ -64,6 +64,8 @@ struct Walker {
     std::function<std::string()> end;
 
     std::string run(std::string_view bytes) {
+        // libzip takes an empty input for an empty archive; an archive has at least its end record.
+        if (bytes.size() < 22) return "not a zip archive (too short)";
         zip_error_t zerr;
         zip_error_init(&zerr);
         zip_source_t* src = zip_source_buffer_create(bytes.data(), bytes.size(), 0, &zerr);

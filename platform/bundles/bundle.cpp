@@ -126,7 +126,7 @@ std::shared_ptr<Bundle> Bundle::fromEntries(std::vector<archive::Entry> entries,
         }
         b->scenes_.push_back(s.get<std::string>());
     }
-    if (auto m = index.find("main_asset"); m != index.end() && m->is_string()) {
+    if (auto m = index.find("main_asset"); m != index.end() && m->is_string() && !m->get<std::string>().empty()) {
         if (!b->loadAsset(m->get<std::string>())) {
             error = "the main asset is not among the assets";
             return nullptr;

@@ -177,7 +177,7 @@ constexpr const char* kArScene = R"SCENE({
       {"name": "back", "rect": {"anchor": "topRight", "pivot": [1, 0], "pos": [-40, 60], "size": [150, 150]},
        "image": {"color": [0, 0, 0, 120], "radius": 75}, "button": {"onClick": "@BACK@"},
        "children": [{"name": "icon", "rect": {"anchor": "center", "size": [80, 80]},
-         "image": {"color": [255, 255, 255, 255], "picture": "icon:forward", "aspect": true}}]},
+         "image": {"color": [255, 255, 255, 255], "picture": "icon:back", "aspect": true}}]},
       {"name": "setting", "rect": {"anchor": "topLeft", "pivot": [0, 0], "pos": [40, 60], "size": [150, 150]},
        "image": {"color": [0, 0, 0, 120], "radius": 75}, "button": {"onClick": "onOrOffSetting.settingArCoreBtn"},
        "children": [{"name": "icon", "rect": {"anchor": "center", "size": [80, 80]},

@@ -2,8 +2,6 @@
 // up when the network is gone.
 #include "tests/catalog/catalog_fixture.h"
 
-
-
 #include "platform/widgets/carousel.h"
 
 using namespace catalog_test;
