@@ -80,7 +80,7 @@ TEST(ZipReader, RefusesHostileArchivesAndWritesNothing) {
         {"bare parent", {{"../evil.txt", "x"}}, "\"..\""},
         {"backslash", {{"a\\..\\evil.txt", "x"}}, "backslash"},
         {"drive letter", {{"C:evil.txt", "x"}}, "drive"},
-        {"link", {{"ok.txt", "x"}, {"link", "/etc/passwd", false, 0120777}}, "link"},
+        {"link", {{"ok.txt", "x"}, {"shortcut", "/etc/passwd", false, 0120777}}, "a link"},
         {"device", {{"dev", "", false, 0020644}}, "not a plain file"},
         {"too many entries", {{"1", "x"}, {"2", "x"}, {"3", "x"}, {"4", "x"}}, "too many entries"},
         {"one entry too large", {{"big.bin", noise + noise}}, "size bound"},

@@ -60,6 +60,7 @@ public:
     // is over (at once when nothing needs installing).
     std::uint64_t install();
     bool installDone(std::uint64_t id) const;
+    std::uint64_t installsRequested() const { return installsStarted_; }
 
     std::uint64_t subscribe(Handler h);
     void unsubscribe(std::uint64_t id);  // unknown ids are ignored
