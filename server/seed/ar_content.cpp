@@ -194,9 +194,6 @@ constexpr const char* kArScene = R"SCENE({
           "children": [{"name": "label", "rect": {"anchor": "stretch", "size": [-60, 0]},
             "text": {"text": "بستن", "size": 42, "color": [45, 45, 45, 255], "align": "start"}}]}
        ]},
-      {"name": "help1", "active": false, "rect": {"anchor": "bottomStretch", "pivot": [0.5, 1], "pos": [0, -80], "size": [-120, 200]},
-       "image": {"color": [0, 0, 0, 150], "radius": 40},
-       "text": {"text": "برای شروع، گوشی را رو به زمین یا میز بگیرید", "size": 44, "color": [255, 255, 255, 255], "align": "center"}},
       {"name": "help", "active": false, "rect": {"anchor": "stretch", "size": [0, 0]},
        "image": {"color": [0, 0, 0, 170]},
        "children": [
@@ -217,7 +214,10 @@ constexpr const char* kArScene = R"SCENE({
              "children": [{"name": "label", "rect": {"anchor": "stretch", "size": [0, 0]},
                "text": {"text": "متوجه شدم", "size": 50, "bold": true, "color": [255, 255, 255, 255], "align": "center"}}]}
           ]}
-       ]}
+       ]},
+      {"name": "help1", "active": false, "rect": {"anchor": "bottomStretch", "pivot": [0.5, 1], "pos": [0, -80], "size": [-120, 200]},
+       "image": {"color": [0, 0, 0, 150], "radius": 40},
+       "text": {"text": "برای شروع، گوشی را رو به زمین یا میز بگیرید", "size": 44, "color": [255, 255, 255, 255], "align": "center"}}
     ]
   }
 }
