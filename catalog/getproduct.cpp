@@ -2,14 +2,15 @@
 
 #include <spdlog/spdlog.h>
 
-#include "cart/click.h"
+#include "core/api/cart.h"
+#include "core/api/shell.h"
 #include "catalog/image.h"
 #include "catalog/list_card_layout.h"
-#include "catalog/picture_download.h"
-#include "catalog/product_card.h"
+#include "core/picture_download.h"
+#include "core/product_card.h"
 #include "catalog/product_texts.h"
 #include "catalog/productinfo.h"
-#include "catalog/scene_fields.h"
+#include "core/screen_fields.h"
 #include "catalog/search.h"
 #include "catalog/search_state.h"
 #include "core/server_request.h"
@@ -18,13 +19,13 @@
 #include "platform/scene/scene.h"
 #include "platform/scene/ui.h"
 #include "platform/store/pref_store.h"
-#include "shell/NavDrawerPanel.h"
 
 namespace shop {
 
 using platform::Node;
 using platform::Task;
 using namespace catalog;
+using namespace card;
 
 namespace {
 constexpr platform::Vec2 kBigCell{1260, 380};
@@ -74,8 +75,8 @@ void getproduct::productclick(const std::string& id) {
     stopTask("showall");
     idproduct = id;
     app().state().get<SearchState>().searchbool = false;
-    if (auto* drawer = f_.navobj->get<NavDrawerPanel>()) drawer->Close();
-    auto* tabs = f_.script->get<click>();
+    if (auto* drawer = f_.navobj->get<DrawerApi>()) drawer->Close();
+    auto* tabs = f_.script->get<CartApi>();
     if (tabs && !(f_.bagimage->color == kGrey)) tabs->bagclick();
     removeEveryCard();
     startTask("products", products());
@@ -256,7 +257,7 @@ Task getproduct::setbuy() {
     callStartall();
     auto data = platform::PhotoData1::CreateFromJSON(reply.body);
     if (!data || data->status != "200") co_return;
-    if (auto* tabs = f_.script->get<click>()) tabs->countbagvoid();
+    if (auto* tabs = f_.script->get<CartApi>()) tabs->countbagvoid();
 }
 
 Task getproduct::setbuy1() {
@@ -268,7 +269,7 @@ Task getproduct::setbuy1() {
     callStartall();
     auto data = platform::PhotoData1::CreateFromJSON(reply.body);
     if (!data || data->status != "200") co_return;
-    if (auto* tabs = f_.script->get<click>()) tabs->countbagvoid();
+    if (auto* tabs = f_.script->get<CartApi>()) tabs->countbagvoid();
     f_.panelconfirm->setActive(true);
     if (f_.upmenubag)
         if (Node* badge = f_.upmenubag->at("1/0/4")) badge->setActive(true);

@@ -3,10 +3,10 @@
 #include <spdlog/spdlog.h>
 
 #include "catalog/getproduct.h"
-#include "catalog/picture_download.h"
-#include "catalog/product_card.h"
+#include "core/picture_download.h"
+#include "core/product_card.h"
 #include "catalog/productinfo.h"
-#include "catalog/scene_fields.h"
+#include "core/screen_fields.h"
 #include "core/server_request.h"
 #include "platform/loop/app_context.h"
 #include "platform/net/records/envelopes.h"
@@ -20,7 +20,7 @@ namespace shop {
 
 using platform::Node;
 using platform::Task;
-using namespace catalog;
+using namespace card;
 
 namespace {
 

@@ -2,13 +2,14 @@
 
 #include <spdlog/spdlog.h>
 
-#include "ar/AssetLoader.h"
+#include "core/api/ar.h"
+#include "core/api/shell.h"
 #include "catalog/comment_text.h"
 #include "catalog/image.h"
-#include "catalog/picture_download.h"
-#include "catalog/product_card.h"
+#include "core/picture_download.h"
+#include "core/product_card.h"
 #include "catalog/product_texts.h"
-#include "catalog/scene_fields.h"
+#include "core/screen_fields.h"
 #include "core/server_request.h"
 #include "platform/loop/app_context.h"
 #include "platform/net/records/envelopes.h"
@@ -17,13 +18,13 @@
 #include "platform/store/pref_store.h"
 #include "platform/util/utf8.h"
 #include "platform/widgets/carousel.h"
-#include "shell/ExampleScene.h"
 
 namespace shop {
 
 using platform::Node;
 using platform::Task;
 using namespace catalog;
+using namespace card;
 
 namespace {
 const char* const kLoginForComment = "برای افزودن نظر،ابتدا باید وارد حساب کاربری شوید.";
@@ -96,7 +97,7 @@ void productinfo::awake() {
 void productinfo::start() {
     if (!ready_) return;
     if (prefs().getInt("arcoreint") == 1) {
-        if (auto* ar = f_.script->get<AssetLoader>()) ar->CleanCache();
+        if (auto* ar = f_.script->get<ArAssetsApi>()) ar->CleanCache();
         test();
     }
 }
@@ -380,7 +381,7 @@ void productinfo::callStartall() {
 }
 
 void productinfo::refreshNotice() {
-    if (auto* notice = f_.script->get<ExampleScene>()) notice->OnRefreshCallback();
+    if (auto* notice = f_.script->get<NoConnectionApi>()) notice->OnRefreshCallback();
 }
 
 Node* productinfo::addButton() const { return f_.sss->child(5); }

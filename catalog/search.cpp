@@ -1,10 +1,10 @@
 #include "catalog/search.h"
 
 #include "catalog/list_card_layout.h"
-#include "catalog/picture_download.h"
-#include "catalog/product_card.h"
+#include "core/picture_download.h"
+#include "core/product_card.h"
 #include "catalog/productinfo.h"
-#include "catalog/scene_fields.h"
+#include "core/screen_fields.h"
 #include "catalog/search_state.h"
 #include "core/server_request.h"
 #include "platform/loop/app_context.h"
@@ -19,6 +19,7 @@ namespace shop {
 using platform::Node;
 using platform::Task;
 using namespace catalog;
+using namespace card;
 
 void searchFields::bind(platform::Binder& b) {
     b.field("searchobj", searchobj);

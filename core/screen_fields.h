@@ -9,7 +9,7 @@
 #include "platform/scene/binder.h"
 #include "platform/scene/scene.h"
 
-namespace shop::catalog {
+namespace shop {
 
 template <class Fields>
 class FieldsOf : public platform::Behaviour {
@@ -30,4 +30,4 @@ bool takeFields(platform::Behaviour& controller, Fields& out, const char* holder
     return false;
 }
 
-}  // namespace shop::catalog
+}  // namespace shop
