@@ -10,7 +10,6 @@
 #include "core/product_card.h"
 #include "catalog/product_texts.h"
 #include "catalog/productinfo.h"
-#include "core/screen_fields.h"
 #include "catalog/search.h"
 #include "catalog/search_state.h"
 #include "core/server_request.h"
@@ -51,6 +50,8 @@ void getproductFields::bind(platform::Binder& b) {
 }
 
 void getproduct::bind(platform::Binder& b) {
+    // The screen files bind the fields ("binds"); this declares them.
+    f_.bind(b);
     b.action("productclick", [this](const std::string& id) { productclick(id); });
     b.action("changedesignbig", [this] { changedesignbig(); });
     b.action("changedesignsmall", [this] { changedesignsmall(); });
@@ -61,7 +62,6 @@ void getproduct::bind(platform::Binder& b) {
 }
 
 void getproduct::awake() {
-    ready_ = takeFields(*this, f_, "getproductFields");
     loading_ = {f_.canvas, f_.loading, f_.VideoPlayer};
 }
 
@@ -70,7 +70,6 @@ bool getproduct::searchbool() const { return app().state().get<SearchState>().se
 // --- operations ---
 
 void getproduct::productclick(const std::string& id) {
-    if (!ready_) return;
     stopTask("products");
     stopTask("showall");
     idproduct = id;
@@ -92,7 +91,6 @@ void getproduct::startshowall() { relist(true, ListKind::ShowAll); }
 // Empties the list, sets its layout, then fills it again: with the full search results
 // while they stand in for a category, otherwise with the given load.
 void getproduct::relist(bool big, ListKind load) {
-    if (!ready_) return;
     removeEveryCard();
     layout(big);
     if (searchbool()) {
@@ -105,14 +103,12 @@ void getproduct::relist(bool big, ListKind load) {
 }
 
 void getproduct::deleteall() {
-    if (!ready_) return;
     stopTask("products");
     stopTask("showall");
     removeEveryCard();
 }
 
 void getproduct::start11() {
-    if (!ready_) return;
     const std::string login = prefs().getString("login");
     if (login == "true") {
         productid = prefs().getString("productinformationtxt");
@@ -123,7 +119,7 @@ void getproduct::start11() {
 }
 
 void getproduct::closeconfirm() {
-    if (ready_) f_.panelconfirm->setActive(false);
+    f_.panelconfirm->setActive(false);
 }
 
 // --- loads ---

@@ -75,7 +75,6 @@ private:
     bool searchbool() const;
 
     getproductFields f_;
-    bool ready_ = false;
     LoadingScreen loading_;
 };
 

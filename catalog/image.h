@@ -80,7 +80,6 @@ private:
     platform::widgets::Carousel* carousel(platform::Node* n) const;
 
     imageFields f_;
-    bool ready_ = false;
     bool revealed_ = false;
     LoadingScreen loading_;
 };

@@ -101,7 +101,6 @@ private:
     platform::Node* removeButton() const;
 
     productinfoFields f_;
-    bool ready_ = false;
     int failedChecks_ = 0;
     LoadingScreen loading_;
 };
