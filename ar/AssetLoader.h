@@ -7,6 +7,7 @@
 
 #include "ar/bundle_registry.h"
 #include "ar/progress_display.h"
+#include "core/api/ar.h"
 #include "platform/bundles/bundle_loader.h"
 #include "platform/scene/behaviour.h"
 #include "platform/scene/binder.h"
@@ -17,7 +18,7 @@ class AppContext;
 
 namespace shop {
 
-class AssetLoader : public platform::Behaviour {
+class AssetLoader : public platform::Behaviour, public ArAssetsApi {
 public:
     void bind(platform::Binder& b) override;
     void update() override;
@@ -25,7 +26,7 @@ public:
     void DownloadAssetvr();
     void DownloadAsset();
     void set() { slidd = true; }
-    void CleanCache();
+    void CleanCache() override;
     // Needs no instance: releases the bundle registered under "arcoreurl" + version; the
     // address passed is not looked at.
     static void Unload(platform::AppContext& app, const std::string& url, int version, bool allObjects);

@@ -5,8 +5,8 @@
 #include "ar/AssetLoader.h"
 #include "ar/bundle_registry.h"
 #include "ar/content_address.h"
-#include "catalog/picture_download.h"
-#include "catalog/product_card.h"
+#include "core/picture_download.h"
+#include "core/product_card.h"
 #include "core/server_request.h"
 #include "platform/bundles/bundle_loader.h"
 #include "platform/loop/app_context.h"
@@ -41,14 +41,14 @@ platform::Task downloadasset::listProducts() {
     auto list = platform::PhotoData::CreateFromJSON(reply.body);
     if (!list) co_return;
     for (const auto& record : list->data) {
-        auto r = co_await platform::fetch(catalog::pictureRequest(record.img_gallery));
+        auto r = co_await platform::fetch(pictureRequest(record.img_gallery));
         // A picture that does not arrive leaves the one fetched last.
-        if (auto fresh = catalog::pictureFrom(r, record.img_gallery)) webTexture = fresh;
+        if (auto fresh = pictureFrom(r, record.img_gallery)) webTexture = fresh;
         platform::Node* item = scene().instantiate(shopitemprefab, *shopcontianer);
         if (!item) co_return;
-        catalog::putPicture(item->child(0), webTexture);
-        catalog::setText(item->child(1), record.name);
-        catalog::onTap(item->child(2), [this] { loadvuforia(); });
+        card::putPicture(item->child(0), webTexture);
+        card::setText(item->child(1), record.name);
+        card::onTap(item->child(2), [this] { loadvuforia(); });
     }
 }
 

@@ -10,7 +10,7 @@
 #include <filesystem>
 #include <memory>
 
-#include "core/behaviours.h"
+#include "app/all_behaviours.h"
 #include "core/default_settings.h"
 #include "platform/bundles/bundle_loader.h"
 #include "platform/loop/app_context.h"

@@ -84,7 +84,7 @@ struct ArEndToEnd : ::testing::Test {
         EXPECT_TRUE(app->send("press productinfo.test").value("ok", false));
         std::string name;
         for (int i = 0; i < 200 && name.empty(); ++i) {
-            name = get("productinfoFields.productname").value("text", "");
+            name = get("productinfo.productname").value("text", "");
             if (name.empty()) app->send("frames 3");
         }
         app->send("frames 10");
@@ -100,7 +100,7 @@ TEST_F(ArEndToEnd, TheArButtonShowsOnlyWhereTheDeviceCanRunAr) {
         launch("splash", device, std::string("data-") + device);
         ASSERT_TRUE(app->waitForScene("main", 30s));
         ASSERT_FALSE(openProduct().empty());
-        EXPECT_EQ(get("productinfoFields.arcoreobj").value("shown", true), std::string(device) == "ready");
+        EXPECT_EQ(get("productinfo.arcoreobj").value("shown", true), std::string(device) == "ready");
         EXPECT_EQ(app->quit(), 0);
         app.reset();
     }
@@ -111,9 +111,9 @@ TEST_F(ArEndToEnd, APressDownloadsOpensTheBundleAndBackReturnsToTheProduct) {
     ASSERT_TRUE(app->waitForScene("main", 30s));
     const std::string name = openProduct();
     ASSERT_FALSE(name.empty());
-    ASSERT_TRUE(app->waitFor("productinfoFields.arcoreobj", "shown", true));
+    ASSERT_TRUE(app->waitFor("productinfo.arcoreobj", "shown", true));
 
-    ASSERT_TRUE(app->send("tap productinfoFields.arcoreobj").value("ok", false));
+    ASSERT_TRUE(app->send("tap productinfo.arcoreobj").value("ok", false));
     // The half second between the download's end and the scene switch shows the finished display.
     EXPECT_TRUE(app->waitFor("AssetLoader.textFinish", "shown", true, 10s));
     EXPECT_EQ(get("AssetLoader.khajo").value("value", 0.0), 100.0);
@@ -127,12 +127,12 @@ TEST_F(ArEndToEnd, APressDownloadsOpensTheBundleAndBackReturnsToTheProduct) {
 
     ASSERT_TRUE(app->send("back").value("ok", false));
     ASSERT_TRUE(app->waitForScene("main", 10s));
-    EXPECT_TRUE(app->waitFor("productinfoFields.productname", "text", name, 20s)) << "the same product again";
-    EXPECT_TRUE(app->waitFor("productinfoFields.informationobjext", "shown", true));
+    EXPECT_TRUE(app->waitFor("productinfo.productname", "text", name, 20s)) << "the same product again";
+    EXPECT_TRUE(app->waitFor("productinfo.informationobjext", "shown", true));
     EXPECT_EQ(cachedBundles(dir / "data"), 0u) << "returning cleaned the cache";
 
-    ASSERT_TRUE(app->waitFor("productinfoFields.arcoreobj", "shown", true));
-    ASSERT_TRUE(app->send("tap productinfoFields.arcoreobj").value("ok", false));
+    ASSERT_TRUE(app->waitFor("productinfo.arcoreobj", "shown", true));
+    ASSERT_TRUE(app->send("tap productinfo.arcoreobj").value("ok", false));
     ASSERT_TRUE(app->waitForScene(kArScene, 10s));
     EXPECT_EQ(cachedBundles(dir / "data"), 1u) << "downloaded again";
 }

@@ -8,7 +8,7 @@
 
 #include <unistd.h>
 
-#include "core/behaviours.h"
+#include "app/all_behaviours.h"
 #include "core/default_settings.h"
 #include "platform/loop/app_context.h"
 #include "platform/store/memory_stores.h"
