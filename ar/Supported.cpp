@@ -28,28 +28,7 @@ platform::Task Supported::CheckAvailability() {
         co_await platform::realSeconds(0.1);
     }
     // The desktop stands in for a phone throughout, so the check runs as it would there.
-    switch (platform::ar::arSession(app()).state()) {
-        case SessionState::Unsupported:
-            prefs().setInt("unsupport", 0);
-            NextStep(false);
-            break;
-        case SessionState::CheckingAvailability:
-            listen();  // the notification finishes the work
-            break;
-        case SessionState::NeedsInstall:
-        case SessionState::Installing:
-            prefs().setInt("unsupport", 1);
-            startTask("InstallARCoreApp", InstallARCoreApp());
-            break;
-        case SessionState::Ready:
-        case SessionState::SessionInitializing:
-        case SessionState::SessionTracking:
-            prefs().setInt("unsupport", 1);
-            NextStep(true);
-            break;
-        case SessionState::None:
-            break;  // nothing decided: an earlier run's value stays, and so does the object
-    }
+    act(platform::ar::arSession(app()).state(), false);
 }
 
 void Supported::listen() {
@@ -57,13 +36,21 @@ void Supported::listen() {
     subscription_ = platform::ar::arSession(app()).subscribe([this](SessionState s) { ARSessionStateChanged(s); });
 }
 
-void Supported::ARSessionStateChanged(SessionState) {
-    switch (platform::ar::arSession(app()).state()) {
+void Supported::ARSessionStateChanged(SessionState) { act(platform::ar::arSession(app()).state(), true); }
+
+// The check and the notification handler differ only while the device is still checking
+// (the check starts listening, a notice records AR as possible) and in what they tell
+// NextStep, which does not look at it.
+void Supported::act(SessionState state, bool notified) {
+    switch (state) {
         case SessionState::Unsupported:
-            NextStep(false);
             prefs().setInt("unsupport", 0);
+            NextStep(false);
             break;
-        case SessionState::CheckingAvailability: prefs().setInt("unsupport", 1); break;
+        case SessionState::CheckingAvailability:
+            if (notified) prefs().setInt("unsupport", 1);
+            else listen();  // the notification finishes the work
+            break;
         case SessionState::NeedsInstall:
         case SessionState::Installing:
             prefs().setInt("unsupport", 1);
@@ -73,9 +60,10 @@ void Supported::ARSessionStateChanged(SessionState) {
         case SessionState::SessionInitializing:
         case SessionState::SessionTracking:
             prefs().setInt("unsupport", 1);
-            NextStep(false);
+            NextStep(!notified);
             break;
-        case SessionState::None: break;
+        case SessionState::None:
+            break;  // nothing decided: an earlier run's value stays, and so does the object
     }
 }
 

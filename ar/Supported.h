@@ -28,6 +28,7 @@ public:
     bool listening() const { return subscription_ != 0; }
 
 private:
+    void act(platform::ar::SessionState state, bool notified);
     void listen();
     std::uint64_t subscription_ = 0;
 };
