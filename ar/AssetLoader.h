@@ -30,6 +30,7 @@ public:
     // Needs no instance: releases the bundle registered under "arcoreurl" + version; the
     // address passed is not looked at.
     static void Unload(platform::AppContext& app, const std::string& url, int version, bool allObjects);
+    void UnloadBundle(const std::string& url, int version, bool allObjects) override { Unload(app(), url, version, allObjects); }
     void backto();
     void portal();
     void vr();
