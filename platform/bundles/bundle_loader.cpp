@@ -154,7 +154,10 @@ BundleLoader& bundleLoader(AppContext& app) {
     if (!slot.loader) {
         LoaderOptions o;
         std::string dir = app.settings().get("bundleCacheDir");
-        o.cacheFolder = dir.empty() ? defaultCacheFolder() : fs::path(dir);
+        const std::string cacheRoot = app.settings().get("cacheDir");
+        if (!dir.empty()) o.cacheFolder = dir;
+        else if (!cacheRoot.empty()) o.cacheFolder = fs::path(cacheRoot) / "bundles";
+        else o.cacheFolder = defaultCacheFolder();
         o.maxDownloadBytes = static_cast<std::size_t>(app.settings().getNumber("bundleMaxBytes", 128u << 20));
         // Last-use times outlive the run, so they are wall-clock seconds; the app's own
         // clock moves them on, which lets tests drive them with a manual clock.

@@ -93,8 +93,8 @@ private:
 };
 
 // The app's one loader: made on first use from the settings "bundleCacheDir" (default:
-// the user's cache folder) and "bundleMaxBytes"; it also lets the scene manager open
-// scene paths of loaded bundles.
+// "bundles" in the "cacheDir" setting's folder, else in the user's cache folder) and
+// "bundleMaxBytes"; it also lets the scene manager open scene paths of loaded bundles.
 BundleLoader& bundleLoader(AppContext& app);
 
 }  // namespace platform::bundles

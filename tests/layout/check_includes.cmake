@@ -18,10 +18,12 @@ set(allowed_app platform core ${controller_folders} app server)
 set(allowed_server server tools)
 # Tools build on the platform (the bundle tool writes the platform's bundle format).
 set(allowed_tools platform tools)
+# Packaging tools draw and describe the installed app; they use no project code.
+set(allowed_packaging packaging)
 set(allowed_tests ANY)
 set(allowed_bench ANY)
 
-set(top_folders platform core ${controller_folders} app server tools tests bench)
+set(top_folders platform core ${controller_folders} app server packaging tools tests bench)
 
 if(NOT ROOT)
   message(FATAL_ERROR "pass -DROOT=<source tree>")
