@@ -171,7 +171,7 @@ constexpr const char* kArScene = R"SCENE({
          {"name": "title", "rect": {"anchor": "center", "pos": [0, -180], "size": [1200, 140]},
           "text": {"text": "@TITLE@", "size": 62, "bold": true, "color": [255, 255, 255, 255], "align": "center"}},
          {"name": "hint", "rect": {"anchor": "center", "pos": [0, 0], "size": [1200, 200]},
-          "text": {"text": "گوشی را آرام به اطراف بچرخانید تا سطحی صاف پیدا شود، سپس روی آن بزنید.", "size": 46, "color": [220, 224, 230, 255], "align": "center"}}
+          "text": {"text": "@HINT@", "size": 46, "color": [220, 224, 230, 255], "align": "center"}}
          @EXTRA_VIEW@
        ]},
       {"name": "back", "rect": {"anchor": "topRight", "pivot": [1, 0], "pos": [-40, 60], "size": [150, 150]},
@@ -245,13 +245,18 @@ std::string arScene(ArSceneKind kind, const std::string& title, const std::strin
              "slider": {"min": 0, "max": 1, "value": 0, "interactable": false}}
           ]})";
     }
-    if (kind == ArSceneKind::Markers) back = "reScanARCore.loadscene(asset)";
+    std::string hint = "گوشی را آرام به اطراف بچرخانید تا سطحی صاف پیدا شود، سپس روی آن بزنید.";
+    if (kind == ArSceneKind::Markers) {
+        back = "reScanARCore.loadscene(asset)";
+        hint = "دوربین را رو به تصویر نشانه بگیرید تا کیت روی آن ظاهر شود.";
+    }
     nlohmann::json titleText = title;  // escaped as JSON
     std::string quoted = titleText.dump();
     replaceAll(s, "\"@TITLE@\"", quoted);
     replaceAll(s, "@EXTRA_BEHAVIOURS@", extraBehaviours);
     replaceAll(s, "@EXTRA_VIEW@", extraView);
     replaceAll(s, "@BACK@", back);
+    replaceAll(s, "@HINT@", hint);
     return s;
 }
 
