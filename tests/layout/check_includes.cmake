@@ -15,8 +15,8 @@ endforeach()
 set(allowed_app platform core ${controller_folders} app server)
 # The server is a program of its own: its includes are relative to server/.
 set(allowed_server server)
-# Install and packaging tools: stand-alone programs over system libraries and the engine.
-set(allowed_packaging platform packaging)
+# Packaging tools draw and describe the installed app; they use no project code.
+set(allowed_packaging packaging)
 set(allowed_tests ANY)
 set(allowed_bench ANY)
 
