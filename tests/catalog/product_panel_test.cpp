@@ -3,6 +3,7 @@
 #include "tests/catalog/catalog_fixture.h"
 
 #include "platform/widgets/carousel.h"
+#include "tests/support/recorders.h"
 
 using namespace catalog_test;
 using platform::Node;
@@ -23,6 +24,7 @@ json fullProduct() {
 struct ProductPanel : CatalogTest {
     void SetUp() override {
         CatalogTest::SetUp();
+        testing_support::recordStandIns(f.registry);
         quietHome();
         openMain();
         f.frames(3);
