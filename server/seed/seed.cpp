@@ -134,6 +134,26 @@ void seedFixedBundles(db::Connection& conn) {
     putBundle(conn, "/AR/bundles/markers.bundle", makeMarkersBundle(encodePng(drawLandmark(360, 360, 7002))));
 }
 
+// A shop seeded before its AR bundles were packed by the bundle tool (it has no fixed
+// bundles yet) gets every demo bundle packed anew, so the app can read them.
+void refreshArBundles(db::Connection& conn) {
+    auto has = conn.prepare("SELECT COUNT(*) FROM media WHERE path = ?");
+    has.bind(1, "/AR/bundles/planes.bundle");
+    has.step();
+    if (has.integer(0) > 0) return;
+    std::vector<std::pair<long, std::string>> products;
+    auto q = conn.prepare("SELECT id, name FROM products WHERE has_ar = 1");
+    while (q.step()) products.emplace_back(static_cast<long>(q.integer(0)), q.text(1));
+    db::Transaction tx(conn);
+    for (const auto& [id, name] : products) {
+        std::string png = encodePng(drawLandmark(360, 360, static_cast<std::uint32_t>(id) + 7919));
+        putBundle(conn, api::bundlePath(id), makeProductBundle(id, name, png));
+    }
+    seedFixedBundles(conn);
+    tx.commit();
+    spdlog::info("demo AR bundles packed anew");
+}
+
 void seedCoupons(db::Connection& conn) {
     // A percentage code capped at 100,000 Toman and a fixed 50,000 Toman code for carts from 200,000 Toman.
     conn.prepare("INSERT INTO coupons (code, percent, amount, max_discount, min_subtotal) VALUES ('OFF10', 10, 0, 100000, 0)").run();
@@ -150,6 +170,7 @@ void seedIfEmpty(db::Connection& conn) {
     }();
     if (seeded) {
         spdlog::info("catalogue already present; seed skipped");
+        refreshArBundles(conn);
         return;
     }
     auto now = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
