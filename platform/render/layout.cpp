@@ -73,9 +73,9 @@ bool readsLeftToRight(const Node& content) {
 
 class LayoutBuilder {
 public:
-    explicit LayoutBuilder(LayoutResult& out) : out_(out) {}
+    LayoutBuilder(LayoutResult& out, const LayoutOptions& options) : out_(out), options_(options) {}
 
-    void place(const Node& node, int parent, const Rect& localIn) {
+    void place(const Node& node, int parent, const Rect& localIn, const Node* before = nullptr) {
         Rect local = localIn;
         Vec2 fitted = fittedSize(node, local);
         if (fitted.x != local.w || fitted.y != local.h) local = resizeAroundPivot(local, fitted, node.rect.pivot);
@@ -83,6 +83,7 @@ public:
         PlacedNode p;
         p.node = &node;
         p.parent = parent;
+        p.before = before;
         p.local = local;
         Affine parentWorld;
         if (parent >= 0) {
@@ -96,6 +97,13 @@ public:
         }
         p.world = parentWorld * ownTransform(node, local, parent < 0);
         p.bounds = p.world.mapBounds(local);
+        // A subtree wholly outside its viewport draws nothing and cannot be hit; a small
+        // margin keeps decorations that stick out of a card's rect.
+        if (options_.cullClipped && p.clipped) {
+            Rect grown{p.bounds.x - kCullMargin, p.bounds.y - kCullMargin, p.bounds.w + 2 * kCullMargin,
+                       p.bounds.h + 2 * kCullMargin};
+            if (!touches(grown, p.clip)) return;
+        }
         if (auto* g = node.get<OpacityGroup>()) {
             p.alpha *= std::clamp(g->alpha, 0.0f, 1.0f);
             p.interactable = p.interactable && g->interactable;
@@ -182,14 +190,21 @@ private:
                 Rect rest = resizeAroundPivot(c, size, kids[i]->rect.pivot);
                 Vec2 off = clampOffset(scrollRange(node, r, rest), scroll->offset);
                 Vec2 d = contentShift(node, off);
+                if (options_.pixelScale > 0) {
+                    // Whole output pixels, measured in the viewport's own space.
+                    float unit = 1 / options_.pixelScale;
+                    d = {std::round(d.x / unit) * unit, std::round(d.y / unit) * unit};
+                }
                 c.x += d.x;
                 c.y += d.y;
             }
-            place(*kids[i], self, c);
+            place(*kids[i], self, c, i ? kids[i - 1] : nullptr);
         }
     }
 
+    static constexpr float kCullMargin = 48;
     LayoutResult& out_;
+    const LayoutOptions& options_;
 };
 
 }  // namespace
@@ -202,11 +217,11 @@ void LayoutResult::reindex() {
 
 Vec2 measure(const Node& node, const Rect& parentRect) { return fittedSize(node, node.rect.resolve(parentRect)); }
 
-LayoutResult computeLayout(const Node& root, const Rect& canvas) {
+LayoutResult computeLayout(const Node& root, const Rect& canvas, const LayoutOptions& options) {
     LayoutResult out;
     if (!root.activeSelf()) return out;
     out.nodes.reserve(256);
-    LayoutBuilder(out).place(root, -1, canvas);
+    LayoutBuilder(out, options).place(root, -1, canvas);
     out.reindex();
     return out;
 }
