@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include <spdlog/spdlog.h>
 
@@ -84,6 +85,8 @@ struct Digest {
     void add(const Color& c) { add(c.r), add(c.g), add(c.b), add(c.a); }
     void add(const Affine& a) { add(a.xx), add(a.yx), add(a.xy), add(a.yy), add(a.x0), add(a.y0); }
 };
+
+std::int64_t quantized(double canvasUnits) { return std::llround(canvasUnits * 128); }
 
 bool isEmpty(const Rect& r) { return !(r.w > 0 && r.h > 0); }
 
@@ -173,50 +176,249 @@ constexpr std::size_t kMaxRects = 24;       // beyond this many rects, repaint t
 
 }  // namespace
 
-void Renderer::snapshot(std::vector<Drawn>& next, std::vector<Rect>& reach) {
-    const auto& nodes = layout_.nodes;
-    next.resize(nodes.size());
-    reach.assign(nodes.size(), Rect{});
-    std::vector<double> alpha(nodes.size(), 1.0);
-    std::vector<char> hidden(nodes.size(), 0);
+Renderer::PixelRect Renderer::toPixels(const Rect& r, bool inward) const {
     Rect v = viewport();
-    Affine output = Affine::translate(v.x, v.y) * Affine::scale(v.w / kCanvas.w, v.h / kCanvas.h);
-    for (std::size_t i = 0; i < nodes.size(); ++i) {
+    double sx = v.w / kCanvas.w, sy = v.h / kCanvas.h;
+    double x0 = v.x + r.x * sx, y0 = v.y + r.y * sy, x1 = v.x + (r.x + r.w) * sx, y1 = v.y + (r.y + r.h) * sy;
+    // Coordinates within a thousandth of a pixel of a whole one count as whole.
+    auto lo = [inward](double t) { return static_cast<int>(inward ? std::ceil(t - 1e-3) : std::floor(t + 1e-3)); };
+    auto hi = [inward](double t) { return static_cast<int>(inward ? std::floor(t + 1e-3) : std::ceil(t - 1e-3)); };
+    PixelRect p{std::max(lo(x0), 0), std::max(lo(y0), 0), std::min(hi(x1), width_), std::min(hi(y1), height_)};
+    if (p.x1 < p.x0) p.x1 = p.x0;
+    if (p.y1 < p.y0) p.y1 = p.y0;
+    return p;
+}
+
+Renderer::Scroll Renderer::findScroll() const {
+    // The biggest viewport whose content moved while the viewport itself stayed put.
+    Scroll best;
+    std::int64_t bestArea = 0;
+    const auto& nodes = layout_.nodes;
+    Rect v = viewport();
+    double sx = v.w / kCanvas.w, sy = v.h / kCanvas.h;
+    for (std::size_t i = 0; i + 1 < nodes.size(); ++i) {
         const PlacedNode& p = nodes[i];
-        double own = ownAlpha(*p.node);
-        alpha[i] = (p.parent >= 0 ? alpha[p.parent] : 1.0) * own;
-        hidden[i] = (p.parent >= 0 && hidden[p.parent]) || own <= kInvisible;
-        Drawn& d = next[i];
-        d.node = p.node;
-        Digest g;
-        g.add(p.parent >= 0 ? nodes[p.parent].node : nullptr);
-        g.add(p.before);
-        g.add(p.local);
-        g.add(p.world);
-        g.add(p.clipped);
-        if (p.clipped) g.add(p.clip);
-        g.add(alpha[i]);
-        g.add(static_cast<bool>(hidden[i]));
-        digestComponents(g, *p.node);
-        d.look = g.h;
-        d.picture.reset();
-        if (auto* img = p.node->get<Image>()) d.picture = img->picture;
-        d.extent = {};
-        if (hidden[i] || !drawsItself(*p.node)) continue;
-        // The extent is worked out again only for what changed; see changedRects.
-        auto it = drawnIndex_.find(p.node);
-        bool reuse = it != drawnIndex_.end() && drawn_[it->second].look == d.look;
-        if (reuse) {
-            d.extent = drawn_[it->second].extent;
-        } else {
-            d.extent = painter_.extentOf(p, output);
-            if (p.clipped) d.extent = intersect(d.extent, p.clip);
+        if (!p.node->get<ScrollView>() || p.node->childCount() == 0) continue;
+        const PlacedNode& c = nodes[i + 1];  // the first shown child follows its parent
+        if (c.node != p.node->child(0) || c.parent != static_cast<int>(i)) continue;
+        auto ov = drawnIndex_.find(p.node);
+        auto oc = drawnIndex_.find(c.node);
+        if (ov == drawnIndex_.end() || oc == drawnIndex_.end()) continue;
+        const Drawn& oldView = drawn_[ov->second];
+        if (!(oldView.bounds == p.bounds)) continue;
+        Vec2 delta{c.bounds.x - drawn_[oc->second].bounds.x, c.bounds.y - drawn_[oc->second].bounds.y};
+        if (delta.x == 0 && delta.y == 0) continue;
+        double dx = delta.x * sx, dy = delta.y * sy;
+        if (std::abs(dx - std::round(dx)) > 1e-3 || std::abs(dy - std::round(dy)) > 1e-3) continue;
+        Scroll s;
+        s.view = static_cast<int>(i);
+        s.content = static_cast<int>(i + 1);
+        s.oldContent = oc->second;
+        s.delta = delta;
+        s.dx = static_cast<int>(std::lround(dx));
+        s.dy = static_cast<int>(std::lround(dy));
+        Rect clip = p.clip;
+        s.inner = toPixels(clip, true);
+        s.outer = toPixels(clip, false);
+        std::int64_t area = std::int64_t{s.inner.x1 - s.inner.x0} * (s.inner.y1 - s.inner.y0);
+        if (area > bestArea && std::abs(s.dx) < s.inner.x1 - s.inner.x0 && std::abs(s.dy) < s.inner.y1 - s.inner.y0) {
+            best = s;
+            bestArea = area;
         }
     }
-    for (std::size_t i = nodes.size(); i-- > 0;) {
-        grow(reach[i], next[i].extent);
-        if (nodes[i].parent >= 0) grow(reach[nodes[i].parent], reach[i]);
+    return best;
+}
+
+void Renderer::snapshot(Frame& f, const Scroll& scroll) {
+    const auto& nodes = layout_.nodes;
+    const std::size_t n = nodes.size();
+    f.drawn.resize(n);
+    f.reach.assign(n, Rect{});
+    f.alpha.assign(n, 1.0);
+    f.inContent.assign(n, 0);
+    f.shifted.assign(n, 0);
+    std::vector<char> hidden(n, 0);
+    Rect v = viewport();
+    Affine output = Affine::translate(v.x, v.y) * Affine::scale(v.w / kCanvas.w, v.h / kCanvas.h);
+    const Rect* viewClip = scroll.view >= 0 ? &nodes[scroll.view].clip : nullptr;
+    for (std::size_t i = 0; i < n; ++i) {
+        const PlacedNode& p = nodes[i];
+        double own = ownAlpha(*p.node);
+        f.alpha[i] = (p.parent >= 0 ? f.alpha[p.parent] : 1.0) * own;
+        hidden[i] = (p.parent >= 0 && hidden[p.parent]) || own <= kInvisible;
+        f.inContent[i] = scroll.content >= 0 &&
+                         (static_cast<int>(i) == scroll.content || (p.parent >= 0 && f.inContent[p.parent]));
+        Drawn& d = f.drawn[i];
+        d.node = p.node;
+        d.parent = p.parent;
+        d.bounds = p.bounds;
+        // The look as of a given place: the same node moved by the scroll is the same
+        // pixels moved, so its look is also taken as if it had not moved.
+        // Where the node's own space lands (linear part exact, position to 1/128 of a
+        // canvas unit, so a position moved and moved back compares equal).
+        auto lookAt = [&](Vec2 shift) {
+            const Affine& w = p.world;
+            Digest g;
+            g.add(p.parent >= 0 ? nodes[p.parent].node : nullptr);
+            g.add(p.before);
+            g.add(w.xx), g.add(w.yx), g.add(w.xy), g.add(w.yy);
+            g.add(quantized(w.x0 + w.xx * p.local.x + w.xy * p.local.y - shift.x));
+            g.add(quantized(w.y0 + w.yx * p.local.x + w.yy * p.local.y - shift.y));
+            g.add(p.local.w), g.add(p.local.h);
+            g.add(p.clipped);
+            if (p.clipped) {
+                // Clips of views inside the moved content moved with it; the outer
+                // view's did not.
+                Vec2 c = shift;
+                if (viewClip && p.clip == *viewClip) c = {};
+                g.add(quantized(p.clip.x - c.x)), g.add(quantized(p.clip.y - c.y));
+                g.add(p.clip.w), g.add(p.clip.h);
+            }
+            g.add(f.alpha[i]);
+            g.add(static_cast<bool>(hidden[i]));
+            digestComponents(g, *p.node);
+            return g.h;
+        };
+        d.look = lookAt({});
+        if (f.inContent[i]) f.shifted[i] = lookAt(scroll.delta);
+        d.picture.reset();
+        if (auto* img = p.node->get<Image>()) d.picture = img->picture;
+        d.ink = d.extent = {};
+        if (hidden[i] || !drawsItself(*p.node)) continue;
+        // The extent is worked out again only for what changed.
+        auto it = drawnIndex_.find(p.node);
+        const Drawn* old = it != drawnIndex_.end() ? &drawn_[it->second] : nullptr;
+        if (old && old->look == d.look) {
+            d.ink = old->ink;
+        } else if (old && f.inContent[i] && old->look == f.shifted[i]) {
+            d.ink = {old->ink.x + scroll.delta.x, old->ink.y + scroll.delta.y, old->ink.w, old->ink.h};
+        } else {
+            d.ink = painter_.extentOf(p, output);
+        }
+        d.extent = p.clipped ? intersect(d.ink, p.clip) : d.ink;
     }
+    for (std::size_t i = n; i-- > 0;) {
+        grow(f.reach[i], f.drawn[i].extent);
+        if (nodes[i].parent >= 0) grow(f.reach[nodes[i].parent], f.reach[i]);
+    }
+}
+
+bool Renderer::canMove(const Frame& f, const Scroll& s) const {
+    // Moving pixels is exact only over a background that looks the same everywhere
+    // inside the viewport: walking what is drawn before the content, each plain opaque
+    // fill that covers the whole viewport starts a uniform background again, and anything
+    // else that reaches into it spoils it.
+    if (f.alpha[s.content] < 0.998) return false;
+    const Rect& clip = layout_.nodes[s.view].clip;
+    bool uniform = true;
+    for (int i = 0; i < s.content; ++i) {
+        const Drawn& d = f.drawn[i];
+        if (isEmpty(intersect(d.extent, clip))) continue;
+        const PlacedNode& p = layout_.nodes[i];
+        const Node& n = *p.node;
+        auto* img = n.get<Image>();
+        bool plainFill = img && !img->picture && img->color.a == 255 && f.alpha[i] >= 0.998 && p.world.axisAligned() &&
+                         !n.get<Text>() && !n.get<InputField>() && !(n.childCount() == 0 && (n.get<Slider>() || n.get<Toggle>()));
+        if (plainFill) {
+            float r = img->cornerRadius;
+            Rect core{p.bounds.x + r, p.bounds.y + r, p.bounds.w - 2 * r, p.bounds.h - 2 * r};
+            const Rect& c = clip;
+            bool covers = core.x <= c.x && core.y <= c.y && core.x + core.w >= c.x + c.w && core.y + core.h >= c.y + c.h;
+            if (covers) {
+                uniform = true;
+                continue;
+            }
+        }
+        uniform = false;
+    }
+    return uniform;
+}
+
+std::vector<Renderer::PixelRect> Renderer::changedRects(const Frame& f, const Scroll* scroll) {
+    std::vector<PixelRect> out;
+    std::vector<char> seen(drawn_.size(), 0);
+    // Old nodes of the moved content: their pixels now lie `delta` further on.
+    std::vector<char> oldInContent(drawn_.size(), 0);
+    if (scroll)
+        for (std::size_t j = scroll->oldContent; j < drawn_.size(); ++j) {
+            int up = drawn_[j].parent;
+            oldInContent[j] = static_cast<int>(j) == scroll->oldContent || (up >= 0 && oldInContent[up]);
+        }
+    auto moved = [scroll](const Rect& r) {
+        return Rect{r.x + scroll->delta.x, r.y + scroll->delta.y, r.w, r.h};
+    };
+    const Rect* clip = scroll ? &layout_.nodes[scroll->view].clip : nullptr;
+    for (std::size_t i = 0; i < f.drawn.size(); ++i) {
+        const Drawn& d = f.drawn[i];
+        auto it = drawnIndex_.find(d.node);
+        if (it == drawnIndex_.end()) {
+            addDirty(out, d.extent);
+            continue;
+        }
+        const Drawn& old = drawn_[it->second];
+        seen[it->second] = 1;
+        bool samePicture = old.picture.lock().get() == d.picture.lock().get();
+        bool wasMoved = scroll && oldInContent[it->second];
+        if (scroll && f.inContent[i] && wasMoved) {
+            if (old.look == f.shifted[i] && samePicture) continue;
+            addDirty(out, moved(old.extent));
+            addDirty(out, d.extent);
+            continue;
+        }
+        // Drawn over the moved content, its pixels inside the viewport moved along too:
+        // paint where they went and where they belong.
+        bool over = scroll && !wasMoved && it->second > scroll->oldContent;
+        if (over) addDirty(out, intersect(moved(intersect(old.extent, *clip)), *clip));
+        if (old.look == d.look && samePicture && !wasMoved) {
+            if (over) addDirty(out, intersect(d.extent, *clip));
+            continue;
+        }
+        addDirty(out, wasMoved ? moved(old.extent) : old.extent);
+        addDirty(out, d.extent);
+    }
+    for (std::size_t j = 0; j < drawn_.size(); ++j) {
+        if (seen[j]) continue;
+        const Rect& e = drawn_[j].extent;
+        addDirty(out, oldInContent[j] ? moved(e) : e);
+        if (scroll && !oldInContent[j] && static_cast<int>(j) > scroll->oldContent)
+            addDirty(out, intersect(moved(intersect(e, *clip)), *clip));
+    }
+    return out;
+}
+
+void Renderer::movePixels(const Scroll& s, std::vector<PixelRect>& dirty) {
+    const PixelRect& r = s.inner;
+    // Destination: the part of the viewport still covered after the move.
+    PixelRect dst{std::max(r.x0, r.x0 + s.dx), std::max(r.y0, r.y0 + s.dy), std::min(r.x1, r.x1 + s.dx),
+                  std::min(r.y1, r.y1 + s.dy)};
+    cairo_surface_flush(surface_);
+    unsigned char* data = cairo_image_surface_get_data(surface_);
+    const int stride = cairo_image_surface_get_stride(surface_);
+    const std::size_t rowBytes = static_cast<std::size_t>(dst.x1 - dst.x0) * 4;
+    auto row = [&](int y) {
+        unsigned char* to = data + static_cast<std::ptrdiff_t>(y) * stride + dst.x0 * 4;
+        const unsigned char* from = data + static_cast<std::ptrdiff_t>(y - s.dy) * stride + (dst.x0 - s.dx) * 4;
+        std::memmove(to, from, rowBytes);
+    };
+    if (s.dy > 0)
+        for (int y = dst.y1 - 1; y >= dst.y0; --y) row(y);
+    else
+        for (int y = dst.y0; y < dst.y1; ++y) row(y);
+    cairo_surface_mark_dirty(surface_);
+    stats_.moved = std::int64_t{dst.x1 - dst.x0} * (dst.y1 - dst.y0);
+    // What the move uncovered, and the viewport's edge pixels, are painted afresh.
+    auto add = [&dirty](int x0, int y0, int x1, int y1) {
+        if (x1 > x0 && y1 > y0) dirty.push_back({x0, y0, x1, y1});
+    };
+    add(r.x0, r.y0, r.x1, dst.y0);
+    add(r.x0, dst.y1, r.x1, r.y1);
+    add(r.x0, dst.y0, dst.x0, dst.y1);
+    add(dst.x1, dst.y0, r.x1, dst.y1);
+    const PixelRect& o = s.outer;
+    add(o.x0, o.y0, o.x1, r.y0);
+    add(o.x0, r.y1, o.x1, o.y1);
+    add(o.x0, r.y0, r.x0, r.y1);
+    add(r.x1, r.y0, o.x1, r.y1);
 }
 
 void Renderer::addDirty(std::vector<PixelRect>& out, const Rect& r) const {
@@ -240,28 +442,6 @@ void Renderer::addDirty(std::vector<PixelRect>& out, const Rect& r) const {
         }
     }
     out.push_back({x0, y0, x1, y1});
-}
-
-std::vector<Renderer::PixelRect> Renderer::changedRects(const std::vector<Drawn>& next) {
-    std::vector<PixelRect> out;
-    std::vector<char> seen(drawn_.size(), 0);
-    for (const Drawn& d : next) {
-        auto it = drawnIndex_.find(d.node);
-        if (it == drawnIndex_.end()) {
-            addDirty(out, d.extent);
-            continue;
-        }
-        const Drawn& old = drawn_[it->second];
-        seen[it->second] = 1;
-        const Picture* pic = d.picture.lock().get();
-        bool samePicture = old.picture.lock().get() == pic;
-        if (old.look == d.look && samePicture) continue;
-        addDirty(out, old.extent);
-        addDirty(out, d.extent);
-    }
-    for (std::size_t i = 0; i < drawn_.size(); ++i)
-        if (!seen[i]) addDirty(out, drawn_[i].extent);
-    return out;
 }
 
 void Renderer::paint(const std::vector<PixelRect>* rects, const std::vector<Rect>& reach) {
@@ -310,16 +490,17 @@ bool Renderer::render(const Node& root, std::uint64_t revision) {
         drawn_.clear();
         drawnIndex_.clear();
     }
-    std::vector<Drawn> next;
-    std::vector<Rect> reach;
-    snapshot(next, reach);
+    Scroll scroll = full ? Scroll{} : findScroll();
+    Frame frame;
+    snapshot(frame, scroll);
+    bool moving = scroll.view >= 0 && canMove(frame, scroll);
 
     stats_ = {};
     stats_.laidOut = static_cast<int>(layout_.nodes.size());
     std::vector<PixelRect> rects;
     if (!full) {
-        rects = changedRects(next);
-        if (!rects.empty()) {
+        rects = changedRects(frame, moving ? &scroll : nullptr);
+        if (!rects.empty() && !moving) {
             PixelRect box = rects.front();
             std::int64_t area = 0;
             for (const PixelRect& r : rects) {
@@ -334,19 +515,22 @@ bool Renderer::render(const Node& root, std::uint64_t revision) {
         }
     }
     if (full) {
-        paint(nullptr, reach);
+        paint(nullptr, frame.reach);
         stats_.full = true;
         stats_.rects = 1;
         stats_.pixels = std::int64_t{width_} * height_;
-    } else if (!rects.empty()) {
-        paint(&rects, reach);
-        stats_.rects = static_cast<int>(rects.size());
-        for (const PixelRect& r : rects) stats_.pixels += std::int64_t{r.x1 - r.x0} * (r.y1 - r.y0);
+    } else {
+        if (moving) movePixels(scroll, rects);
+        if (!rects.empty()) {
+            paint(&rects, frame.reach);
+            stats_.rects = static_cast<int>(rects.size());
+            for (const PixelRect& r : rects) stats_.pixels += std::int64_t{r.x1 - r.x0} * (r.y1 - r.y0);
+        }
     }
-    stats_.drawn = full || !rects.empty();
-    stats_.painted = stats_.drawn ? painter_.painted() : 0;
+    stats_.drawn = full || !rects.empty() || stats_.moved > 0;
+    stats_.painted = full || !rects.empty() ? painter_.painted() : 0;
 
-    drawn_ = std::move(next);
+    drawn_ = std::move(frame.drawn);
     drawnIndex_.clear();
     drawnIndex_.reserve(drawn_.size());
     for (std::size_t i = 0; i < drawn_.size(); ++i) drawnIndex_.emplace(drawn_[i].node, static_cast<int>(i));

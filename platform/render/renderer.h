@@ -54,6 +54,7 @@ public:
         int rects = 0;           // rects repainted
         std::int64_t pixels = 0; // output pixels inside them
         int painted = 0;         // nodes whose components were drawn
+        std::int64_t moved = 0;  // output pixels moved along with a scroll, not painted
         int laidOut = 0;         // nodes in the layout
     };
     const FrameStats& lastFrame() const { return stats_; }
@@ -81,17 +82,40 @@ private:
     // on, and where they went.
     struct Drawn {
         const Node* node = nullptr;
+        int parent = -1;                      // index in the same frame's list
         std::uint64_t look = 0;
-        Rect extent;                          // canvas, inside its viewport; empty: nothing drawn
+        Rect bounds;                          // the layout's bounds
+        Rect ink;                             // what its components cover, unclipped
+        Rect extent;                          // `ink` inside its viewport; empty: nothing drawn
         std::weak_ptr<const Picture> picture; // a freed picture's address may come back
     };
     struct PixelRect {
         int x0, y0, x1, y1;
     };
-    void snapshot(std::vector<Drawn>& next, std::vector<Rect>& reach);
-    std::vector<PixelRect> changedRects(const std::vector<Drawn>& next);
+    // A scroll view whose content moved by whole output pixels since the last frame:
+    // what was drawn inside it can be moved along instead of painted again.
+    struct Scroll {
+        int view = -1, content = -1;   // layout indices
+        int oldContent = -1;           // index in drawn_
+        Vec2 delta{};                  // canvas units
+        int dx = 0, dy = 0;            // output pixels
+        PixelRect inner{}, outer{};    // whole pixels inside the viewport, and all it touches
+    };
+    struct Frame {
+        std::vector<Drawn> drawn;
+        std::vector<Rect> reach;
+        std::vector<double> alpha;
+        std::vector<char> inContent;        // inside the moved content
+        std::vector<std::uint64_t> shifted; // look as it was before the move
+    };
+    Scroll findScroll() const;
+    void snapshot(Frame& f, const Scroll& scroll);
+    bool canMove(const Frame& f, const Scroll& scroll) const;
+    std::vector<PixelRect> changedRects(const Frame& f, const Scroll* scroll);
+    void movePixels(const Scroll& scroll, std::vector<PixelRect>& dirty);
     void paint(const std::vector<PixelRect>* rects, const std::vector<Rect>& reach);
     void addDirty(std::vector<PixelRect>& out, const Rect& canvasRect) const;
+    PixelRect toPixels(const Rect& canvasRect, bool inward) const;
 
     int width_ = 0, height_ = 0;
     cairo_surface_t* surface_ = nullptr;

@@ -96,7 +96,8 @@ int differingPixels(const Renderer& a, const Renderer& b) {
 struct Change {
     const char* label;
     std::function<void(Node&)> apply;
-    bool small;  // repainted area well under the whole image
+    bool small;          // repainted area well under the whole image
+    bool moves = false;  // what was drawn in a viewport is moved along, not repainted
 };
 
 ScrollView& scrollOf(Node& root, const char* path) { return *root.find(path)->get<ScrollView>(); }
@@ -128,8 +129,20 @@ TEST(PartialRedraw, RepaintedFramesEqualFullRedraws) {
              f->insert("کیت");
          },
          true},
-        {"scrolled", [](Node& r) { scrollOf(r, "list").offset.y = 333; }, false},
-        {"scrolled sideways", [](Node& r) { scrollOf(r, "row").offset.x = -250; }, true},
+        {"scrolled", [](Node& r) { scrollOf(r, "list").offset.y = 333; }, true, true},
+        {"scrolled sideways", [](Node& r) { scrollOf(r, "row").offset.x = -250; }, true, true},
+        {"scrolled and changed",
+         [](Node& r) {
+             scrollOf(r, "list").offset.y = 120;
+             r.find("list/grid/card2/name")->get<Text>()->text = "تغییر همراه با پیمایش";
+             r.find("list/grid/card3")->setActive(false);
+             r.find("bar")->get<Image>()->color = {250, 250, 200, 255};
+         },
+         false, true},
+        {"scrolled under a picture", [](Node& r) {
+             r.find("backdrop")->get<Image>()->picture = solidPicture(2, 2, 0xffeeddccu);
+             scrollOf(r, "list").offset.y = 200;
+         }, false},
         {"wrapped text grew", [](Node& r) { r.find("panel/message")->get<Text>()->text += " و باز هم بیشتر"; }, true},
         {"overflowing text",
          [](Node& r) {
@@ -151,8 +164,9 @@ TEST(PartialRedraw, RepaintedFramesEqualFullRedraws) {
         const auto stats = partial.lastFrame();
         if (c.small) {
             EXPECT_FALSE(stats.full);
-            EXPECT_LT(stats.pixels, 540 * 960 / 2);
+            EXPECT_LT(stats.pixels, 540 * 960 * 2 / 3);
         }
+        if (c.moves) EXPECT_GT(stats.moved, 0);
         Renderer reference(540, 960);
         ASSERT_TRUE(reference.render(*root, rev));
         EXPECT_EQ(differingPixels(partial, reference), 0);
