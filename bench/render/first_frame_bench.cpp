@@ -3,14 +3,13 @@
 // as a process, headless at 1080 x 1920, answering "frames 1" after its first frame.
 #include <benchmark/benchmark.h>
 
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
 #include <string>
+
+#include "tests/support/live_shop.h"
 
 namespace {
 
@@ -18,40 +17,16 @@ namespace fs = std::filesystem;
 
 // Milliseconds from the spawn to the answer of "frames 1"; < 0 when it did not come.
 double timeToFirstFrame(const fs::path& dataDir) {
-    int in[2], out[2];
-    if (::pipe(in) != 0 || ::pipe(out) != 0) return -1;
+    testing_support::ChildProcess app;
     auto began = std::chrono::steady_clock::now();
-    pid_t pid = ::fork();
-    if (pid == 0) {
-        ::dup2(in[0], 0);
-        ::dup2(out[1], 1);
-        int devnull = ::open("/dev/null", O_WRONLY);
-        ::dup2(devnull, 2);
-        ::close(in[1]);
-        ::close(out[0]);
-        std::string dir = dataDir.string();
-        ::execl(SHOP_CLIENT, SHOP_CLIENT, "--headless", "--automation", "--size", "1080x1920", "--data-dir", dir.c_str(),
-                "--log-level", "warn", static_cast<char*>(nullptr));
-        ::_exit(127);
-    }
-    ::close(in[0]);
-    ::close(out[1]);
-    const char cmd[] = "frames 1\n";
+    if (!app.start({testing_support::builtProgram("shopclient").string(), "--headless", "--automation", "--size",
+                    "1080x1920", "--data-dir", dataDir.string(), "--log-level", "warn"}))
+        return -1;
     double ms = -1;
-    if (::write(in[1], cmd, sizeof cmd - 1) == static_cast<ssize_t>(sizeof cmd - 1)) {
-        char c;
-        while (::read(out[0], &c, 1) == 1)
-            if (c == '\n') {
-                ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - began).count();
-                break;
-            }
-    }
-    const char quit[] = "quit\n";
-    (void)!::write(in[1], quit, sizeof quit - 1);
-    ::close(in[1]);
-    ::close(out[0]);
-    int status = 0;
-    ::waitpid(pid, &status, 0);
+    if (app.writeLine("frames 1") && app.readLine(std::chrono::seconds(20)))
+        ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - began).count();
+    app.writeLine("quit");
+    app.stop();
     return ms;
 }
 
