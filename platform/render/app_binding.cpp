@@ -27,6 +27,10 @@ void attachToApp(AppContext& app, InputRouter& router, Renderer& renderer, std::
     installPictureLoader(app);
 }
 
+bool wantsFrame(const Scene& scene, const InputRouter& router, const Renderer& renderer) {
+    return router.animating() || renderer.needsFrame(scene);
+}
+
 void installPictureLoader(AppContext& app) {
     // Scene files name pictures relative to the assets folder. Every card of a list names
     // the same icons and placeholders: each is decoded once and shared while in use.
