@@ -40,19 +40,33 @@ const Node* nearestTarget(const Node* n) {
     return nullptr;
 }
 
+// Where the target's centre lands, and the scroll view that hides it, if one does.
+struct Placement {
+    LayoutResult layout;
+    const PlacedNode* placed = nullptr;
+    const PlacedNode* hiddenBy = nullptr;
+};
+
+Placement placementOf(const Node& root, const Node& target) {
+    Placement out{fullLayout(root)};
+    out.placed = out.layout.find(&target);
+    if (out.placed) out.hiddenBy = clippingView(out.layout, *out.placed, out.placed->center());
+    return out;
+}
+
 }  // namespace
 
 Reach tapReach(Node& root, Node& target, const std::string& name) {
     Reach r;
-    LayoutResult l = fullLayout(root);
-    const PlacedNode* p = l.find(&target);
-    if (!p) {
+    Placement where = placementOf(root, target);
+    const LayoutResult& l = where.layout;
+    if (!where.placed) {
         r.error = name + " is not shown";
         return r;
     }
-    r.at = p->center();
-    if (const PlacedNode* view = clippingView(l, *p, r.at)) {
-        r.error = name + " is outside the visible part of " + view->node->path() + "; scrollto it first";
+    r.at = where.placed->center();
+    if (where.hiddenBy) {
+        r.error = name + " is outside the visible part of " + where.hiddenBy->node->path() + "; scrollto it first";
         return r;
     }
     if (!render::kCanvas.contains(r.at)) {
@@ -101,15 +115,14 @@ Reach scrollIntoView(Node& root, Node& target, const std::string& name) {
         }
     }
     Reach r;
-    LayoutResult l = fullLayout(root);
-    const PlacedNode* p = l.find(&target);
-    if (!p) {
+    Placement where = placementOf(root, target);
+    if (!where.placed) {
         r.error = name + " is not shown";
         return r;
     }
-    r.at = p->center();
-    if (const PlacedNode* view = clippingView(l, *p, r.at)) {
-        r.error = name + " cannot be scrolled into " + view->node->path();
+    r.at = where.placed->center();
+    if (where.hiddenBy) {
+        r.error = name + " cannot be scrolled into " + where.hiddenBy->node->path();
         return r;
     }
     r.ok = true;
