@@ -75,7 +75,11 @@ class LayoutBuilder {
 public:
     LayoutBuilder(LayoutResult& out, const LayoutOptions& options) : out_(out), options_(options) {}
 
-    void place(const Node& node, int parent, const Rect& localIn, const Node* before = nullptr) {
+    // `slide` moves the node and everything under it on the canvas without changing their
+    // rects: a scroll view's content keeps the same rects at every offset, so what it
+    // draws moves by exactly the slide.
+    void place(const Node& node, int parent, const Rect& localIn, const Node* before = nullptr,
+               const Affine& slide = {}) {
         Rect local = localIn;
         Vec2 fitted = fittedSize(node, local);
         if (fitted.x != local.w || fitted.y != local.h) local = resizeAroundPivot(local, fitted, node.rect.pivot);
@@ -95,7 +99,7 @@ public:
             p.interactable = up.interactable;
             p.blocksTaps = up.blocksTaps;
         }
-        p.world = parentWorld * ownTransform(node, local, parent < 0);
+        p.world = parentWorld * slide * ownTransform(node, local, parent < 0);
         p.bounds = p.world.mapBounds(local);
         // A subtree wholly outside its viewport draws nothing and cannot be hit; a small
         // margin keeps decorations that stick out of a card's rect.
@@ -183,22 +187,23 @@ private:
         }
 
         for (std::size_t i = 0; i < kids.size(); ++i) {
-            Rect c = rects[i];
+            const Rect& c = rects[i];
+            Affine slide;
             if (scroll && kids[i] == node.child(0)) {
                 // The content rests where its rect puts it; the offset slides it.
                 Vec2 size = measure(*kids[i], r);
                 Rect rest = resizeAroundPivot(c, size, kids[i]->rect.pivot);
                 Vec2 off = clampOffset(scrollRange(node, r, rest), scroll->offset);
                 Vec2 d = contentShift(node, off);
+                double dx = d.x, dy = d.y;
                 if (options_.pixelScale > 0) {
-                    // Whole output pixels, measured in the viewport's own space.
-                    float unit = 1 / options_.pixelScale;
-                    d = {std::round(d.x / unit) * unit, std::round(d.y / unit) * unit};
+                    // Whole output pixels.
+                    dx = std::round(dx * options_.pixelScale) / options_.pixelScale;
+                    dy = std::round(dy * options_.pixelScale) / options_.pixelScale;
                 }
-                c.x += d.x;
-                c.y += d.y;
+                slide = Affine::translate(dx, dy);
             }
-            place(*kids[i], self, c, i ? kids[i - 1] : nullptr);
+            place(*kids[i], self, c, i ? kids[i - 1] : nullptr, slide);
         }
     }
 

@@ -134,9 +134,13 @@ void Painter::paintNode(cairo_t* cr, const LayoutResult& layout, int index, cons
                 break;
             }
         if (!needed) return;
+    } else if (scope.reach && kids[index].empty()) {
+        const Rect& reach = (*scope.reach)[index];
+        if (!(reach.w > 0 && reach.h > 0)) return;
     }
-    if (kids[index].empty() && p.clipped) {
-        // A leaf scrolled out of its viewport draws nothing.
+    if (kids[index].empty() && p.clipped && !scope.reach) {
+        // A leaf scrolled out of its viewport draws nothing (with a scope, its reach,
+        // ink included and clipped to the viewport, already says so).
         const Rect& b = p.bounds;
         const Rect& c = p.clip;
         if (b.x >= c.x + c.w || b.y >= c.y + c.h || b.x + b.w <= c.x || b.y + b.h <= c.y) return;

@@ -445,34 +445,64 @@ void Renderer::addDirty(std::vector<PixelRect>& out, const Rect& r) const {
 }
 
 void Renderer::paint(const std::vector<PixelRect>* rects, const std::vector<Rect>& reach) {
-    cairo_t* cr = cairo_create(surface_);
     Rect v = viewport();
-    std::vector<Rect> dirty;
-    if (rects) {
-        double sx = kCanvas.w / v.w, sy = kCanvas.h / v.h;
-        for (const PixelRect& r : *rects) {
-            cairo_rectangle(cr, r.x0, r.y0, r.x1 - r.x0, r.y1 - r.y0);
-            dirty.push_back({static_cast<float>((r.x0 - v.x) * sx), static_cast<float>((r.y0 - v.y) * sy),
-                             static_cast<float>((r.x1 - r.x0) * sx), static_cast<float>((r.y1 - r.y0) * sy)});
+    // Each rect is painted on its own, clipped to that one box: the same kind of clip a
+    // full repaint has, so antialiased edges come out the same to the last bit.
+    auto area = [&](const PixelRect* r) {
+        cairo_t* cr = cairo_create(surface_);
+        std::vector<Rect> dirty;
+        if (r) {
+            double sx = kCanvas.w / v.w, sy = kCanvas.h / v.h;
+            cairo_rectangle(cr, r->x0, r->y0, r->x1 - r->x0, r->y1 - r->y0);
+            cairo_clip(cr);
+            dirty.push_back({static_cast<float>((r->x0 - v.x) * sx), static_cast<float>((r->y0 - v.y) * sy),
+                             static_cast<float>((r->x1 - r->x0) * sx), static_cast<float>((r->y1 - r->y0) * sy)});
         }
+        // Letterbox bars black, the canvas white under whatever the scene draws.
+        cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+        cairo_set_source_rgb(cr, 0, 0, 0);
+        cairo_paint(cr);
+        cairo_rectangle(cr, v.x, v.y, v.w, v.h);
         cairo_clip(cr);
-    }
-    // Letterbox bars black, the canvas white under whatever the scene draws.
-    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
-    cairo_set_source_rgb(cr, 0, 0, 0);
-    cairo_paint(cr);
-    cairo_rectangle(cr, v.x, v.y, v.w, v.h);
-    cairo_clip(cr);
-    cairo_set_source_rgb(cr, 1, 1, 1);
-    cairo_paint(cr);
-    cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
-    cairo_translate(cr, v.x, v.y);
-    cairo_scale(cr, v.w / kCanvas.w, v.h / kCanvas.h);
-    painter_.paint(cr, layout_, {&reach, rects ? &dirty : nullptr});
-    if (cairo_status(cr) != CAIRO_STATUS_SUCCESS)
-        spdlog::warn("render: drawing failed: {}", cairo_status_to_string(cairo_status(cr)));
-    cairo_destroy(cr);
+        cairo_set_source_rgb(cr, 1, 1, 1);
+        cairo_paint(cr);
+        cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+        cairo_translate(cr, v.x, v.y);
+        cairo_scale(cr, v.w / kCanvas.w, v.h / kCanvas.h);
+        painter_.paint(cr, layout_, {&reach, r ? &dirty : nullptr});
+        if (cairo_status(cr) != CAIRO_STATUS_SUCCESS)
+            spdlog::warn("render: drawing failed: {}", cairo_status_to_string(cairo_status(cr)));
+        cairo_destroy(cr);
+        return painter_.painted();
+    };
+    int painted = 0;
+    if (!rects)
+        painted = area(nullptr);
+    else
+        for (const PixelRect& r : *rects) painted += area(&r);
+    stats_.painted = painted;
     cairo_surface_flush(surface_);
+}
+
+// Rects that overlap become their bounding box until none do, so no pixel is painted
+// twice in a frame.
+void Renderer::disjoin(std::vector<PixelRect>& rects) {
+    auto overlap = [](const PixelRect& a, const PixelRect& b) {
+        return a.x0 < b.x1 && b.x0 < a.x1 && a.y0 < b.y1 && b.y0 < a.y1;
+    };
+    for (bool merged = true; merged;) {
+        merged = false;
+        for (std::size_t i = 0; i < rects.size() && !merged; ++i)
+            for (std::size_t j = i + 1; j < rects.size(); ++j)
+                if (overlap(rects[i], rects[j])) {
+                    PixelRect& a = rects[i];
+                    const PixelRect& b = rects[j];
+                    a = {std::min(a.x0, b.x0), std::min(a.y0, b.y0), std::max(a.x1, b.x1), std::max(a.y1, b.y1)};
+                    rects.erase(rects.begin() + static_cast<std::ptrdiff_t>(j));
+                    merged = true;
+                    break;
+                }
+    }
 }
 
 bool Renderer::render(const Node& root, std::uint64_t revision) {
@@ -522,13 +552,13 @@ bool Renderer::render(const Node& root, std::uint64_t revision) {
     } else {
         if (moving) movePixels(scroll, rects);
         if (!rects.empty()) {
+            disjoin(rects);
             paint(&rects, frame.reach);
             stats_.rects = static_cast<int>(rects.size());
             for (const PixelRect& r : rects) stats_.pixels += std::int64_t{r.x1 - r.x0} * (r.y1 - r.y0);
         }
     }
     stats_.drawn = full || !rects.empty() || stats_.moved > 0;
-    stats_.painted = full || !rects.empty() ? painter_.painted() : 0;
 
     drawn_ = std::move(frame.drawn);
     drawnIndex_.clear();

@@ -114,6 +114,7 @@ private:
     std::vector<PixelRect> changedRects(const Frame& f, const Scroll* scroll);
     void movePixels(const Scroll& scroll, std::vector<PixelRect>& dirty);
     void paint(const std::vector<PixelRect>* rects, const std::vector<Rect>& reach);
+    static void disjoin(std::vector<PixelRect>& rects);
     void addDirty(std::vector<PixelRect>& out, const Rect& canvasRect) const;
     PixelRect toPixels(const Rect& canvasRect, bool inward) const;
 
