@@ -7,6 +7,7 @@
 
 #include <spdlog/spdlog.h>
 
+#include "catalog/list_card_layout.h"
 #include "platform/render/app_binding.h"
 #include "platform/render/renderer.h"
 #include "platform/scene/scene.h"
@@ -46,6 +47,7 @@ struct ListScreen {
         for (int i = 0; i < cards; ++i) {
             Node* card = f.app->scene()->instantiate("listcard", *grid);
             if (!card) return;
+            shop::catalog::arrangeListCard(*card, true);
             card->find("name")->get<platform::Text>()->set("ماکت چوبی برج آزادی " + std::to_string(i));
             card->find("price")->get<platform::Text>()->set(std::to_string(85000 + i * 1000) + " تومان");
         }

@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "catalog/list_card_layout.h"
 #include "platform/render/app_binding.h"
 #include "platform/render/renderer.h"
 #include "platform/scene/scene.h"
@@ -38,6 +39,7 @@ TEST(MainScreen, PartlyRepaintedFramesEqualFullRedrawsWhileTheAppIsUsed) {
     for (int i = 0; i < 30; ++i) {
         Node* card = f.app->scene()->instantiate("listcard", *grid);
         ASSERT_NE(card, nullptr);
+        if (i % 2) shop::catalog::arrangeListCard(*card, true);  // unarranged ones overflow their boxes: a hard case
         card->find("name")->get<platform::Text>()->set("ماکت چوبی شماره " + std::to_string(i + 1));
         card->find("price")->get<platform::Text>()->set(std::to_string(85000 + 1000 * i) + " تومان");
     }
