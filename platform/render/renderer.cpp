@@ -252,35 +252,41 @@ void Renderer::snapshot(Frame& f, const Scroll& scroll) {
         d.node = p.node;
         d.parent = p.parent;
         d.bounds = p.bounds;
-        // The look as of a given place: the same node moved by the scroll is the same
-        // pixels moved, so its look is also taken as if it had not moved.
-        // Where the node's own space lands (linear part exact, position to 1/128 of a
-        // canvas unit, so a position moved and moved back compares equal).
-        auto lookAt = [&](Vec2 shift) {
-            const Affine& w = p.world;
-            Digest g;
-            g.add(p.parent >= 0 ? nodes[p.parent].node : nullptr);
-            g.add(p.before);
+        // The look: what is drawn, exactly where. For nodes of moved content also a look
+        // with the position rounded to 1/128 of a canvas unit, taken as if not moved, so
+        // the same node slid by the scroll compares equal to what it was.
+        Digest base;
+        base.add(p.parent >= 0 ? nodes[p.parent].node : nullptr);
+        base.add(p.before);
+        base.add(p.local.w), base.add(p.local.h);
+        base.add(p.clipped);
+        base.add(f.alpha[i]);
+        base.add(static_cast<bool>(hidden[i]));
+        digestComponents(base, *p.node);
+        const Affine& w = p.world;
+        {
+            Digest g = base;
+            g.add(w);
+            g.add(p.local.x), g.add(p.local.y);
+            if (p.clipped) g.add(p.clip);
+            d.look = g.h;
+        }
+        auto nearLook = [&](Vec2 shift) {
+            Digest g = base;
             g.add(w.xx), g.add(w.yx), g.add(w.xy), g.add(w.yy);
             g.add(quantized(w.x0 + w.xx * p.local.x + w.xy * p.local.y - shift.x));
             g.add(quantized(w.y0 + w.yx * p.local.x + w.yy * p.local.y - shift.y));
-            g.add(p.local.w), g.add(p.local.h);
-            g.add(p.clipped);
             if (p.clipped) {
                 // Clips of views inside the moved content moved with it; the outer
                 // view's did not.
-                Vec2 c = shift;
-                if (viewClip && p.clip == *viewClip) c = {};
+                Vec2 c = viewClip && p.clip == *viewClip ? Vec2{} : shift;
                 g.add(quantized(p.clip.x - c.x)), g.add(quantized(p.clip.y - c.y));
                 g.add(p.clip.w), g.add(p.clip.h);
             }
-            g.add(f.alpha[i]);
-            g.add(static_cast<bool>(hidden[i]));
-            digestComponents(g, *p.node);
             return g.h;
         };
-        d.look = lookAt({});
-        if (f.inContent[i]) f.shifted[i] = lookAt(scroll.delta);
+        d.near = nearLook({});
+        if (f.inContent[i]) f.shifted[i] = nearLook(scroll.delta);
         d.picture.reset();
         if (auto* img = p.node->get<Image>()) d.picture = img->picture;
         d.ink = d.extent = {};
@@ -290,7 +296,7 @@ void Renderer::snapshot(Frame& f, const Scroll& scroll) {
         const Drawn* old = it != drawnIndex_.end() ? &drawn_[it->second] : nullptr;
         if (old && old->look == d.look) {
             d.ink = old->ink;
-        } else if (old && f.inContent[i] && old->look == f.shifted[i]) {
+        } else if (old && f.inContent[i] && old->near == f.shifted[i]) {
             d.ink = {old->ink.x + scroll.delta.x, old->ink.y + scroll.delta.y, old->ink.w, old->ink.h};
         } else {
             d.ink = painter_.extentOf(p, output);
@@ -360,7 +366,7 @@ std::vector<Renderer::PixelRect> Renderer::changedRects(const Frame& f, const Sc
         bool samePicture = old.picture.lock().get() == d.picture.lock().get();
         bool wasMoved = scroll && oldInContent[it->second];
         if (scroll && f.inContent[i] && wasMoved) {
-            if (old.look == f.shifted[i] && samePicture) continue;
+            if (old.near == f.shifted[i] && samePicture) continue;
             addDirty(out, moved(old.extent));
             addDirty(out, d.extent);
             continue;

@@ -83,7 +83,8 @@ private:
     struct Drawn {
         const Node* node = nullptr;
         int parent = -1;                      // index in the same frame's list
-        std::uint64_t look = 0;
+        std::uint64_t look = 0;               // exact
+        std::uint64_t near = 0;               // position rounded, to follow a scroll
         Rect bounds;                          // the layout's bounds
         Rect ink;                             // what its components cover, unclipped
         Rect extent;                          // `ink` inside its viewport; empty: nothing drawn
