@@ -521,7 +521,7 @@ bool Renderer::render(const Node& root, std::uint64_t revision) {
     options.pixelScale = v.w / kCanvas.w;
     layout_ = computeLayout(root, kCanvas, options);
 
-    bool full = !valid_ || lastRoot_ != &root || !partial_;
+    bool full = !valid_ || lastRoot_ != &root;
     if (full) {
         drawn_.clear();
         drawnIndex_.clear();

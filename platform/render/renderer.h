@@ -44,8 +44,6 @@ public:
     bool needsFrame(const Node& root, std::uint64_t revision) const;
     // Forces the next render to repaint everything (a font change, a test's reference).
     void invalidate() { valid_ = false; }
-    // With partial redraw off every change repaints the whole image.
-    void setPartialRedraw(bool on) { partial_ = on; }
 
     // What the last render did, for tests and benchmarks.
     struct FrameStats {
@@ -126,7 +124,6 @@ private:
     Painter painter_{texts_, pictures_};
     LayoutResult layout_;
     bool valid_ = false;
-    bool partial_ = true;
     FrameStats stats_;
     std::vector<Drawn> drawn_;
     std::unordered_map<const Node*, int> drawnIndex_;
