@@ -309,14 +309,16 @@ void Renderer::snapshot(Frame& f, const Scroll& scroll) {
     }
 }
 
-bool Renderer::canMove(const Frame& f, const Scroll& s) const {
+bool Renderer::canMove(const Frame& f, const Scroll& s, std::vector<Rect>& spots) const {
     // Moving pixels is exact only over a background that looks the same everywhere
     // inside the viewport: walking what is drawn before the content, each plain opaque
     // fill that covers the whole viewport starts a uniform background again, and anything
-    // else that reaches into it spoils it.
+    // else that reaches into it spoils it. A fill's rounded corners are the exception:
+    // they are `spots`, painted afresh where they are and where their pixels moved to.
     if (f.alpha[s.content] < 0.998) return false;
     const Rect& clip = layout_.nodes[s.view].clip;
     bool uniform = true;
+    spots.clear();
     for (int i = 0; i < s.content; ++i) {
         const Drawn& d = f.drawn[i];
         if (isEmpty(intersect(d.extent, clip))) continue;
@@ -325,15 +327,21 @@ bool Renderer::canMove(const Frame& f, const Scroll& s) const {
         auto* img = n.get<Image>();
         bool plainFill = img && !img->picture && img->color.a == 255 && f.alpha[i] >= 0.998 && p.world.axisAligned() &&
                          !n.get<Text>() && !n.get<InputField>() && !(n.childCount() == 0 && (n.get<Slider>() || n.get<Toggle>()));
-        if (plainFill) {
-            float r = img->cornerRadius;
-            Rect core{p.bounds.x + r, p.bounds.y + r, p.bounds.w - 2 * r, p.bounds.h - 2 * r};
-            const Rect& c = clip;
-            bool covers = core.x <= c.x && core.y <= c.y && core.x + core.w >= c.x + c.w && core.y + core.h >= c.y + c.h;
-            if (covers) {
-                uniform = true;
+        const Rect& b = p.bounds;
+        const Rect& c = clip;
+        if (plainFill && b.x <= c.x && b.y <= c.y && b.x + b.w >= c.x + c.w && b.y + b.h >= c.y + c.h) {
+            uniform = true;
+            float r = std::min({img->cornerRadius, b.w / 2, b.h / 2});
+            Rect core{b.x + r, b.y + r, b.w - 2 * r, b.h - 2 * r};
+            bool round = r > 0 && !(core.x <= c.x && core.y <= c.y && core.x + core.w >= c.x + c.w && core.y + core.h >= c.y + c.h);
+            if (!round) {
+                spots.clear();
                 continue;
             }
+            for (Rect corner : {Rect{b.x, b.y, r, r}, Rect{b.x + b.w - r, b.y, r, r}, Rect{b.x, b.y + b.h - r, r, r},
+                                Rect{b.x + b.w - r, b.y + b.h - r, r, r}})
+                if (Rect in = intersect(corner, c); !isEmpty(in)) spots.push_back(in);
+            continue;
         }
         uniform = false;
     }
@@ -490,24 +498,25 @@ void Renderer::paint(const std::vector<PixelRect>* rects, const std::vector<Rect
     cairo_surface_flush(surface_);
 }
 
-// Rects that overlap become their bounding box until none do, so no pixel is painted
-// twice in a frame.
+// Overlapping rects whose bounding box costs little more than the two become that box,
+// so few pixels are painted twice; others stay apart (painting a pixel twice gives the
+// same pixel, only slower).
 void Renderer::disjoin(std::vector<PixelRect>& rects) {
-    auto overlap = [](const PixelRect& a, const PixelRect& b) {
-        return a.x0 < b.x1 && b.x0 < a.x1 && a.y0 < b.y1 && b.y0 < a.y1;
-    };
+    auto area = [](const PixelRect& r) { return std::int64_t{r.x1 - r.x0} * (r.y1 - r.y0); };
     for (bool merged = true; merged;) {
         merged = false;
         for (std::size_t i = 0; i < rects.size() && !merged; ++i)
-            for (std::size_t j = i + 1; j < rects.size(); ++j)
-                if (overlap(rects[i], rects[j])) {
-                    PixelRect& a = rects[i];
-                    const PixelRect& b = rects[j];
-                    a = {std::min(a.x0, b.x0), std::min(a.y0, b.y0), std::max(a.x1, b.x1), std::max(a.y1, b.y1)};
-                    rects.erase(rects.begin() + static_cast<std::ptrdiff_t>(j));
-                    merged = true;
-                    break;
-                }
+            for (std::size_t j = i + 1; j < rects.size(); ++j) {
+                const PixelRect& a = rects[i];
+                const PixelRect& b = rects[j];
+                if (!(a.x0 < b.x1 && b.x0 < a.x1 && a.y0 < b.y1 && b.y0 < a.y1)) continue;
+                PixelRect box{std::min(a.x0, b.x0), std::min(a.y0, b.y0), std::max(a.x1, b.x1), std::max(a.y1, b.y1)};
+                if (area(box) * 4 > (area(a) + area(b)) * 5) continue;
+                rects[i] = box;
+                rects.erase(rects.begin() + static_cast<std::ptrdiff_t>(j));
+                merged = true;
+                break;
+            }
     }
 }
 
@@ -529,13 +538,19 @@ bool Renderer::render(const Node& root, std::uint64_t revision) {
     Scroll scroll = full ? Scroll{} : findScroll();
     Frame frame;
     snapshot(frame, scroll);
-    bool moving = scroll.view >= 0 && canMove(frame, scroll);
+    std::vector<Rect> spots;
+    bool moving = scroll.view >= 0 && canMove(frame, scroll, spots);
 
     stats_ = {};
     stats_.laidOut = static_cast<int>(layout_.nodes.size());
     std::vector<PixelRect> rects;
     if (!full) {
         rects = changedRects(frame, moving ? &scroll : nullptr);
+        const Rect& clip = layout_.nodes[std::max(scroll.view, 0)].clip;
+        for (const Rect& spot : moving ? spots : std::vector<Rect>{}) {
+            addDirty(rects, spot);
+            addDirty(rects, intersect({spot.x + scroll.delta.x, spot.y + scroll.delta.y, spot.w, spot.h}, clip));
+        }
         if (!rects.empty() && !moving) {
             PixelRect box = rects.front();
             std::int64_t area = 0;

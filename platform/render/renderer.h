@@ -109,7 +109,7 @@ private:
     };
     Scroll findScroll() const;
     void snapshot(Frame& f, const Scroll& scroll);
-    bool canMove(const Frame& f, const Scroll& scroll) const;
+    bool canMove(const Frame& f, const Scroll& scroll, std::vector<Rect>& spots) const;
     std::vector<PixelRect> changedRects(const Frame& f, const Scroll* scroll);
     void movePixels(const Scroll& scroll, std::vector<PixelRect>& dirty);
     void paint(const std::vector<PixelRect>* rects, const std::vector<Rect>& reach);

@@ -98,6 +98,7 @@ struct Change {
     std::function<void(Node&)> apply;
     bool small;          // repainted area well under the whole image
     bool moves = false;  // what was drawn in a viewport is moved along, not repainted
+    std::function<void(Node&)> before = {};  // done before the first frame
 };
 
 ScrollView& scrollOf(Node& root, const char* path) { return *root.find(path)->get<ScrollView>(); }
@@ -139,6 +140,12 @@ TEST(PartialRedraw, RepaintedFramesEqualFullRedraws) {
              r.find("bar")->get<Image>()->color = {250, 250, 200, 255};
          },
          false, true},
+        {"scrolled over rounded corners", [](Node& r) { scrollOf(r, "row").offset.x = -250; }, true, true,
+         [](Node& r) {
+             auto& bg = r.find("row")->add<Image>();
+             bg.color = {90, 60, 160, 255};
+             bg.cornerRadius = 60;
+         }},
         {"scrolled under a picture", [](Node& r) {
              r.find("backdrop")->get<Image>()->picture = solidPicture(2, 2, 0xffeeddccu);
              scrollOf(r, "list").offset.y = 200;
@@ -156,6 +163,7 @@ TEST(PartialRedraw, RepaintedFramesEqualFullRedraws) {
     for (const auto& c : changes) {
         SCOPED_TRACE(c.label);
         auto root = buildScreen();
+        if (c.before) c.before(*root);
         Renderer partial(540, 960);
         std::uint64_t rev = 1;
         ASSERT_TRUE(partial.render(*root, rev));

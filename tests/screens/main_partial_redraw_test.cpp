@@ -9,6 +9,7 @@
 #include "platform/render/renderer.h"
 #include "platform/scene/scene.h"
 #include "platform/scene/ui.h"
+#include "platform/widgets/carousel.h"
 #include "tests/support/app_fixture.h"
 
 namespace {
@@ -69,6 +70,22 @@ TEST(MainScreen, PartlyRepaintedFramesEqualFullRedrawsWhileTheAppIsUsed) {
     for (int k = 0; k < 12; ++k) expectExact("fling " + std::to_string(k));
     drag({1000, 1250}, {300, 1250}, 5);  // a sideways row
     for (int k = 0; k < 8; ++k) expectExact("row fling " + std::to_string(k));
+    // The slideshow turns a page: its rounded background's corners are painted afresh.
+    auto* slides = f.app->scene()->find<platform::widgets::Carousel>();
+    ASSERT_NE(slides, nullptr);
+    for (std::uint32_t k = 0; k < 3; ++k) {
+        Node* slide = slides->addPanel("slide");
+        ASSERT_NE(slide, nullptr);
+        auto picture = std::make_shared<platform::Picture>();
+        picture->width = picture->height = 16;
+        picture->pixels.assign(256, 0xff204080u + 0x300000u * k);
+        slide->getInChildren<platform::Image>()->setPicture(picture);
+    }
+    expectExact("slides added");
+    for (int page = 0; page < 2; ++page) {
+        slides->next();
+        for (int k = 0; k < 20; ++k) expectExact("slide " + std::to_string(k));
+    }
 
     f.node("canvas/content/home")->setActive(false);
     f.node("canvas/content/products")->setActive(true);
