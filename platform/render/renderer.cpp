@@ -540,16 +540,17 @@ bool Renderer::render(const Node& root, std::uint64_t revision) {
     snapshot(frame, scroll);
     std::vector<Rect> spots;
     bool moving = scroll.view >= 0 && canMove(frame, scroll, spots);
+    if (!moving) spots.clear();
 
     stats_ = {};
     stats_.laidOut = static_cast<int>(layout_.nodes.size());
     std::vector<PixelRect> rects;
     if (!full) {
         rects = changedRects(frame, moving ? &scroll : nullptr);
-        const Rect& clip = layout_.nodes[std::max(scroll.view, 0)].clip;
-        for (const Rect& spot : moving ? spots : std::vector<Rect>{}) {
+        for (const Rect& spot : spots) {
             addDirty(rects, spot);
-            addDirty(rects, intersect({spot.x + scroll.delta.x, spot.y + scroll.delta.y, spot.w, spot.h}, clip));
+            Rect moved{spot.x + scroll.delta.x, spot.y + scroll.delta.y, spot.w, spot.h};
+            addDirty(rects, intersect(moved, layout_.nodes[scroll.view].clip));
         }
         if (!rects.empty() && !moving) {
             PixelRect box = rects.front();

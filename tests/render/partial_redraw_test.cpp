@@ -158,6 +158,7 @@ TEST(PartialRedraw, RepaintedFramesEqualFullRedraws) {
              t->text = "عنوانی بسیار بلند که از کادر خود بیرون می‌زند و باز هم ادامه دارد";
          },
          true},
+        {"everything hidden", [](Node& r) { r.setActive(false); }, false},
         {"grid cell size", [](Node& r) { r.find("list/grid")->get<GridLayout>()->cellSize.y = 300; }, false},
     };
     for (const auto& c : changes) {
