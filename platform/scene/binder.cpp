@@ -113,6 +113,17 @@ void Binder::value(const std::string& name, int& out, Need need) {
     else errors_.push_back(where_ + "." + name + ": expected a whole number");
 }
 
+void Binder::value(const std::string& name, bool& out, Need need) {
+    declared_.push_back(name);
+    auto it = fields_.find(name);
+    if (it == fields_.end()) {
+        if (need == Required) errors_.push_back(where_ + "." + name + ": not set in the scene file");
+        return;
+    }
+    if (it->is_boolean()) out = it->get<bool>();
+    else errors_.push_back(where_ + "." + name + ": expected true or false");
+}
+
 void Binder::action(const std::string& name, std::function<void()> fn) {
     actions_[name] = [fn = std::move(fn)](const std::string&) { fn(); };
 }

@@ -52,6 +52,7 @@ public:
     void value(const std::string& name, std::string& out, Need need = Optional);
     void value(const std::string& name, float& out, Need need = Optional);
     void value(const std::string& name, int& out, Need need = Optional);
+    void value(const std::string& name, bool& out, Need need = Optional);
 
     void action(const std::string& name, std::function<void()> fn);
     void action(const std::string& name, Action fn);
