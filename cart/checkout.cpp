@@ -90,7 +90,9 @@ void click::continueCheckout() {
             lineText && !lineText->text.empty() ? kEditAddress : kAddAddress);
     const std::string state = p.getString("state_name"), city = p.getString("city_name"), address = p.getString("address");
     // With nothing stored there is no address to join: the line stays empty, not "، ، ".
-    setText(line, state.empty() && city.empty() && address.empty() ? std::string() : state + "، " + city + "، " + address);
+    const bool stored = !(state.empty() && city.empty() && address.empty());
+    setText(line, stored ? state + "، " + city + "، " + address : std::string());
+    setShown(element(cart.changeadressobj, 1), stored);
     auto filled = [](platform::InputField* f) { return f && !f->text.empty(); };
     if (filled(cart.addressFormState) && filled(cart.addressFormCity) && filled(cart.addressFormAddress)) show(cart.sumadress);
     hide({cart.scrollviewproduct, cart.sumobj});

@@ -43,8 +43,9 @@ struct PaymentSlot {
 
 }  // namespace
 
-DesktopPaymentClient::DesktopPaymentClient(DesktopPaymentSettings settings, Browser& browser, LinkHub& links)
-    : settings_(std::move(settings)), browser_(browser), links_(links) {
+DesktopPaymentClient::DesktopPaymentClient(SettingsSource settings, Browser& browser, LinkHub& links)
+    : source_(std::move(settings)), browser_(browser), links_(links) {
+    settings_ = source_();
     // App-wide objects go away in no set order: the listener checks that the client
     // still lives, and the destructor never touches the hub.
     std::weak_ptr<int> alive = alive_;
@@ -56,6 +57,7 @@ DesktopPaymentClient::DesktopPaymentClient(DesktopPaymentSettings settings, Brow
 DesktopPaymentClient::~DesktopPaymentClient() = default;
 
 void DesktopPaymentClient::initialize() {
+    settings_ = source_();
     if (settings_.merchantId.empty() || !isWebAddress(settings_.gatewayBaseUrl)) {
         initialized_ = false;
         events().storeInitializeFailed.fire("the payment client has no merchant id or gateway address");
@@ -96,14 +98,17 @@ void DesktopPaymentClient::onLink(const std::string& url) {
 PaymentClient& paymentOf(AppContext& app) {
     auto& slot = app.state().get<PaymentSlot>();
     if (!slot.client) {
-        DesktopPaymentSettings s;
-        s.merchantId = app.settings().get("paymentMerchantId", "desktop-demo");
-        s.gatewayBaseUrl = app.settings().get("paymentGatewayUrl");
-        if (s.gatewayBaseUrl.empty()) s.gatewayBaseUrl = app.settings().get("bankPageUrl");
         LinkHub& links = linksOf(app);
-        s.callbackScheme = links.scheme();
-        s.callbackHost = app.settings().get("paymentCallbackHost", "payment");
-        slot.client = std::make_unique<DesktopPaymentClient>(s, browserOf(app), links);
+        auto source = [&app, scheme = links.scheme()] {
+            DesktopPaymentSettings s;
+            s.merchantId = app.settings().get("paymentMerchantId", "desktop-demo");
+            s.gatewayBaseUrl = app.settings().get("paymentGatewayUrl");
+            if (s.gatewayBaseUrl.empty()) s.gatewayBaseUrl = app.settings().get("bankPageUrl");
+            s.callbackScheme = scheme;
+            s.callbackHost = app.settings().get("paymentCallbackHost", "payment");
+            return s;
+        };
+        slot.client = std::make_unique<DesktopPaymentClient>(source, browserOf(app), links);
     }
     return *slot.client;
 }

@@ -4,6 +4,7 @@
 // page sends the customer back through the app's link
 //   <callback scheme>://<callback host>?<anything>?Authority=<authority>&Status=OK|NOK
 // and the client turns that into purchase-succeeded or purchase-canceled.
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -24,7 +25,9 @@ struct DesktopPaymentSettings {
 
 class DesktopPaymentClient : public PaymentClient {
 public:
-    DesktopPaymentClient(DesktopPaymentSettings settings, Browser& browser, LinkHub& links);
+    // The settings are read again by each initialize().
+    using SettingsSource = std::function<DesktopPaymentSettings()>;
+    DesktopPaymentClient(SettingsSource settings, Browser& browser, LinkHub& links);
     ~DesktopPaymentClient() override;
 
     void initialize() override;
@@ -35,6 +38,7 @@ public:
     void onLink(const std::string& url);
 
 private:
+    SettingsSource source_;
     DesktopPaymentSettings settings_;
     Browser& browser_;
     LinkHub& links_;
