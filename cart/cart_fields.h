@@ -1,6 +1,6 @@
 #pragma once
-// The cart panel's and the checkout's interface objects. The cart screen file carries
-// them in a holder (`clickCartFields`); `click` takes them over when the scene wakes.
+// The cart panel's and the checkout's interface objects, bound by the cart's screen file.
+// The checkout's address box is `click::changeadressobj`, which the account page reaches.
 #include <string>
 
 #include "platform/scene/binder.h"
@@ -17,7 +17,6 @@ struct CartFields {
     std::string finalconfirmitemprefab;
     platform::Node* sumobj = nullptr;
     platform::Node* notexistbag = nullptr;
-    platform::Node* changeadressobj = nullptr;
     platform::Node* post = nullptr;
     platform::Node* payobjparant = nullptr;
     platform::Node* payobj = nullptr;
@@ -38,7 +37,6 @@ struct CartFields {
         b.value("finalconfirmitemprefab", finalconfirmitemprefab, platform::Binder::Required);
         b.field("sumobj", sumobj);
         b.field("notexistbag", notexistbag);
-        b.field("changeadressobj", changeadressobj);
         b.field("post", post);
         b.field("payobjparant", payobjparant);
         b.field("payobj", payobj);

@@ -5,15 +5,13 @@
 #include "cart/click.h"
 #include "cart/price_text.h"
 #include "cart/tab_icons.h"
-#include "catalog/picture_download.h"
-#include "catalog/product_card.h"
-#include "catalog/scene_fields.h"
+#include "core/picture_download.h"
+#include "core/product_card.h"
 #include "core/nodes.h"
 #include "platform/loop/app_context.h"
 #include "platform/net/records/envelopes.h"
 #include "platform/scene/scene.h"
 #include "platform/store/pref_store.h"
-#include "shell/NavDrawerPanel.h"
 
 namespace shop {
 
@@ -38,11 +36,6 @@ void bindOnce(Node* n, std::function<void()> fn) {
 }
 
 }  // namespace
-
-void click::awake() {
-    cartReady_ = catalog::takeFields(*this, cart, "clickCartFields");
-    if (!changeadressobj) changeadressobj = cart.changeadressobj;
-}
 
 // --- opening and closing ---
 
@@ -106,9 +99,8 @@ void click::removeRows() {
 
 // The panel as it opens: the list view, with the checkout cleared.
 void click::resetToListView() {
-    if (!cartReady_) return;
     show({cart.sumobj, cart.scrollviewproduct});
-    hide({cart.finallsumobj, cart.changeadressobj, cart.post, cart.payobjparant});
+    hide({cart.finallsumobj, changeadressobj, cart.post, cart.payobjparant});
     clearMarksAndErrors();
     setLine(3, toman(prefs().getInt("sumWithTax")));
     resetCoupon();
@@ -123,7 +115,7 @@ Task click::getbag() {
     p.setInt("sumbag", 0);
     shop::FormFields fields{{"user_id", p.getString("userid")}, {"limit", ""}, {"offset", ""}};
     auto reply = co_await ServerRequest(*this, "/get_cart", fields);
-    if (!reply.reachable || !cartReady_) co_return;
+    if (!reply.reachable) co_return;
     auto list = platform::PhotoData::CreateFromJSON(reply.body);
     if (!list || list->status != "200") {
         show(cart.notexistbag);
@@ -154,9 +146,9 @@ Task click::getbag() {
             show(element(row, 7));
             hide(element(row, 6));
         }
-        catalog::onTap(element(row, 6), [this, r] { remove(r); });
-        catalog::onTap(element(row, 7), [this, r] { minus(r); });
-        catalog::onTap(element(row, 5), [this, r] { plus(r); });
+        card::onTap(element(row, 6), [this, r] { remove(r); });
+        card::onTap(element(row, 7), [this, r] { minus(r); });
+        card::onTap(element(row, 5), [this, r] { plus(r); });
         // A price text that cannot be read leaves the previous unit price, as before.
         if (auto price = readPrice(record.price)) p.setInt("pricebag", *price);
         setText(element(item, 1), toman(std::int64_t(p.getInt("countbag")) * p.getInt("pricebag")));
@@ -174,8 +166,8 @@ Task click::getbag() {
     platform::PicturePtr current;
     for (const auto& r : rows) {
         if (!r->record.img.empty()) {
-            auto result = co_await platform::fetch(catalog::pictureRequest(r->record.img));
-            if (auto picture = catalog::pictureFrom(result, r->record.img)) current = picture;
+            auto result = co_await platform::fetch(pictureRequest(r->record.img));
+            if (auto picture = pictureFrom(result, r->record.img)) current = picture;
         }
         // A picture that cannot be had leaves the row's placeholder rather than the row before's.
         if (r->removed || !current || r->record.img.empty()) continue;
@@ -193,7 +185,7 @@ void click::showSubtotal() { setText(element(cart.sumobj, 0), toman(prefs().getI
 
 void click::bindCheckoutButtons() {
     bindOnce(element(cart.sumobj, 1), [this] { continueCheckout(); });
-    bindOnce(element(cart.changeadressobj, 2), [this] { addressButton(); });
+    bindOnce(element(changeadressobj, 2), [this] { addressButton(); });
     bindOnce(element(cart.finallsumobj, 5), [this] { backToList(); });
     bindOnce(cart.takhfifbutton, [this] { couponButton(); });
 }

@@ -45,7 +45,7 @@ void toggle(Node* n) {
 
 Node* click::mark(const char* which) const {
     std::string w = which;
-    if (w == "address") return at(cart.changeadressobj, "1/0/0/0");
+    if (w == "address") return at(changeadressobj, "1/0/0/0");
     if (w == "post") return at(cart.post, "1/1/0");
     if (w == "mellat") return at(cart.payobj, "2/0/1/0");
     return at(cart.payobj, "3/0/1/0");
@@ -57,7 +57,7 @@ void click::setLine(int element, const std::string& text) {
 
 void click::clearMarksAndErrors() {
     hide({mark("address"), mark("post"), mark("mellat"), mark("zarrin")});
-    hide({element(cart.changeadressobj, 3), element(cart.changeadressobj, 4), element(cart.post, 2),
+    hide({element(changeadressobj, 3), element(changeadressobj, 4), element(cart.post, 2),
           element(cart.post, 3), element(cart.payobj, 5), element(cart.payobj, 6)});
 }
 
@@ -84,19 +84,19 @@ void click::continueCheckout() {
     setLine(8, toman(T));
     setLine(0, toman(S));
     setLine(1, toman(0));
-    Node* line = at(cart.changeadressobj, "1/0");
+    Node* line = at(changeadressobj, "1/0");
     auto* lineText = textOf(line);
-    setText(element(cart.changeadressobj, 2) ? element(element(cart.changeadressobj, 2), 0) : nullptr,
+    setText(element(changeadressobj, 2) ? element(element(changeadressobj, 2), 0) : nullptr,
             lineText && !lineText->text.empty() ? kEditAddress : kAddAddress);
     const std::string state = p.getString("state_name"), city = p.getString("city_name"), address = p.getString("address");
     // With nothing stored there is no address to join: the line stays empty, not "، ، ".
     const bool stored = !(state.empty() && city.empty() && address.empty());
     setText(line, stored ? state + "، " + city + "، " + address : std::string());
-    setShown(element(cart.changeadressobj, 1), stored);
+    setShown(element(changeadressobj, 1), stored);
     auto filled = [](platform::InputField* f) { return f && !f->text.empty(); };
     if (filled(cart.addressFormState) && filled(cart.addressFormCity) && filled(cart.addressFormAddress)) show(cart.sumadress);
     hide({cart.scrollviewproduct, cart.sumobj});
-    show({cart.changeadressobj, cart.post, cart.payobjparant, cart.finallsumobj});
+    show({changeadressobj, cart.post, cart.payobjparant, cart.finallsumobj});
     first_generate_factor();
     // The content comes back to its place on the panel (its centre 720.5 from the left edge).
     if (Node* content = element(element(upmenubag, 1), 0)) {
@@ -122,12 +122,12 @@ void click::backToList() {
     resetCoupon();
     hide({cart.payobjparant, cart.finallsumobj});
     show({cart.scrollviewproduct, cart.sumobj});
-    hide({cart.sumadress, cart.changeadressobj, cart.post});
+    hide({cart.sumadress, changeadressobj, cart.post});
 }
 
 void click::addressSelect() {
     toggle(mark("address"));
-    hide({element(cart.changeadressobj, 3), element(cart.changeadressobj, 4)});
+    hide({element(changeadressobj, 3), element(changeadressobj, 4)});
     if (!shown(mark("address")) || !shown(mark("post"))) {
         setLine(1, toman(0));
         setLine(3, toman(std::int64_t(prefs().getInt("sumbag")) + prefs().getInt("fs_totall_tax")));
@@ -164,7 +164,7 @@ void click::Pay() {
         return;
     }
     // Only the first missing choice is marked.
-    if (!address) show({element(cart.changeadressobj, 3), element(cart.changeadressobj, 4)});
+    if (!address) show({element(changeadressobj, 3), element(changeadressobj, 4)});
     else if (!post) show({element(cart.post, 2), element(cart.post, 3)});
     else show({element(cart.payobj, 5), element(cart.payobj, 6)});
 }

@@ -6,8 +6,9 @@
 #include <vector>
 
 #include "cart/cart_fields.h"
-#include "catalog/loading_screen.h"
-#include "catalog/product_card.h"
+#include "core/api/cart.h"
+#include "core/loading_screen.h"
+#include "core/product_card.h"
 #include "core/server_request.h"
 #include "platform/loop/task.h"
 #include "platform/net/records/data01.h"
@@ -19,15 +20,14 @@
 
 namespace shop {
 
-class click : public platform::Behaviour {
+class click : public platform::Behaviour, public CartApi {
 public:
     void bind(platform::Binder& b) override;
-    void awake() override;
     void update() override;  // the back key
 
     // Tabs (tabs.cpp).
     void homeclick();
-    void homeclick1();
+    void homeclick1() override;
     void arclick();
     void arclickanim();
     void dastearanim();
@@ -43,18 +43,18 @@ public:
     void voiddelpop();
     void voidaddpop();
     // A downloaded picture as a tile shows it.
-    catalog::Sprite SpriteFromTexture2D(const platform::PicturePtr& picture) const;
+    card::Sprite SpriteFromTexture2D(const platform::PicturePtr& picture) const;
 
     // Logout (logout.cpp).
     void logout();
 
     // The cart panel (cart_panel.cpp).
-    void bagclick();
-    void bagclose();
+    void bagclick() override;
+    void bagclose() override;
     void falseBag();
     void startbag();
     void redplusdel();
-    void countbagvoid();
+    void countbagvoid() override;
 
     // The checkout (checkout.cpp).
     void first_generate_factor();
@@ -64,6 +64,8 @@ public:
     void zarrinSelect();
     void Pay();
     void starcode();
+    platform::Node* checkoutAddressBox() const override { return changeadressobj; }
+    void backToCheckout() override;
 
     // The interface objects the scene file binds.
     platform::Node* canvas = nullptr;
@@ -161,7 +163,6 @@ private:
     platform::Node* mark(const char* which) const;
     void openBankPages(const std::string& invoice, std::int64_t total);
 
-    bool cartReady_ = false;
     std::vector<RowPtr> rows_;
 
     // Shared steps of the tab changes.
@@ -187,7 +188,7 @@ private:
     void openFavourite(const std::string& productId);
     void removeFavourite(const std::string& productId, const std::string& tileName);
     // The loading video over the whole interface.
-    catalog::LoadingScreen loadingScreen() const;
+    LoadingScreen loadingScreen() const;
     bool loadingShown() const { return loadingScreen().up(); }
 };
 

@@ -44,8 +44,8 @@ void click::bind(platform::Binder& b) {
     b.field("bagimage", bagimage);
     b.field("accountimage", accountimage);
     b.field("favoritebtn", favoritebtn);
-    // The checkout's address box comes with the checkout.
-    b.field("changeadressobj", changeadressobj, Binder::Optional);
+    b.field("changeadressobj", changeadressobj);
+    cart.bind(b);
 
     b.action("homeclick", [this] { homeclick(); });
     b.action("homeclick1", [this] { homeclick1(); });

@@ -5,6 +5,7 @@
 
 #include <spdlog/spdlog.h>
 
+#include "core/api/cart.h"
 #include "platform/loop/app_context.h"
 #include "platform/scene/node.h"
 
@@ -100,14 +101,7 @@ void NavDrawerPanel::setPosition(float x) {
 }
 
 void NavDrawerPanel::closeCart() {
-    // The cart panel belongs to the screen controller on the carrier; the drawer only
-    // asks it to step aside.
-    if (!script) return;
-    for (auto& c : script->components())
-        if (auto* b = dynamic_cast<platform::Behaviour*>(c.get()); b && b->className() == "click") {
-            b->invoke("bagclose");
-            return;
-        }
+    if (auto* cart = script ? script->get<CartApi>() : nullptr) cart->bagclose();
 }
 
 void NavDrawerPanel::Open() {

@@ -2,6 +2,7 @@
 // The side drawer of the main scene: it slides in from the left or right edge over a
 // darkening background, eases open and closed in real time, follows the finger while it
 // is dragged and settles open or closed when it is let go.
+#include "core/api/shell.h"
 #include "platform/scene/behaviour.h"
 #include "platform/scene/binder.h"
 #include "platform/scene/drag.h"
@@ -12,7 +13,7 @@ namespace shop {
 
 enum class ENavigation { Left = 0, Right = 1 };
 
-class NavDrawerPanel : public platform::Behaviour {
+class NavDrawerPanel : public platform::Behaviour, public DrawerApi {
 public:
     void bind(platform::Binder& b) override;
     void awake() override;
@@ -20,7 +21,7 @@ public:
     void update() override;
 
     void Open();
-    void Close();
+    void Close() override;
     void menuopcl();
     void BackgroundTap();
 

@@ -49,14 +49,14 @@ struct Checkout : CartPanel {
     Node* line(int k) { return cart().finallsumobj->child(static_cast<std::size_t>(k)); }
     std::string lineText(int k) { return text(line(k)); }
     Node* at(Node* n, const char* path) { return n->at(path); }
-    Node* addressMark() { return at(cart().changeadressobj, "1/0/0/0"); }
+    Node* addressMark() { return at(c->changeadressobj, "1/0/0/0"); }
     Node* postMark() { return at(cart().post, "1/1/0"); }
     Node* mellatMark() { return at(cart().payobj, "2/0/1/0"); }
     Node* zarinpalMark() { return at(cart().payobj, "3/0/1/0"); }
     platform::InputField* couponInput() { return cart().payobj->child(4)->get<platform::InputField>(); }
     std::string couponLabel() { return text(cart().takhfifbutton->child(0)); }
     std::vector<bool> errors() {
-        return {cart().changeadressobj->child(3)->activeSelf(), cart().changeadressobj->child(4)->activeSelf(),
+        return {c->changeadressobj->child(3)->activeSelf(), c->changeadressobj->child(4)->activeSelf(),
                 cart().post->child(2)->activeSelf(),           cart().post->child(3)->activeSelf(),
                 cart().payobj->child(5)->activeSelf(),         cart().payobj->child(6)->activeSelf()};
     }
@@ -87,21 +87,21 @@ TEST_F(Checkout, ContinueShowsTheFourBlocksWithTheAddressAndAsksForTheFigures) {
     checkoutWith();
     EXPECT_FALSE(cart().scrollviewproduct->activeSelf());
     EXPECT_FALSE(cart().sumobj->activeSelf());
-    for (Node* block : {cart().changeadressobj, cart().post, cart().payobjparant, cart().finallsumobj})
+    for (Node* block : {c->changeadressobj, cart().post, cart().payobjparant, cart().finallsumobj})
         EXPECT_TRUE(block->shown()) << block->name();
     EXPECT_EQ(lineText(0), "500000 تومان");
     EXPECT_EQ(lineText(8), "45000 تومان");
     EXPECT_EQ(lineText(3), "545000 تومان");
     EXPECT_EQ(lineText(1), "0 تومان");
-    EXPECT_EQ(text(at(cart().changeadressobj, "1/0")), "تهران، تهران، خیابان آزادی، پلاک ۱۲");
-    EXPECT_EQ(text(at(cart().changeadressobj, "2/0")), "افزودن آدرس") << "the line was empty before";
+    EXPECT_EQ(text(at(c->changeadressobj, "1/0")), "تهران، تهران، خیابان آزادی، پلاک ۱۲");
+    EXPECT_EQ(text(at(c->changeadressobj, "2/0")), "افزودن آدرس") << "the line was empty before";
     auto sent = f.transport.requestsTo("/generate_factor");
     ASSERT_EQ(sent.size(), before + 1);
     EXPECT_EQ(sent.back().field("tell"), f.prefs.getString("upro_tell"));
     EXPECT_EQ(sent.back().field("off_code"), "");
     press(cart().finallsumobj->child(5));  // back to the list
     press(cart().sumobj->child(1));
-    EXPECT_EQ(text(at(cart().changeadressobj, "2/0")), "ویرایش آدرس");
+    EXPECT_EQ(text(at(c->changeadressobj, "2/0")), "ویرایش آدرس");
 }
 
 TEST_F(Checkout, ThePartsTwoWorkedExamples) {
@@ -162,7 +162,7 @@ TEST_F(Checkout, PayMarksOnlyTheFirstMissingChoice) {
         addressMark()->setActive(k.address);
         postMark()->setActive(k.post);
         mellatMark()->setActive(k.mellat);
-        for (auto [block, a, b] : {std::tuple{cart().changeadressobj, 3, 4}, {cart().post, 2, 3}, {cart().payobj, 5, 6}}) {
+        for (auto [block, a, b] : {std::tuple{c->changeadressobj, 3, 4}, {cart().post, 2, 3}, {cart().payobj, 5, 6}}) {
             block->child(a)->setActive(false);
             block->child(b)->setActive(false);
         }
@@ -261,7 +261,7 @@ TEST_F(Checkout, BackAndReopeningClearTheChoicesAndTheCoupon) {
     EXPECT_EQ(f.prefs.getString("takhfifcode"), "");
     EXPECT_TRUE(cart().scrollviewproduct->activeSelf());
     EXPECT_FALSE(cart().finallsumobj->activeSelf());
-    EXPECT_FALSE(cart().changeadressobj->activeSelf());
+    EXPECT_FALSE(c->changeadressobj->activeSelf());
 
     press(cart().sumobj->child(1));
     postMark()->setActive(true);
@@ -276,13 +276,13 @@ TEST_F(Checkout, BackAndReopeningClearTheChoicesAndTheCoupon) {
 
 TEST_F(Checkout, TheAddressButtonLeadsToTheAccountAddressPageOnTheWayToPaying) {
     checkoutWith();
-    press(cart().changeadressobj->child(2));
+    press(c->changeadressobj->child(2));
     EXPECT_EQ(f.prefs.getString("resumbuy"), "true");
     EXPECT_EQ(colour(kCartIcon), shop::kTabGrey);
     EXPECT_EQ(colour(kAccountIcon), shop::kTabOrange);
     EXPECT_TRUE(shown("canvas/content/account/addressac"));
     EXPECT_EQ(c->baganim->get<platform::Animator>()->current, "upmenuback");
-    EXPECT_EQ(c->changeadressobj, cart().changeadressobj) << "the address page writes into this box";
+    EXPECT_EQ(c->checkoutAddressBox(), f.node("canvas/content/cart/body/content/checkout/scroll/blocks/changeadressobj")) << "the address page writes into this box";
 }
 
 }  // namespace
