@@ -196,7 +196,7 @@ void click::fitTotalsBlock() {
     if (!cart.finallsumobj || !items) return;
     float rows = 0;
     for (auto& c : items->children()) rows += c->rect.sizeDelta.y;
-    cart.finallsumobj->rect.sizeDelta.y = 960 + rows;
+    cart.finallsumobj->rect.sizeDelta.y = 1010 + rows;
     cart.finallsumobj->markDirty();
 }
 
