@@ -125,20 +125,15 @@ void click::backToList() {
     hide({cart.sumadress, changeadressobj, cart.post});
 }
 
-void click::addressSelect() {
-    toggle(mark("address"));
-    hide({element(changeadressobj, 3), element(changeadressobj, 4)});
-    if (!shown(mark("address")) || !shown(mark("post"))) {
-        setLine(1, toman(0));
-        setLine(3, toman(std::int64_t(prefs().getInt("sumbag")) + prefs().getInt("fs_totall_tax")));
-    } else {
-        startTask("generate_factor", generate_factor());
-    }
-}
+void click::addressSelect() { toggleDeliveryMark(mark("address"), changeadressobj, 3); }
 
-void click::postSelect() {
-    toggle(mark("post"));
-    hide({element(cart.post, 2), element(cart.post, 3)});
+void click::postSelect() { toggleDeliveryMark(mark("post"), cart.post, 2); }
+
+// The address and shipping marks: the block's error marks go; with both chosen the
+// invoice is asked for, otherwise the postage is cleared.
+void click::toggleDeliveryMark(Node* which, Node* block, std::size_t firstError) {
+    toggle(which);
+    hide({element(block, firstError), element(block, firstError + 1)});
     if (!shown(mark("address")) || !shown(mark("post"))) {
         setLine(1, toman(0));
         setLine(3, toman(std::int64_t(prefs().getInt("sumbag")) + prefs().getInt("fs_totall_tax")));

@@ -157,6 +157,7 @@ private:
     void backToList();
     void couponButton();
     void resetCoupon();
+    void toggleDeliveryMark(platform::Node* which, platform::Node* block, std::size_t firstError);
     void clearMarksAndErrors();
     void setLine(int element, const std::string& text);
     shop::FormFields invoiceFields(bool tellIsMobile, bool withCoupon);

@@ -24,7 +24,6 @@ namespace {
 
 constexpr const char* kPhone = "09125556677";
 constexpr const char* kPassword = "kit-buyer-2024";
-constexpr const char* kLogin = "canvas/content/account/loginregister/scroll/panels/login";
 constexpr const char* kGrid = "canvas/content/products/list/grid";
 constexpr const char* kRows = "canvas/content/cart/body/content/filled/list/rows";
 constexpr const char* kBlocks = "canvas/content/cart/body/content/checkout/scroll/blocks";
@@ -81,11 +80,7 @@ struct Buying : ::testing::Test {
         ASSERT_TRUE(answer.value("ok", false)) << command << ": " << answer.dump();
     }
     void logIn() {
-        ok("tap canvas/tabbar/tabs/account");
-        ok(std::string("settext ") + kLogin + "/card/phone/field " + kPhone);
-        ok(std::string("settext ") + kLogin + "/card/password/field " + kPassword);
-        ok(std::string("tap ") + kLogin + "/loginbtn");
-        ASSERT_TRUE(app->waitFor("canvas/content/account/1", "active", true)) << "the account menu after login";
+        ASSERT_TRUE(app->logIn(kPhone, kPassword)) << "the account menu after login";
         ASSERT_TRUE(app->waitFor("canvas", "shown", true));
     }
     json opened() { return app->send("opened").value("opened", json::array()); }
