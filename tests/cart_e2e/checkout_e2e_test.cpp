@@ -138,7 +138,16 @@ TEST_F(Buying, FromTheListsThroughCheckoutToThePaidInvoiceAndBackIntoTheApp) {
     ASSERT_TRUE(app->waitFor(std::string(kBlocks) + "/payobjparant/payobj/coupon/takhfifbutton/0", "text", "حذف"));
     ok(std::string("tap ") + kBlocks + "/payobjparant/payobj/2/0/1");
     ok(std::string("tap ") + kBlocks + "/payobjparant/payobj/3/0/1");
-    ok("wait 1");  // the invoice figures of the coupon come in
+    // Applying the coupon asks for its figures and shows the lines at once, so those lines
+    // may still use the figures from before; shipping ticked off and on again shows them
+    // with the coupon's figures once they are in.
+    std::string discountLine;
+    for (int i = 0; i < 10 && digits(discountLine = text(std::string(kBlocks) + "/finallsumobj/2")) == "0"; ++i) {
+        ok("wait 0.5");
+        ok(std::string("tap ") + kBlocks + "/post/1/1");
+        ok(std::string("tap ") + kBlocks + "/post/1/1");
+        ok("wait 0.5");
+    }
     // The totals sit below the fold: the finger scrolls the checkout up.
     ok("drag canvas/content/cart/body/content/checkout/scroll 0 -1600 12");
     ok("wait 0.5");
