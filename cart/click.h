@@ -23,6 +23,7 @@ namespace shop {
 class click : public platform::Behaviour, public CartApi {
 public:
     void bind(platform::Binder& b) override;
+    void awake() override;   // paints the tab bar: home is the current tab
     void update() override;  // the back key
 
     // Tabs (tabs.cpp).
@@ -66,6 +67,7 @@ public:
     void starcode();
     platform::Node* checkoutAddressBox() const override { return changeadressobj; }
     void backToCheckout() override;
+    bool cartPanelOpen() const override { return !cartClosed(); }
 
     // The interface objects the scene file binds.
     platform::Node* canvas = nullptr;

@@ -15,10 +15,12 @@ endforeach()
 set(allowed_app platform core ${controller_folders} app server)
 # The server is a program of its own: its includes are relative to server/.
 set(allowed_server server)
+# Packaging tools draw and describe the installed app; they use no project code.
+set(allowed_packaging packaging)
 set(allowed_tests ANY)
 set(allowed_bench ANY)
 
-set(top_folders platform core ${controller_folders} app server tests bench)
+set(top_folders platform core ${controller_folders} app server packaging tests bench)
 
 if(NOT ROOT)
   message(FATAL_ERROR "pass -DROOT=<source tree>")
