@@ -170,14 +170,20 @@ std::vector<std::string> InstanceChannel::poll() {
 bool InstanceChannel::handOver(const fs::path& dataDir, const std::string& link, std::chrono::milliseconds patience) {
     if (link.size() > kMaxLinkLength || link.find('\n') != std::string::npos) return false;
     sockaddr_un addr{};
-    if (!fillAddress(socketPath(dataDir), addr)) return false;
+    fs::path sock = socketPath(dataDir);
+    // Only a socket in our own private folder, held by a process of ours, gets the link.
+    if (!privateFolder(sock.parent_path()) || !fillAddress(sock, addr)) return false;
     auto deadline = std::chrono::steady_clock::now() + patience;
     // The holder may still be setting up its socket: try again for a while.
     int fd = -1;
     while (true) {
         fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
         if (fd < 0) return false;
-        if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0) break;
+        if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0) {
+            if (peerIsUs(fd)) break;
+            ::close(fd);
+            return false;
+        }
         ::close(fd);
         fd = -1;
         if (std::chrono::steady_clock::now() >= deadline) return false;

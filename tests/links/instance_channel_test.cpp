@@ -2,10 +2,14 @@
 #include "platform/links/instance_channel.h"
 
 #include <gtest/gtest.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdlib>
+#include <cstring>
 #include <chrono>
 #include <filesystem>
 #include <thread>
@@ -77,6 +81,48 @@ TEST_F(Channel, OverlongLinksAreRefusedAndNobodyListeningIsAFailure) {
     auto t0 = std::chrono::steady_clock::now();
     EXPECT_FALSE(InstanceChannel::handOver(dir, "kitshop://open?main", std::chrono::milliseconds(200)));
     EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(2));
+}
+
+TEST_F(Channel, ASocketFolderThatIsALinkIsNeitherUsedNorTrusted) {
+    fs::path runtime = dir / "runtime", elsewhere = dir / "elsewhere";
+    fs::create_directories(runtime);
+    fs::create_directories(elsewhere);
+    fs::create_directory_symlink(elsewhere, runtime / "shopclient");
+    const char* old = std::getenv("XDG_RUNTIME_DIR");
+    std::string saved = old ? old : "";
+    ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+    fs::path data = dir / "data";
+    fs::create_directories(data);
+    {
+        auto held = InstanceChannel::claim(data);
+        EXPECT_TRUE(held.channel) << "the app still runs";
+        EXPECT_TRUE(fs::is_empty(elsewhere)) << "no socket where the link points";
+    }
+    // Someone listening behind the link, answering as the app would, hears nothing.
+    fs::path planted = elsewhere / InstanceChannel::socketPath(data).filename();
+    int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    std::strncpy(addr.sun_path, planted.c_str(), sizeof addr.sun_path - 1);
+    ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    ASSERT_EQ(::listen(fd, 1), 0);
+    std::atomic<bool> heard{false};
+    std::thread listener([&] {
+        timeval tv{1, 0};
+        ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+        int c = ::accept(fd, nullptr, nullptr);
+        if (c < 0) return;
+        char buf[256];
+        if (::read(c, buf, sizeof buf) > 0) heard = true;
+        (void)!::write(c, "ok\n", 3);
+        ::close(c);
+    });
+    EXPECT_FALSE(InstanceChannel::handOver(data, "kitshop://open?main", std::chrono::milliseconds(300)));
+    listener.join();
+    ::close(fd);
+    EXPECT_FALSE(heard);
+    if (old) ::setenv("XDG_RUNTIME_DIR", saved.c_str(), 1);
+    else ::unsetenv("XDG_RUNTIME_DIR");
 }
 
 TEST_F(Channel, DifferentFoldersHaveDifferentSockets) {
