@@ -112,7 +112,10 @@ platform::Task Register::fieldregister() {
     ServerReply reply = co_await ServerRequest(*this, "/register", fields);
     if (!reply.reachable) co_return;
     auto data = platform::PhotoData1::CreateFromJSON(reply.body);
-    if (!data) co_return;
+    if (!data) {
+        requestFailed(loading, errorField);
+        co_return;
+    }
     if (data->status != "200") {
         co_await platform::seconds(0.5);
         setShown(loading, false);

@@ -86,7 +86,10 @@ platform::Task changepass::fieldregister() {
     ServerReply reply = co_await ServerRequest(*this, "register", fields);
     if (!reply.reachable) co_return;
     auto data = platform::PhotoData::CreateFromJSON(reply.body);
-    if (!data) co_return;
+    if (!data) {
+        requestFailed(loading, panelError);
+        co_return;
+    }
     setShown(loading, false);
     if (data->status != "200") {
         showMessage(panelError, msg::kRequestFailedRetry);

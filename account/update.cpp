@@ -194,7 +194,10 @@ platform::Task update::fieldupdateregister() {
     ServerReply reply = co_await ServerRequest(*this, "/register", fields);
     if (!reply.reachable) co_return;
     auto data = platform::PhotoData::CreateFromJSON(reply.body);
-    if (!data) co_return;
+    if (!data) {
+        requestFailed(loding, panelError);
+        co_return;
+    }
     if (data->status != "200") {
         setShown(loding, false);
         setShown(panellerror, true);

@@ -66,8 +66,11 @@ platform::Task update::fieldupdateaddress() {
     ServerReply reply = co_await ServerRequest(*this, "/register", fields);
     if (!reply.reachable) co_return;
     auto data = platform::PhotoData1::CreateFromJSON(reply.body);
-    if (!data) co_return;
     stopTask(watchdog);
+    if (!data) {
+        requestFailed(loding, panelError);
+        co_return;
+    }
     setShown(loding, false);
     if (data->status != "200") {
         setShown(panellerror, true);

@@ -112,11 +112,7 @@ TEST_F(PasswordChange, FailureKeepsTheStoredPasswordAndTheWindow) {
     EXPECT_EQ(text(W + "card/new/field"), "n3wpass");
 }
 
-TEST_F(PasswordChange, OfflineOrMalformedKeepsTheLoadingIndicator) {
-    submit("oldpass", "n3wpass", "n3wpass");
-    answer("register", "not json");
-    f.frames();
-    EXPECT_TRUE(loadingShown());
+TEST_F(PasswordChange, OfflineKeepsTheLoadingIndicator) {
     submit("oldpass", "n3wpass", "n3wpass");
     answerOffline("register", reply("200"));
     EXPECT_TRUE(loadingShown());
