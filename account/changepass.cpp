@@ -29,9 +29,18 @@ void changepass::bind(platform::Binder& b) {
     b.field("panelError", panelError);
     b.field("confirmEdit", confirmEdit);
     b.field("loading", loading);
+    b.field("hidenCurrent", hidenCurrent);
+    b.field("unhidenCurrent", unhidenCurrent);
+    b.field("hidenNew", hidenNew);
+    b.field("unhidenNew", unhidenNew);
+    b.field("hidenConfirm", hidenConfirm);
+    b.field("unhidenConfirm", unhidenConfirm);
 
     b.action("confirmbutton", [this] { confirmbutton(); });
     b.action("DismissNewPass", [this] { DismissNewPass(); });
+    b.action("hideornotCurrent", [this] { hideornotCurrent(); });
+    b.action("hideornotNew", [this] { hideornotNew(); });
+    b.action("hideornotConfirm", [this] { hideornotConfirm(); });
 }
 
 void changepass::start() {
@@ -49,11 +58,19 @@ void changepass::update() {
 
 void changepass::confirmbutton() { startTask("fieldregister", fieldregister()); }
 
+void changepass::hideornotCurrent() { togglePassword(currentpassword, hidenCurrent, unhidenCurrent); }
+void changepass::hideornotNew() { togglePassword(newpassword, hidenNew, unhidenNew); }
+void changepass::hideornotConfirm() { togglePassword(confirmpassword, hidenConfirm, unhidenConfirm); }
+
 void changepass::DismissNewPass() {
     hide({newPassWindow, confirmEdit});
     setText(currentpassword, "");
     setText(newpassword, "");
     setText(confirmpassword, "");
+    // A password left readable is masked again for the next opening.
+    maskPassword(currentpassword, hidenCurrent, unhidenCurrent);
+    maskPassword(newpassword, hidenNew, unhidenNew);
+    maskPassword(confirmpassword, hidenConfirm, unhidenConfirm);
     hideMarks();
 }
 

@@ -3,6 +3,7 @@
 #include "tests/account/account_fixture.h"
 
 #include "cart/click.h"
+#include "platform/widgets/scrollable_input_field.h"
 
 using namespace account_test;
 
@@ -278,6 +279,50 @@ TEST_F(Address, TitlesFollowTheInputsAndEditingHidesTheMarks) {
     EXPECT_FALSE(active(D + "card/codeposti/error"));
     input(D + "card/address/field").submit();
     EXPECT_TRUE(input(D + "card/codeposti/field").focused());
+}
+
+TEST_F(Address, ALongAddressIsReadWholeAndEditedInTheField) {
+    const std::string box = D + "card/address/", view = box + "view", shown = box + "view/content/text";
+    auto* field = f.node(D + "card/address")->get<platform::widgets::UIScrollableInputField>();
+    ASSERT_NE(field, nullptr);
+    const std::string street = "خیابان آزادی، کوچه شهید رضایی، بن‌بست سوم، پلاک ۱۲، طبقه دوم، واحد چهار";
+
+    // Read mode, empty: only the field's name.
+    EXPECT_FALSE(active(view));
+    EXPECT_TRUE(active(box + "hint"));
+    field->setTextToDisplay(street);
+    EXPECT_TRUE(active(view));
+    EXPECT_EQ(text(shown), street);
+    EXPECT_FALSE(active(box + "field"));
+    EXPECT_EQ(text(box + "field"), "") << "the input holds nothing while the text is read";
+    EXPECT_FALSE(active(box + "hint"));
+
+    // A tap edits: the text moves into the focused input.
+    tap(D + "card/address");
+    EXPECT_TRUE(field->IsEdition());
+    EXPECT_TRUE(active(box + "field"));
+    EXPECT_TRUE(input(box + "field").focused());
+    EXPECT_EQ(text(box + "field"), street);
+    EXPECT_EQ(text(shown), "");
+    input(box + "field").insert("، زنگ دوم");
+    EXPECT_EQ(field->TextToDisplay(), street + "، زنگ دوم");
+
+    // Done: read mode again with what was typed, and that is what the save sends.
+    input(box + "field").submit();
+    EXPECT_FALSE(field->IsEdition());
+    EXPECT_EQ(text(shown), street + "، زنگ دوم");
+    EXPECT_FALSE(active(box + "field"));
+    type(D + "card/staticphone/field", "02188776655");
+    type(D + "card/state/field", "تهران");
+    type(D + "card/city/field", "تهران");
+    type(D + "card/codeposti/field", "1234567890");
+    tap(D + "save");
+    EXPECT_EQ(f.transport.requestsTo("/register").back().field("address"), street + "، زنگ دوم");
+
+    // An empty text in read mode hides the view.
+    field->setTextToDisplay("");
+    EXPECT_FALSE(active(view));
+    EXPECT_TRUE(active(box + "hint"));
 }
 
 }  // namespace

@@ -142,4 +142,28 @@ TEST_F(PasswordChange, CloseEmptiesTheWindow) {
     EXPECT_FALSE(active(W + "card/invalidcurrent"));
 }
 
+TEST_F(PasswordChange, EachFieldShowsAndHidesItsTextAndClosingMasksThemAgain) {
+    for (const std::string box : {"current", "new", "confirm"}) {
+        SCOPED_TRACE(box);
+        const std::string b = W + "card/" + box + "/";
+        type(b + "field", "pass123");
+        ASSERT_TRUE(input(b + "field").masked);
+        tap(b + "show");
+        EXPECT_FALSE(input(b + "field").masked);
+        EXPECT_TRUE(input(b + "field").focused());
+        EXPECT_FALSE(active(b + "show"));
+        EXPECT_TRUE(active(b + "hide"));
+        tap(b + "hide");
+        EXPECT_TRUE(input(b + "field").masked);
+        EXPECT_TRUE(active(b + "show"));
+        EXPECT_FALSE(active(b + "hide"));
+        tap(b + "show");
+    }
+    tap(W + "header/close");
+    for (const std::string box : {"current", "new", "confirm"}) {
+        EXPECT_TRUE(input(W + "card/" + box + "/field").masked) << box;
+        EXPECT_TRUE(active(W + "card/" + box + "/show")) << box;
+    }
+}
+
 }  // namespace
