@@ -3,7 +3,9 @@
 #include "account/form_ui.h"
 #include "account/messages.h"
 #include "account/profile_keys.h"
+#include "account/sms_countdown.h"
 #include "core/server_request.h"
+#include "platform/loop/app_context.h"
 #include "platform/net/records/envelopes.h"
 #include "platform/scene/behaviour.h"
 #include "platform/store/pref_store.h"
@@ -33,6 +35,8 @@ platform::Task sendSmsCode(platform::Behaviour& owner, SmsCodeSend send) {
     if (data->status == "200") {
         owner.prefs().setString(send.phoneKey, phone);
         owner.prefs().setString("verifynumber", data->data);
+        // No code in the reply: the shop checks what the customer types.
+        owner.app().state().get<SmsCodeCheck>() = {.byShop = data->data.empty()};
         setText(send.codePanelNumber, phone);
         co_await platform::seconds(0.5);
         hide({send.loading, send.numberPanel});

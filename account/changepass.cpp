@@ -98,7 +98,9 @@ platform::Task changepass::fieldregister() {
     FormFields fields{{"email", p.getString("email")},       {"fname", p.getString("fname")},
                       {"lname", p.getString("lname")},       {"newphone", p.getString("username")},
                       {"reg_id", p.getString("regid")},      {"password", N},
-                      {"user_id", p.getString("userid")}};
+                      {"user_id", p.getString("userid")},
+                      // The proof the shop asks for; a shop that does not know the field ignores it.
+                      {"current_password", C}};
     // This endpoint's path has no leading slash of its own.
     ServerReply reply = co_await ServerRequest(*this, "register", fields);
     if (!reply.reachable) co_return;

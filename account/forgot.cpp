@@ -116,7 +116,10 @@ platform::Task forgot::postlogin() {
     if (!reply.reachable) co_return;
     auto data = platform::PhotoData1::CreateFromJSON(reply.body);
     if (!data || data->status != "200") co_return;
-    const platform::Data01& d = data->data;
+    writeRecoveryProfile(data->data);
+}
+
+void forgot::writeRecoveryProfile(const platform::Data01& d) {
     auto& p = prefs();
     p.setString("fname", d.upro_fname);
     p.setString("lname", d.upro_lname);

@@ -78,7 +78,8 @@ TEST_F(PasswordChange, SuccessKeepsTheNewPasswordForTheNextStart) {
     EXPECT_EQ(r.url, "https://shop.test/api/register") << "this path has no slash of its own";
     std::vector<std::pair<std::string, std::string>> want{
         {"email", "sara@shop.ir"}, {"fname", "سارا"},           {"lname", "احمدی"}, {"newphone", "09121234567"},
-        {"reg_id", "desktopclient"}, {"password", "n3wpass"}, {"user_id", "42"}};
+        {"reg_id", "desktopclient"}, {"password", "n3wpass"}, {"user_id", "42"},
+        {"current_password", "oldpass"}};  // last, after the fields every shop knows
     auto fields = r.fields();
     ASSERT_EQ(fields.size(), want.size() + 2);
     EXPECT_EQ(std::vector(fields.begin() + 2, fields.end()), want);
