@@ -56,7 +56,10 @@ std::unique_ptr<ShopServer> startEmbeddedShop(const std::filesystem::path& dataD
     so.api_key = s.get("apiKey");
     so.seed = true;  // only fills an empty catalogue
     so.outbox_path = (dir / "sms-outbox.txt").string();
-    so.threads = 16;
+    so.threads = 2;  // one customer on loopback
+    // Until the account screens leave the code check and the password proof to the shop.
+    so.sms_code_in_reply = true;
+    so.legacy_password_change = true;
     auto server = std::make_unique<ShopServer>(so);
     if (!server->start()) return nullptr;
     s.set("serverUrl", server->baseUrl());

@@ -27,6 +27,21 @@ int main(int argc, char** argv) {
     app.add_option("--outbox", opt.outbox_path, "File that receives the SMS codes, one \"phone code\" line each");
     app.add_option("--static", opt.static_dir, "Folder served from the web root")->check(CLI::ExistingDirectory);
     app.add_option("--host", opt.host, "Address to listen on");
+    app.add_option("--threads", opt.threads, "Worker threads running requests")->check(CLI::Range(1, 1024));
+    app.add_option("--request-deadline-ms", opt.request_deadline_ms,
+                   "Time a request has to arrive whole, header and body, from its first byte")
+        ->check(CLI::Range(100, 600'000));
+    app.add_option("--max-connections-per-address", opt.max_connections_per_address,
+                   "Connections one client address may hold at once")
+        ->check(CLI::Range(1, 100'000));
+    app.add_option("--codes-per-address", opt.codes_per_address,
+                   "Verification codes one client address may ask for in ten minutes")
+        ->check(CLI::Range(1, 100'000));
+    app.add_flag("--sms-code-in-reply", opt.sms_code_in_reply,
+                 "Put the verification code in the \"/sendsms\" reply, for clients that compare it themselves "
+                 "(anyone who asks learns the code: tests only)");
+    app.add_flag("--legacy-password-change", opt.legacy_password_change,
+                 "Accept a password change without the current password shortly after a login (older clients)");
     CLI11_PARSE(app, argc, argv);
 
     shop::ShopServer server(opt);
