@@ -45,6 +45,12 @@ CREATE TABLE IF NOT EXISTS sms_sent (
   sent_at INTEGER NOT NULL
 );
 CREATE INDEX IF NOT EXISTS sms_sent_phone ON sms_sent (phone, sent_at);
+-- Codes sent at the request of each client address, over all numbers.
+CREATE TABLE IF NOT EXISTS sms_requests (
+  client TEXT NOT NULL,
+  sent_at INTEGER NOT NULL
+);
+CREATE INDEX IF NOT EXISTS sms_requests_client ON sms_requests (client, sent_at);
 CREATE TABLE IF NOT EXISTS categories (
   id INTEGER PRIMARY KEY,
   name TEXT NOT NULL

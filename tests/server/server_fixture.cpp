@@ -48,8 +48,9 @@ void ServerFixture::TearDown() {
     std::filesystem::remove_all(dir_, ec);
 }
 
-Json ServerFixture::callRaw(const std::string& urlPath, const std::string& body) {
+Json ServerFixture::callRaw(const std::string& urlPath, const std::string& body, const std::string& fromAddress) {
     httplib::Client cli("127.0.0.1", server_->port());
+    if (!fromAddress.empty()) cli.set_interface(fromAddress);
     cli.set_read_timeout(30, 0);
     auto res = cli.Post(urlPath.c_str(), body, "application/x-www-form-urlencoded");
     if (!res) return Json{{"transport_error", httplib::to_string(res.error())}};
@@ -57,6 +58,16 @@ Json ServerFixture::callRaw(const std::string& urlPath, const std::string& body)
 }
 
 Json ServerFixture::call(const std::string& path, const Fields& fields) { return callRaw("/api/" + path, clientForm(fields)); }
+
+Json ServerFixture::callFrom(const std::string& fromAddress, const std::string& path, const Fields& fields) {
+    return callRaw("/api/" + path, clientForm(fields), fromAddress);
+}
+
+void ServerFixture::restart() {
+    server_->stop();
+    server_ = std::make_unique<ShopServer>(options_);
+    ASSERT_TRUE(server_->start());
+}
 
 std::string ServerFixture::outboxCode(const std::string& phone) const {
     std::ifstream in(options_.outbox_path);

@@ -31,7 +31,11 @@ protected:
 
     // `path` as the client writes it ("/login" or "get_SlideShow"), joined to "/api/" untouched.
     Json call(const std::string& path, const Fields& fields);
-    Json callRaw(const std::string& urlPath, const std::string& body);
+    Json callRaw(const std::string& urlPath, const std::string& body, const std::string& fromAddress = "");
+    // As call(), from another loopback address (127.0.0.2 and up stand for other machines).
+    Json callFrom(const std::string& fromAddress, const std::string& path, const Fields& fields);
+    // Stops the server and starts it again on the same database with `options_` as changed since.
+    void restart();
     // The last code the outbox holds for `phone`, "" when none.
     std::string outboxCode(const std::string& phone) const;
     // Registers a customer through the real SMS flow; returns its user_ID.
