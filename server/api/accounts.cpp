@@ -166,13 +166,14 @@ Reply newAccount(Services& s, const Call& c) {
     }
     auto ins = conn->prepare(
         "INSERT INTO customers (phone, pass_hash, email, fname, lname, reg_id, address, postal, state_id, city_id, "
-        "created_at) VALUES (?,?,?,?,?,?,?,?,?,?,?)");
+        "created_at) VALUES (?,?,?,?,?,?,?,?,?,?,?) RETURNING id");
     ins.bind(1, phone).bind(2, *hash).bind(3, text::trim(c.field("email"))).bind(4, text::trim(c.field("fname")));
     ins.bind(5, text::trim(c.field("lname"))).bind(6, c.field("reg_id")).bind(7, text::trim(c.field("address")));
     ins.bind(8, text::trim(c.field("postal"))).bind(9, text::trim(c.field("state_ID")));
     ins.bind(10, text::trim(c.field("citys_ID"))).bind(11, c.now);
+    if (!ins.step()) return Reply::fail(status::internal, Envelope::Record);
+    std::int64_t id = ins.integer(0);
     ins.run();
-    std::int64_t id = conn->lastInsertId();
     conn->prepare("DELETE FROM sms_codes WHERE phone = ?").bind(1, phone).run();
     tx.commit();
     spdlog::info("customer {} registered", id);

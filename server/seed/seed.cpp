@@ -16,7 +16,8 @@ namespace shop::seed {
 namespace {
 
 void putMedia(db::Connection& conn, const std::string& path, const char* mime, const std::string& body) {
-    conn.prepare("INSERT OR REPLACE INTO media (path, mime, body) VALUES (?, ?, ?)").bind(1, path).bind(2, mime).bindBlob(3, body).run();
+    conn.prepare("INSERT INTO media (path, mime, body) VALUES (?, ?, ?) "
+                 "ON CONFLICT (path) DO UPDATE SET mime = excluded.mime, body = excluded.body").bind(1, path).bind(2, mime).bindBlob(3, body).run();
 }
 
 std::vector<long> productIds() {
@@ -78,7 +79,7 @@ void seedProducts(db::Connection& conn, std::int64_t now) {
         for (std::size_t k = 1; k <= 3; ++k) {
             std::size_t j = (i + k * cats.size()) % ids.size();
             if (j != i)
-                conn.prepare("INSERT OR IGNORE INTO related_products (product_id, related_id) VALUES (?, ?)")
+                conn.prepare("INSERT INTO related_products (product_id, related_id) VALUES (?, ?) ON CONFLICT DO NOTHING")
                     .bind(1, ids[i]).bind(2, ids[j]).run();
         }
 }
@@ -132,6 +133,8 @@ void seedCoupons(db::Connection& conn) {
 }  // namespace
 
 void seedIfEmpty(db::Connection& conn) {
+    // Checked inside the transaction: several shop processes may start on one database at once.
+    db::Transaction tx(conn);
     bool seeded = [&] {
         auto count = conn.prepare("SELECT COUNT(*) FROM products");
         count.step();
@@ -142,7 +145,6 @@ void seedIfEmpty(db::Connection& conn) {
         return;
     }
     auto now = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
-    db::Transaction tx(conn);
     seedProducts(conn, now);
     seedComments(conn, now);
     seedPostersAndSlides(conn);
