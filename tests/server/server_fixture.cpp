@@ -1,6 +1,9 @@
 #include "server_fixture.h"
 
-#include <sqlite3.h>
+#include "db/database.h"
+
+#include <csignal>
+#include <cstdlib>
 
 #include <fstream>
 #include <random>
@@ -29,10 +32,13 @@ std::string clientForm(const Fields& fields, const std::string& apiKey) {
 }
 
 void ServerFixture::SetUp() {
+    // The test's HTTP client writes without MSG_NOSIGNAL: a shop that hangs up on an
+    // oversized body must end that request, not the test program.
+    std::signal(SIGPIPE, SIG_IGN);
     std::random_device rd;
     dir_ = std::filesystem::temp_directory_path() / ("shopserver-test-" + std::to_string(rd()) + std::to_string(rd()));
     std::filesystem::create_directories(dir_);
-    options_.db_path = (dir_ / "shop.db").string();
+    options_.db_path = freshDatabase();
     options_.api_key = kApiKey;
     options_.seed = true;
     options_.outbox_path = (dir_ / "outbox.txt").string();
@@ -44,6 +50,7 @@ void ServerFixture::SetUp() {
 void ServerFixture::TearDown() {
     if (server_) server_->stop();
     server_.reset();
+    if (!pgDatabase_.empty()) db::open(postgresServer() + "/postgres")->exec("DROP DATABASE IF EXISTS " + pgDatabase_ + " WITH (FORCE)");
     std::error_code ec;
     std::filesystem::remove_all(dir_, ec);
 }
@@ -87,29 +94,26 @@ std::string ServerFixture::registerCustomer(const std::string& phone, const std:
     return reg["data"].value("user_ID", "");
 }
 
-namespace {
-struct Db {
-    sqlite3* db = nullptr;
-    explicit Db(const std::string& path) { sqlite3_open(path.c_str(), &db); sqlite3_busy_timeout(db, 5000); }
-    ~Db() { sqlite3_close(db); }
-};
-}  // namespace
+std::string postgresServer() {
+    const char* server = std::getenv("SHOP_TEST_POSTGRES");
+    return server ? server : "";
+}
+
+std::string ServerFixture::freshDatabase() {
+    if (postgresServer().empty()) return (dir_ / "shop.db").string();
+    // A database of its own for every test, dropped at the end.
+    static int made = 0;
+    pgDatabase_ = "shoptest_" + std::to_string(::getpid()) + "_" + std::to_string(++made);
+    db::open(postgresServer() + "/postgres")->exec("CREATE DATABASE " + pgDatabase_);
+    return postgresServer() + "/" + pgDatabase_;
+}
 
 long long ServerFixture::queryInt(const std::string& sql) const {
-    Db d(options_.db_path);
-    sqlite3_stmt* st = nullptr;
-    EXPECT_EQ(sqlite3_prepare_v2(d.db, sql.c_str(), -1, &st, nullptr), SQLITE_OK) << sqlite3_errmsg(d.db);
-    long long v = -1;
-    if (st && sqlite3_step(st) == SQLITE_ROW) v = sqlite3_column_int64(st, 0);
-    sqlite3_finalize(st);
-    return v;
+    auto conn = db::open(options_.db_path);
+    auto q = conn->prepare(sql);
+    return q.step() ? q.integer(0) : -1;
 }
 
-void ServerFixture::exec(const std::string& sql) const {
-    Db d(options_.db_path);
-    char* err = nullptr;
-    EXPECT_EQ(sqlite3_exec(d.db, sql.c_str(), nullptr, nullptr, &err), SQLITE_OK) << (err ? err : "");
-    sqlite3_free(err);
-}
+void ServerFixture::exec(const std::string& sql) const { db::open(options_.db_path)->exec(sql); }
 
 }  // namespace shop::test

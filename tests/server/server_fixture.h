@@ -24,6 +24,9 @@ std::string urlEncode(const std::string& s);
 // "content_type", "Api", then `fields`, in that order.
 std::string clientForm(const Fields& fields, const std::string& apiKey = kApiKey);
 
+// The PostgreSQL server the shop tests run against, "" for SQLite.
+std::string postgresServer();
+
 class ServerFixture : public ::testing::Test {
 protected:
     void SetUp() override;
@@ -40,9 +43,13 @@ protected:
     std::string outboxCode(const std::string& phone) const;
     // Registers a customer through the real SMS flow; returns its user_ID.
     std::string registerCustomer(const std::string& phone, const std::string& password, const std::string& fname = "مینا");
-    // Runs SQL on the server's database file (to age codes, count rows).
+    // Runs SQL on the server's database (to age codes, count rows).
     long long queryInt(const std::string& sql) const;
     void exec(const std::string& sql) const;
+    // The store of this test: an SQLite file in the test's folder, or a new database on the
+    // PostgreSQL server named by SHOP_TEST_POSTGRES ("postgresql://user@host:port").
+    std::string freshDatabase();
+    std::string pgDatabase_;
 
     std::filesystem::path dir_;
     std::unique_ptr<ShopServer> server_;
