@@ -133,6 +133,15 @@ bool ShopServer::start() {
         return false;
     }
     m.services = std::make_unique<api::Services>(*m.pool, m.opt.outbox_path);
+    if (!m.opt.code_key_file.empty()) {
+        std::string error;
+        if (!secrets::loadOrMakeKeyFile(m.opt.code_key_file, m.services->codeKey, error)) {
+            spdlog::error("cannot use the code key file {}: {}", m.opt.code_key_file, error);
+            m.services.reset();
+            m.pool.reset();
+            return false;
+        }
+    }
     m.services->codeInReply = m.opt.sms_code_in_reply;
     m.services->legacyPasswordChange = m.opt.legacy_password_change;
     m.services->codesPerAddress = m.opt.codes_per_address;

@@ -16,6 +16,10 @@ struct ShopServerOptions {
     bool seed = false;                // fill the demo shop when the catalogue is empty
     std::string outbox_path;          // SMS codes are "sent" as lines appended here (mode 0600)
     std::string static_dir;           // files served from the web root, checked first
+    // Key under which pending SMS codes are kept. Empty: a new key in memory at every
+    // start (one process; pending codes end with it). Several processes serving one
+    // shop must share this file; it is made when missing.
+    std::string code_key_file;
     int threads = 16;                 // workers running requests; sockets are served apart from them
     // Slow or hostile clients: a request must arrive whole within the deadline,
     // and one client address holds at most so many connections at once.

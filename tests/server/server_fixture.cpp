@@ -2,6 +2,7 @@
 
 #include "db/database.h"
 
+#include <atomic>
 #include <csignal>
 #include <cstdlib>
 
@@ -38,7 +39,8 @@ void ServerFixture::SetUp() {
     std::random_device rd;
     dir_ = std::filesystem::temp_directory_path() / ("shopserver-test-" + std::to_string(rd()) + std::to_string(rd()));
     std::filesystem::create_directories(dir_);
-    options_.db_path = freshDatabase();
+    store_.emplace(dir_);
+    options_.db_path = store_->address();
     options_.api_key = kApiKey;
     options_.seed = true;
     options_.outbox_path = (dir_ / "outbox.txt").string();
@@ -50,7 +52,7 @@ void ServerFixture::SetUp() {
 void ServerFixture::TearDown() {
     if (server_) server_->stop();
     server_.reset();
-    if (!pgDatabase_.empty()) db::open(postgresServer() + "/postgres")->exec("DROP DATABASE IF EXISTS " + pgDatabase_ + " WITH (FORCE)");
+    store_.reset();
     std::error_code ec;
     std::filesystem::remove_all(dir_, ec);
 }
@@ -99,21 +101,37 @@ std::string postgresServer() {
     return server ? server : "";
 }
 
-std::string ServerFixture::freshDatabase() {
-    if (postgresServer().empty()) return (dir_ / "shop.db").string();
-    // A database of its own for every test, dropped at the end.
-    static int made = 0;
-    pgDatabase_ = "shoptest_" + std::to_string(::getpid()) + "_" + std::to_string(++made);
-    db::open(postgresServer() + "/postgres")->exec("CREATE DATABASE " + pgDatabase_);
-    return postgresServer() + "/" + pgDatabase_;
+TestStore::TestStore(const std::filesystem::path& dir) {
+    if (postgresServer().empty()) {
+        address_ = (dir / "shop.db").string();
+        return;
+    }
+    static std::atomic<int> made{0};
+    std::string name = "shoptest_" + std::to_string(::getpid()) + "_" + std::to_string(++made);
+    db::open(postgresServer() + "/postgres")->exec("CREATE DATABASE " + name);
+    pgDatabase_ = name;
+    address_ = postgresServer() + "/" + name;
 }
 
-long long ServerFixture::queryInt(const std::string& sql) const {
-    auto conn = db::open(options_.db_path);
+TestStore::~TestStore() {
+    if (pgDatabase_.empty()) return;
+    try {
+        db::open(postgresServer() + "/postgres")->exec("DROP DATABASE IF EXISTS " + pgDatabase_ + " WITH (FORCE)");
+    } catch (const std::exception& e) {
+        ADD_FAILURE() << e.what();
+    }
+}
+
+long long TestStore::queryInt(const std::string& sql) const {
+    auto conn = db::open(address_);
     auto q = conn->prepare(sql);
     return q.step() ? q.integer(0) : -1;
 }
 
-void ServerFixture::exec(const std::string& sql) const { db::open(options_.db_path)->exec(sql); }
+void TestStore::exec(const std::string& sql) const { db::open(address_)->exec(sql); }
+
+long long ServerFixture::queryInt(const std::string& sql) const { return store_->queryInt(sql); }
+
+void ServerFixture::exec(const std::string& sql) const { store_->exec(sql); }
 
 }  // namespace shop::test

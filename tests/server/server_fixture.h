@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -26,6 +27,23 @@ std::string clientForm(const Fields& fields, const std::string& apiKey = kApiKey
 
 // The PostgreSQL server the shop tests run against, "" for SQLite.
 std::string postgresServer();
+
+// The store of one test: an SQLite file in `dir`, or a new database on the
+// PostgreSQL server named by SHOP_TEST_POSTGRES ("postgresql://user@host:port"),
+// dropped again at the end.
+class TestStore {
+public:
+    explicit TestStore(const std::filesystem::path& dir);
+    ~TestStore();
+    TestStore(const TestStore&) = delete;
+    TestStore& operator=(const TestStore&) = delete;
+    const std::string& address() const { return address_; }
+    long long queryInt(const std::string& sql) const;
+    void exec(const std::string& sql) const;
+
+private:
+    std::string address_, pgDatabase_;
+};
 
 class ServerFixture : public ::testing::Test {
 protected:
@@ -46,10 +64,7 @@ protected:
     // Runs SQL on the server's database (to age codes, count rows).
     long long queryInt(const std::string& sql) const;
     void exec(const std::string& sql) const;
-    // The store of this test: an SQLite file in the test's folder, or a new database on the
-    // PostgreSQL server named by SHOP_TEST_POSTGRES ("postgresql://user@host:port").
-    std::string freshDatabase();
-    std::string pgDatabase_;
+    std::optional<TestStore> store_;
 
     std::filesystem::path dir_;
     std::unique_ptr<ShopServer> server_;
