@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <functional>
 
 namespace shop::api {
 
@@ -244,38 +245,39 @@ Reply applyProfile(db::Connection& conn, const Call& c, std::int64_t id, bool ad
     return Reply::ok(addressForm ? rec : Json::array({rec}));
 }
 
-// The password change with the current password as its proof.
-Reply changePassword(Services& s, const Call& c, const StoredCustomer& customer) {
-    const auto& current = c.field(kCurrentPasswordField);
-    const auto& fresh = c.field("password");
-    if (current.size() > 4 * kMaxPassword || !verifyBounded(s, customer.passHash, current))
-        return Reply::fail(status::forbidden, Envelope::List);
+// Stores `fresh` as the customer's password if the UPDATE's own condition, on
+// ?3 as `bindCondition` binds it, still holds: a proof checked on a stale row is void.
+Reply storeNewPassword(Services& s, const StoredCustomer& customer, const std::string& fresh, const char* updateSql,
+                       const std::function<void(db::Statement&)>& bindCondition) {
     if (!validPassword(fresh)) return Reply::fail(status::invalid, Envelope::List);
     auto hash = hashBounded(s, fresh);
     if (!hash) return Reply::fail(status::internal, Envelope::List);
     auto conn = s.pool.acquire();
-    // Only if the hash is still the one the current password was checked against.
-    conn->prepare("UPDATE customers SET pass_hash = ? WHERE id = ? AND pass_hash = ?")
-        .bind(1, *hash).bind(2, customer.id).bind(3, customer.passHash).run();
+    auto update = conn->prepare(updateSql);
+    update.bind(1, *hash).bind(2, customer.id);
+    bindCondition(update);
+    update.run();
     if (conn->changes() != 1) return Reply::fail(status::forbidden, Envelope::List);
     spdlog::info("customer {} changed the password", customer.id);
     return Reply::ok(Json::array({profileRecord(*conn, customer.id)}));
 }
 
+// The password change with the current password as its proof.
+Reply changePassword(Services& s, const Call& c, const StoredCustomer& customer) {
+    const auto& current = c.field(kCurrentPasswordField);
+    if (current.size() > 4 * kMaxPassword || !verifyBounded(s, customer.passHash, current))
+        return Reply::fail(status::forbidden, Envelope::List);
+    return storeNewPassword(s, customer, c.field("password"), "UPDATE customers SET pass_hash = ?1 WHERE id = ?2 AND pass_hash = ?3",
+                            [&](db::Statement& q) { q.bind(3, customer.passHash); });
+}
+
 // The older change form: the new password alone, shortly after a login, once per login.
 Reply legacyPasswordChange(Services& s, const Call& c, const StoredCustomer& customer) {
-    const auto& password = c.field("password");
     bool fresh = customer.lastLoginAt > 0 && c.now - customer.lastLoginAt <= kLegacyChangeWindow;
     if (!fresh) return Reply::fail(status::forbidden, Envelope::List);
-    if (!validPassword(password)) return Reply::fail(status::invalid, Envelope::List);
-    auto hash = hashBounded(s, password);
-    if (!hash) return Reply::fail(status::internal, Envelope::List);
-    auto conn = s.pool.acquire();
-    conn->prepare("UPDATE customers SET pass_hash = ?, last_login_at = NULL WHERE id = ? AND last_login_at = ?")
-        .bind(1, *hash).bind(2, customer.id).bind(3, customer.lastLoginAt).run();
-    if (conn->changes() != 1) return Reply::fail(status::forbidden, Envelope::List);
-    spdlog::info("customer {} changed the password", customer.id);
-    return Reply::ok(Json::array({profileRecord(*conn, customer.id)}));
+    return storeNewPassword(s, customer, c.field("password"),
+                            "UPDATE customers SET pass_hash = ?1, last_login_at = NULL WHERE id = ?2 AND last_login_at = ?3",
+                            [&](db::Statement& q) { q.bind(3, customer.lastLoginAt); });
 }
 
 Reply accountUpdate(Services& s, const Call& c) {

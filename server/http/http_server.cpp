@@ -1,5 +1,7 @@
 #include "http/http_server.h"
 
+#include "http/form.h"
+
 #include <utility>  // before Asio, whose coroutine header needs std::exchange
 
 #include <boost/asio.hpp>
@@ -20,31 +22,9 @@ namespace beast = boost::beast;
 namespace bhttp = beast::http;
 using tcp = asio::ip::tcp;
 
-namespace {
-int hexValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-}  // namespace
-
 std::optional<std::string> decodePath(std::string_view target) {
     if (auto q = target.find('?'); q != std::string_view::npos) target = target.substr(0, q);
-    std::string out;
-    out.reserve(target.size());
-    for (std::size_t i = 0; i < target.size(); ++i) {
-        if (target[i] != '%') {
-            out += target[i];
-            continue;
-        }
-        if (i + 2 >= target.size()) return std::nullopt;
-        int hi = hexValue(target[i + 1]), lo = hexValue(target[i + 2]);
-        if (hi < 0 || lo < 0) return std::nullopt;
-        out += static_cast<char>(hi * 16 + lo);
-        i += 2;
-    }
-    return out;
+    return percentDecode(target, false);
 }
 
 struct HttpServer::Impl {
