@@ -138,6 +138,7 @@ private:
             HttpRequest r = headerOf(parser_->get(), ok);
             r.bodyTooLarge = true;
             keepAlive_ = false;  // the unread body makes the connection useless
+            drainAfterReply_ = true;
             return dispatch(std::move(r));
         }
         bool clientGone = ec == bhttp::error::end_of_stream || ec == beast::error::timeout ||
@@ -234,9 +235,26 @@ private:
                                 [self = shared_from_this(), m = std::move(m), sr = std::move(sr)](beast::error_code ec, std::size_t) mutable {
                                     if (ec) return self->close();
                                     if (!sr->is_done()) return self->writeSome(std::move(m), std::move(sr));
+                                    if (self->drainAfterReply_) return self->drain();
                                     if (!self->keepAlive_) return self->close();
                                     self->waitForRequest(self->limits().idleTimeout);
                                 });
+    }
+
+    // After refusing an oversized body: stop sending, then read and drop what the client
+    // still sends for a moment, so that it reads the reply rather than a reset.
+    void drain() {
+        beast::error_code ec;
+        stream_.socket().shutdown(tcp::socket::shutdown_send, ec);
+        stream_.expires_after(std::chrono::seconds(3));
+        scratch_.resize(64 * 1024);
+        discard(0);
+    }
+    void discard(std::size_t dropped) {
+        stream_.async_read_some(asio::buffer(scratch_), [self = shared_from_this(), dropped](beast::error_code ec, std::size_t n) {
+            if (ec || dropped + n > 4 * self->limits().maxBody) return self->close();
+            self->discard(dropped + n);
+        });
     }
 
     void close() {
@@ -251,6 +269,8 @@ private:
     beast::flat_buffer buffer_;
     std::optional<bhttp::request_parser<bhttp::string_body>> parser_;
     bool keepAlive_ = false;
+    bool drainAfterReply_ = false;
+    std::vector<char> scratch_;
 };
 
 }  // namespace
