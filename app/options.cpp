@@ -6,11 +6,13 @@ namespace shop {
 
 std::optional<int> parseOptions(int argc, char** argv, AppOptions& o) {
     CLI::App cli{"shopclient: the kit shop's customer app"};
+    cli.set_version_flag("--version", "shopclient " SHOP_VERSION);
     cli.add_option("--server", o.server, "shop API base URL, ending in \"/\" (default: the embedded demo shop)");
     cli.add_option("--web-host", o.webHost, "the shop's web host for fixed pictures");
     cli.add_option("--api-key", o.apiKey, "the shop API key");
     cli.add_option("--set", o.sets, "any setting, NAME=VALUE (repeatable)");
     cli.add_option("--data-dir", o.dataDir, "folder for every persistent file");
+    cli.add_option("--cache-dir", o.cacheDir, "folder for downloaded bundles and pictures");
     cli.add_option("--settings", o.settingsFile, "settings file (JSON)");
     cli.add_option("--assets", o.assetsDir, "the app's assets folder");
     cli.add_option("--scene", o.firstScene, "first scene to open");
@@ -21,6 +23,7 @@ std::optional<int> parseOptions(int argc, char** argv, AppOptions& o) {
     cli.add_option("--size", size, "output size WxH for headless frames and screenshots");
     cli.add_flag("--automation", o.automation, "read automation commands from standard input");
     cli.add_option("--log-level", o.logLevel, "trace, debug, info, warn, error");
+    cli.add_option("link", o.link, "a link of the app's scheme to open the app with");
     try {
         cli.parse(argc, argv);
     } catch (const CLI::ParseError& e) {

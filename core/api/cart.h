@@ -10,10 +10,14 @@ public:
     virtual ~CartApi() = default;
     // Opens the cart panel, or closes it when open.
     virtual void bagclick() = 0;
+    // Closes the cart panel because the drawer is opening over it.
+    virtual void bagclose() = 0;
     // Re-reads the cart badge from the server.
     virtual void countbagvoid() = 0;
     // The home tab with a category list opening over it.
     virtual void homeclick1() = 0;
+    // The cart panel is up (its tab icon is the current tab's colour).
+    virtual bool cartPanelOpen() const = 0;
     // The checkout's address box, or null while the checkout has none.
     virtual platform::Node* checkoutAddressBox() const = 0;
     // Brings the cart panel back after an address was saved on the way to paying.
