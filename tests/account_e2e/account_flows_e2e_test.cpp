@@ -72,10 +72,11 @@ struct AccountFlows : ::testing::Test {
     std::optional<LiveShop> shop;
     std::vector<std::string> secrets;  // every password and code used, to look for afterwards
 
+    virtual std::vector<std::string> shopArgs() const { return {}; }
     void SetUp() override {
         std::filesystem::remove_all(dir);
         shop.emplace(dir / "shop");
-        ASSERT_TRUE(shop->start());
+        ASSERT_TRUE(shop->start(shopArgs()));
     }
     void TearDown() override {
         if (shop) shop->stop();
@@ -162,6 +163,8 @@ TEST_F(AccountFlows, RegisterRememberChangeEditRecover) {
         const std::string city = c.text(A + "pickers/cityobj/card/scroll/list/0/0");
         c.tap(A + "pickers/cityobj/card/scroll/list/0");
         c.waitShown(A + "pickers/cityobj", false);
+        c.tap(A + "addressac/card/address");  // the read view gives way to the input
+        c.waitShown(A + "addressac/card/address/field");
         c.fill(A + "addressac/card/address/field", "خیابان آزادی، پلاک ۱۲");
         c.fill(A + "addressac/card/codeposti/field", "1234567890");
         c.tap(A + "addressac/save");
@@ -178,7 +181,7 @@ TEST_F(AccountFlows, RegisterRememberChangeEditRecover) {
         c.start();
         EXPECT_TRUE(c.app().waitFor(A + "accountmenu", "active", true)) << "the new password is remembered";
         EXPECT_EQ(c.text(A + "addressac/card/codeposti/field"), "1234567890");
-        EXPECT_EQ(c.text(A + "addressac/card/address/field"), "خیابان آزادی، پلاک ۱۲");
+        EXPECT_EQ(c.text(A + "addressac/card/address/view/content/text"), "خیابان آزادی، پلاک ۱۲");
         EXPECT_EQ(c.quit(), 0);
     }
 
@@ -223,6 +226,37 @@ TEST_F(AccountFlows, RegisterRememberChangeEditRecover) {
             EXPECT_FALSE(fileHolds(stderrLog, secret)) << "a secret in " << stderrLog;
         }
     }
+}
+
+// A shop that speaks the protocol exactly puts the code into its reply; the phone then
+// compares the typed code itself and registration runs as before.
+struct AccountFlowsCodeInReply : AccountFlows {
+    std::vector<std::string> shopArgs() const override { return {"--sms-code-in-reply"}; }
+};
+
+TEST_F(AccountFlowsCodeInReply, RegistrationComparesTheCodeOnThePhone) {
+    const std::string phone = "09357654321", password = "exact-Pass1";
+    Customer c(*shop, dir / "phone-c");
+    c.start();
+    c.openAccountTab();
+    c.tap(P + "login/register");
+    c.fill(P + "register/card/phone/field", phone);
+    c.tap(P + "register/send");
+    c.waitShown(P + "forgotsms");
+    const std::string code = codeFor(phone);
+    // A wrong code is caught on the phone, before anything reaches the shop.
+    c.fill(P + "forgotsms/card/code/field", code == "11111" ? "22222" : "11111");
+    c.waitShown(P + "forgotsms/card/wrong");
+    c.fill(P + "forgotsms/card/code/field", code);
+    c.waitShown(P + "forgotsms/card/right");
+    c.waitShown(P + "complete");
+    c.fill(P + "complete/contentscroll/card/firstname/field", "سارا");
+    c.fill(P + "complete/contentscroll/card/password/field", password);
+    c.fill(P + "complete/contentscroll/card/repeat/field", password);
+    c.tap(P + "complete/contentscroll/registerbtn");
+    EXPECT_TRUE(c.app().waitFor(A + "accountmenu", "active", true));
+    EXPECT_EQ(c.text(A + "accountmenu/profile/phone"), phone);
+    EXPECT_EQ(c.quit(), 0);
 }
 
 }  // namespace
