@@ -60,6 +60,21 @@ public:
         }
         return false;
     }
+    // The registration's number form, up to the code screen.
+    void askForRegistrationCode(const std::string& phone) {
+        tap(P + "login/register");
+        fill(P + "register/card/phone/field", phone);
+        tap(P + "register/send");
+        waitShown(P + "forgotsms");
+    }
+    // The completion form, once the code was taken.
+    void completeRegistration(const std::string& password) {
+        waitShown(P + "complete");
+        fill(P + "complete/contentscroll/card/firstname/field", "سارا");
+        fill(P + "complete/contentscroll/card/password/field", password);
+        fill(P + "complete/contentscroll/card/repeat/field", password);
+        tap(P + "complete/contentscroll/registerbtn");
+    }
     int quit() { return app_.quit(); }
     LiveApp& app() { return app_; }
 
@@ -101,17 +116,10 @@ TEST_F(AccountFlows, RegisterRememberChangeEditRecover) {
         Customer c(*shop, dataA);
         c.start();
         c.openAccountTab();
-        c.tap(P + "login/register");
-        c.fill(P + "register/card/phone/field", phone);
-        c.tap(P + "register/send");
-        c.waitShown(P + "forgotsms");
+        c.askForRegistrationCode(phone);
         EXPECT_EQ(c.text(P + "forgotsms/card/number"), phone);
         c.fill(P + "forgotsms/card/code/field", codeFor(phone));
-        c.waitShown(P + "complete");
-        c.fill(P + "complete/contentscroll/card/firstname/field", "سارا");
-        c.fill(P + "complete/contentscroll/card/password/field", firstPassword);
-        c.fill(P + "complete/contentscroll/card/repeat/field", firstPassword);
-        c.tap(P + "complete/contentscroll/registerbtn");
+        c.completeRegistration(firstPassword);
         // The completion reopens "main", whose login at start then restores the session.
         EXPECT_TRUE(c.app().waitFor(A + "accountmenu", "active", true));
         EXPECT_EQ(c.text(A + "accountmenu/profile/phone"), phone);
@@ -239,21 +247,14 @@ TEST_F(AccountFlowsCodeInReply, RegistrationComparesTheCodeOnThePhone) {
     Customer c(*shop, dir / "phone-c");
     c.start();
     c.openAccountTab();
-    c.tap(P + "login/register");
-    c.fill(P + "register/card/phone/field", phone);
-    c.tap(P + "register/send");
-    c.waitShown(P + "forgotsms");
+    c.askForRegistrationCode(phone);
     const std::string code = codeFor(phone);
     // A wrong code is caught on the phone, before anything reaches the shop.
     c.fill(P + "forgotsms/card/code/field", code == "11111" ? "22222" : "11111");
     c.waitShown(P + "forgotsms/card/wrong");
     c.fill(P + "forgotsms/card/code/field", code);
     c.waitShown(P + "forgotsms/card/right");
-    c.waitShown(P + "complete");
-    c.fill(P + "complete/contentscroll/card/firstname/field", "سارا");
-    c.fill(P + "complete/contentscroll/card/password/field", password);
-    c.fill(P + "complete/contentscroll/card/repeat/field", password);
-    c.tap(P + "complete/contentscroll/registerbtn");
+    c.completeRegistration(password);
     EXPECT_TRUE(c.app().waitFor(A + "accountmenu", "active", true));
     EXPECT_EQ(c.text(A + "accountmenu/profile/phone"), phone);
     EXPECT_EQ(c.quit(), 0);
