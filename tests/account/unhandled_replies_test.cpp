@@ -77,6 +77,18 @@ const Request kRequests[] = {
          s.type(P + "forgotPassField/card/phone/field", "09351112233");
          s.tap(P + "forgotPassField/send");
      }},
+    {"ShopCheckedRecoveryCode", "/login",
+     [](MainScene& s) {
+         // The shop keeps the code: the typed one goes to it as the login by code.
+         s.showSubPanel(1);
+         s.tap(P + "login/card/forgot");
+         s.type(P + "forgotPassField/card/phone/field", "09351112233");
+         s.tap(P + "forgotPassField/send");
+         s.answer("/sendsms", reply("200", ""));
+         s.f.run(0.6);
+         s.type(P + "forgotsms/card/code/field", "31337");
+         s.f.frames();
+     }},
     {"NewAccount", "/register", registrationSent},
     {"LoginAfterRegistration", "/login",
      [](MainScene& s) {
