@@ -1,12 +1,14 @@
-// The SMS code screen of `forgot`: the shared countdown, the code check and its delayed
-// acceptance, and the wrong-number wait on the number forms.
+// The SMS code screen of `forgot`: the shared countdown, the code check (on the phone, or
+// by the shop when it keeps the code) and its delayed acceptance, and the wrong-number wait
+// on the number forms.
 #include "account/forgot.h"
-#include "account/form_ui.h"
-#include "platform/net/records/envelopes.h"
-#include "core/server_request.h"
+
 #include "account/account_flows.h"
+#include "account/form_ui.h"
 #include "account/sms_countdown.h"
+#include "core/server_request.h"
 #include "platform/loop/app_context.h"
+#include "platform/net/records/envelopes.h"
 #include "platform/scene/node.h"
 #include "platform/scene/ui.h"
 #include "platform/store/pref_store.h"
