@@ -100,19 +100,23 @@ void forgot::shopCodeTick(const std::string& typed) {
         setShown(falseobject, true);
         return;
     }
-    if (accepting_ || checkingCode_ || typed == check.sent) return;
-    hide({trueobject, falseobject});
-    check.sent = typed;
-    setShown(loading, true);
+    if (accepting_ || checkingCode_) return;
     if (registercheck) {
         // Nothing but the account request can check a registration code: it goes with it
-        // as "token", and a refusal brings the customer back here.
+        // as "token", and a refusal brings the customer back here. Like a code that matched
+        // on the phone, it is taken again whenever the screen shows with it.
+        hide({trueobject, falseobject});
+        setShown(loading, true);
         prefs().setString("verifynumber", typed);
         accepting_ = true;
         startTask("acceptance", acceptance());
         return;
     }
+    if (typed == check.sent) return;  // asked already; an edited code is asked again
+    hide({trueobject, falseobject});
+    check.sent = typed;
     if (forgotcheck) {
+        setShown(loading, true);
         checkingCode_ = true;
         startTask("checkCode", checkCodeWithShop(typed));
     }
