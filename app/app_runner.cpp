@@ -1,7 +1,5 @@
 #include "app/app_runner.h"
 
-#include <chrono>
-
 #include <spdlog/spdlog.h>
 
 #include "app/demo_key.h"
@@ -102,14 +100,8 @@ int runApp(const AppOptions& o) {
     if (!presenter) return 1;
     if (!app.scenes().loadNow(o.firstScene)) return 1;
 
-    using steady = std::chrono::steady_clock;
-    const auto began = steady::now();
-    // The presenter paces frames to 60 a second.
-    while (!app.quitRequested()) {
-        if (!presenter->beforeFrame()) break;
-        app.frame();
-        if (o.seconds > 0 && std::chrono::duration<double>(steady::now() - began).count() >= o.seconds) break;
-    }
+    // Frames at most 60 a second, and none while nothing is due.
+    presenter->run(o.seconds);
     presenter->finish();
     int code = presenter->exitCode();
     app.scenes().close();

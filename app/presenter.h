@@ -13,8 +13,9 @@ namespace shop {
 class Presenter {
 public:
     virtual ~Presenter() = default;
-    // Input and commands before a frame; false when the app should end.
-    virtual bool beforeFrame() = 0;
+    // Runs the app's frames until it quits, the window closes, the automation input
+    // ends or `seconds` (when above 0) of real time have passed.
+    virtual void run(double seconds) = 0;
     // The run is over: final screenshot and the like.
     virtual void finish() = 0;
     virtual int exitCode() const { return 0; }

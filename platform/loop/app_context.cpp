@@ -64,18 +64,26 @@ void AppContext::runBehaviours(Scene& scene) {
 }
 
 void AppContext::frame() {
-    // Clocks.
+    // Clocks. Time the loop slept through with nothing due passes on both clocks as it
+    // would have in empty frames; deltaTime covers only this frame's own span.
     double now = services_.clock.now();
     double realDelta = lastReal_ < 0 ? 0 : std::max(0.0, now - lastReal_);
+    double idle = idleFrom_ < 0 ? 0 : std::clamp(now - std::max(idleFrom_, lastReal_), 0.0, realDelta);
+    idleFrom_ = -1;
     lastReal_ = now;
-    time_.unscaledDeltaTime = realDelta;
-    time_.deltaTime = std::min(realDelta, time_.maxDelta) * time_.timeScale;
+    time_.unscaledDeltaTime = realDelta - idle;
+    time_.deltaTime = std::min(realDelta - idle, time_.maxDelta) * time_.timeScale;
     time_.realTime += realDelta;
-    time_.time += time_.deltaTime;
+    time_.time += time_.deltaTime + idle * time_.timeScale;
     ++time_.frameCount;
     clocks_.real = time_.realTime;
     clocks_.scaled = time_.time;
     scheduler_.beginFrame();
+    frameRequested_ = false;
+    steppedBetweenFrames_ = false;
+    const std::uint64_t stepsBefore = scheduler_.steps();
+    const Scene* sceneBefore = scenes_.current();
+    const std::uint64_t revisionBefore = sceneBefore ? sceneBefore->revision() : 0;
 
     // 1. Events: input, then finished transfers.
     auto pointers = std::move(pendingPointers_);
@@ -114,6 +122,60 @@ void AppContext::frame() {
     // 5. Persist this frame's writes, then switch scenes if asked.
     services_.prefs.flush();
     scenes_.applyPending();
+
+    // A frame that changed something is followed by one more, so behaviours that react
+    // to state in update() see what this one did; then the loop may sleep.
+    scene = scenes_.current();
+    lastFrameBusy_ = !pointers.empty() || !keys.empty() || scheduler_.steps() != stepsBefore ||
+                     scene != sceneBefore || (scene && scene->revision() != revisionBefore);
+    drawnScene_ = scene;
+    drawnRevision_ = scene ? scene->revision() : 0;
+}
+
+void AppContext::runWakeHandlers() {
+    if (!wakeup_.drain()) return;
+    for (std::size_t i = 0; i < wakeHandlers_.size(); ++i) wakeHandlers_[i]();
+}
+
+bool AppContext::serviceTransfers() {
+    const std::uint64_t before = scheduler_.steps();
+    services_.http.poll();
+    auto finished = services_.http.takeFinished();
+    if (!finished.empty()) scheduler_.resumeTransfers(std::move(finished));
+    const bool stepped = scheduler_.steps() != before;
+    steppedBetweenFrames_ = steppedBetweenFrames_ || stepped;
+    return stepped;
+}
+
+bool AppContext::anythingPlaying(Scene& scene) const {
+    for (Component* c : scene.timed()) {
+        if (!c->node().shown()) continue;
+        if (auto* a = dynamic_cast<Animator*>(c); a && a->isPlaying()) return true;
+        if (auto* v = dynamic_cast<VideoPlayer*>(c); v && v->isPlaying()) return true;
+    }
+    return false;
+}
+
+bool AppContext::frameWanted() {
+    if (frameRequested_ || lastFrameBusy_ || steppedBetweenFrames_ || quit_) return true;
+    if (!pendingPointers_.empty() || !pendingKeys_.empty() || scenes_.switchPending()) return true;
+    Scene* scene = scenes_.current();
+    if (scene != drawnScene_ || (scene && scene->revision() != drawnRevision_)) return true;
+    if (scheduler_.nextDue().frameWaiters || secondsUntilDue() <= 0) return true;
+    return scene && anythingPlaying(*scene);
+}
+
+double AppContext::secondsUntilDue() {
+    const Scheduler::Due due = scheduler_.nextDue();
+    // Measured from the last frame's clocks, as the scheduler compares them.
+    const double sinceFrame = lastReal_ < 0 ? 0 : services_.clock.now() - lastReal_;
+    double wait = due.real - clocks_.real;
+    if (time_.timeScale > 0) wait = std::min(wait, (due.scaled - clocks_.scaled) / time_.timeScale);
+    return std::max(0.0, wait - sinceFrame);
+}
+
+void AppContext::beginIdle() {
+    if (idleFrom_ < 0) idleFrom_ = services_.clock.now();
 }
 
 }  // namespace platform

@@ -1,6 +1,7 @@
 #include "platform/loop/scheduler.h"
 
 #include <algorithm>
+#include <limits>
 
 #include <spdlog/spdlog.h>
 
@@ -51,6 +52,7 @@ void Scheduler::resume(TaskId id) {
     if (it == tasks_.end()) return;
     Task::Handle h = it->second.handle;
     it->second.wait = detail::WaitKind::Ready;
+    ++steps_;
     resuming_.push_back(id);
     h.resume();
     resuming_.pop_back();
@@ -161,6 +163,21 @@ void Scheduler::resumeTransfers(std::vector<std::pair<TransferId, HttpResult>> f
         it->second.transfer = 0;
         resume(id);
     }
+}
+
+Scheduler::Due Scheduler::nextDue() const {
+    constexpr double never = std::numeric_limits<double>::infinity();
+    Due due{never, never, false};
+    for (const auto& [id, e] : tasks_) {
+        switch (e.wait) {
+            case detail::WaitKind::ScaledTime: due.scaled = std::min(due.scaled, e.due); break;
+            case detail::WaitKind::RealTime: due.real = std::min(due.real, e.due); break;
+            case detail::WaitKind::NextFrame:
+            case detail::WaitKind::EndOfFrame: due.frameWaiters = true; break;
+            default: break;
+        }
+    }
+    return due;
 }
 
 void Scheduler::resumeEndOfFrame() {

@@ -40,6 +40,17 @@ public:
     void resumeTransfers(std::vector<std::pair<TransferId, HttpResult>> finished);
     void resumeEndOfFrame();
 
+    // What the loop may sleep until: the earliest due timer on each clock (infinity when
+    // none), and whether any task waits for the next frame or the end of one.
+    struct Due {
+        double scaled;
+        double real;
+        bool frameWaiters = false;
+    };
+    Due nextDue() const;
+    // Counts task steps run so far; the loop compares it to see whether anything moved.
+    std::uint64_t steps() const { return steps_; }
+
     HttpTransport& transport() { return transport_; }
     void setErrorSink(std::function<void(const std::string&)> sink) { errorSink_ = std::move(sink); }
 
@@ -69,6 +80,7 @@ private:
     std::vector<TaskId> order_;  // start order, for fair, repeatable resumption
     TaskId nextId_ = 1;
     std::uint64_t frame_ = 0;
+    std::uint64_t steps_ = 0;
     std::vector<TaskId> resuming_;        // tasks whose step is running, innermost last
     std::vector<TaskId> pendingSelfStop_; // stopped while running; dropped once suspended
     std::function<void(const std::string&)> errorSink_;

@@ -1,6 +1,6 @@
 #pragma once
-// HttpTransport on libcurl's multi interface: every transfer advances inside poll(),
-// nothing blocks, and results wait in takeFinished() for the frame loop.
+// HttpTransport on libcurl's multi interface: a transfer starts inside start() and moves on
+// inside poll(); nothing blocks but wait(), and results wait in takeFinished().
 #include <chrono>
 #include <cstddef>
 #include <memory>
@@ -38,6 +38,8 @@ public:
     TransferId start(HttpRequest request) override;
     void cancel(TransferId id) override;
     void poll() override;
+    // Waits on the transfers' sockets and libcurl's own timers together with `fds`.
+    void wait(std::vector<WaitFd>& fds, std::chrono::milliseconds timeout) override;
     std::vector<std::pair<TransferId, HttpResult>> takeFinished() override;
     std::optional<TransferProgress> progress(TransferId id) const override;
     std::size_t inFlight() const override;
