@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstddef>
 #include <memory>
+#include <string>
 
 #include "platform/net/transport.h"
 
@@ -24,6 +25,9 @@ struct CurlTransportOptions {
     int maxRedirects = 5;
     // Further transfers to the same host queue inside libcurl.
     long maxConnectionsPerHost = 6;
+    // PEM file of the certificate authorities to trust in place of the system's
+    // (a private deployment, tests); empty: the system's.
+    std::string caFile;
     // Null: spdlog's default logger.
     std::shared_ptr<spdlog::logger> logger;
 };
