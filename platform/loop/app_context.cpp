@@ -24,11 +24,13 @@ AppContext::~AppContext() {
     services_.prefs.flush();
 }
 
+// Nothing is freed before the end of the frame, so the scene's lists only grow while these
+// walk them: those that join run from the next frame, those destroyed are skipped.
 void AppContext::advanceTimed(Scene& scene) {
-    // A snapshot, checked again before each step: a video's end may rebuild the tree.
-    std::vector<Component*> list = scene.timed();
-    for (Component* c : list) {
-        if (!scene.isTimed(c) || !c->node().shown()) continue;
+    const std::vector<Component*>& list = scene.timed();
+    for (std::size_t i = 0, n = list.size(); i < n; ++i) {
+        Component* c = list[i];
+        if (c->node().retired() || !c->node().shown()) continue;
         if (auto* a = dynamic_cast<Animator*>(c)) {
             if (a->isPlaying()) a->advance(static_cast<float>(time_.deltaTime));
         } else if (auto* v = dynamic_cast<VideoPlayer*>(c)) {
@@ -38,25 +40,19 @@ void AppContext::advanceTimed(Scene& scene) {
 }
 
 void AppContext::runBehaviours(Scene& scene) {
-    // A snapshot, checked again before each call: an update may destroy other behaviours.
-    std::vector<Behaviour*> list = scene.behaviours();
-    const std::uint64_t version = scene.behaviourVersion();
-    auto alive = [&](Behaviour* b) {
-        if (scene.behaviourVersion() == version) return true;  // nothing joined or left
-        const auto& now = scene.behaviours();
-        return std::find(now.begin(), now.end(), b) != now.end();
-    };
-    for (Behaviour* b : list) {
-        if (!alive(b) || b->destroyed_ || !b->node().shown()) continue;
+    const std::vector<Behaviour*>& list = scene.behaviours();
+    for (std::size_t i = 0, n = list.size(); i < n; ++i) {
+        Behaviour* b = list[i];
+        if (b->destroyed_ || !b->node().shown()) continue;
         if (!b->awoken_) {
             b->awoken_ = true;
             b->awake();
+            if (b->destroyed_) continue;
         }
-        if (!alive(b)) continue;
         if (!b->started_) {
             b->started_ = true;
             b->start();
-            if (!alive(b)) continue;
+            if (b->destroyed_) continue;
         }
         b->update();
         if (scenes_.current() != &scene) return;
@@ -119,8 +115,9 @@ void AppContext::frame() {
     scene = scenes_.current();
     if (scene && renderHook_) renderHook_(*scene);
 
-    // 5. Persist this frame's writes, then switch scenes if asked.
+    // 5. Persist this frame's writes, free what was destroyed, then switch scenes if asked.
     services_.prefs.flush();
+    if (Scene* s = scenes_.current()) s->freeDestroyed();
     scenes_.applyPending();
 
     // A frame that changed something is followed by one more, so behaviours that react
@@ -135,6 +132,7 @@ void AppContext::frame() {
 void AppContext::runWakeHandlers() {
     if (!wakeup_.drain()) return;
     for (std::size_t i = 0; i < wakeHandlers_.size(); ++i) wakeHandlers_[i]();
+    if (Scene* s = scenes_.current()) s->freeDestroyed();
 }
 
 bool AppContext::serviceTransfers() {
@@ -142,6 +140,7 @@ bool AppContext::serviceTransfers() {
     services_.http.poll();
     auto finished = services_.http.takeFinished();
     if (!finished.empty()) scheduler_.resumeTransfers(std::move(finished));
+    if (Scene* s = scenes_.current()) s->freeDestroyed();
     const bool stepped = scheduler_.steps() != before;
     steppedBetweenFrames_ = steppedBetweenFrames_ || stepped;
     return stepped;
