@@ -292,8 +292,9 @@ struct CurlTransport::Impl {
             return id;
         }
         active.emplace(id, std::move(t));
-        // Connect and send now rather than at the loop's next turn.
-        perform();
+        // Connect and send now rather than at the loop's next turn. On loopback the whole
+        // exchange may end right here; it then waits in `finished` like any other.
+        poll();
         return id;
     }
 
@@ -491,6 +492,8 @@ TransferId CurlTransport::start(HttpRequest request) { return impl_->start(std::
 void CurlTransport::cancel(TransferId id) { impl_->cancel(id); }
 void CurlTransport::poll() { impl_->poll(); }
 void CurlTransport::wait(std::vector<WaitFd>& fds, std::chrono::milliseconds timeout) {
+    // Results not yet collected are something that arrived: no sleeping over them.
+    if (!impl_->finished.empty()) timeout = std::chrono::milliseconds(0);
     if (!impl_->multi || !impl_->wait(fds, timeout)) HttpTransport::wait(fds, timeout);
 }
 
