@@ -1,9 +1,14 @@
-// The home feed against the reference shop on loopback: from opening "main" to the last
-// home picture on screen, directly and with 20 ms added to every reply; and one picture's
-// download and decode.
+// The home feed against the reference shop on loopback, in this process (as the app
+// embeds it) and as a separate process: from opening "main" to the last home picture on
+// screen, as the run loop paces frames, directly and with 20 ms added to every reply; and
+// one picture's download and decode.
 #include <benchmark/benchmark.h>
 
+#include <signal.h>
+#include <spawn.h>
 #include <spdlog/spdlog.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
@@ -15,6 +20,7 @@
 #include "core/behaviours.h"
 #include "core/default_settings.h"
 #include "platform/loop/app_context.h"
+#include "platform/loop/frame_loop.h"
 #include "platform/net/curl_transport.h"
 #include "platform/pictures/decode.h"
 #include "platform/scene/ui.h"
@@ -94,9 +100,58 @@ struct ClientApp {
     }
 };
 
-void homeFeed(benchmark::State& state, std::chrono::milliseconds delay) {
+// The reference shop as its own process, seeded once for the run.
+struct ExternalShop {
+    pid_t pid = -1;
+    std::string root;
+    ExternalShop() {
+        auto dir = std::filesystem::temp_directory_path() / ("bench-catalog-external-" + std::to_string(::getpid()));
+        std::filesystem::remove_all(dir);
+        std::filesystem::create_directories(dir);
+        int out[2];
+        if (::pipe(out) != 0) return;
+        const std::string program = std::string(SHOP_BUILD_DIR) + "/server/shopserver";
+        const std::string db = (dir / "shop.sqlite").string(), outbox = (dir / "outbox.txt").string();
+        std::vector<std::string> args{program, "--db", db, "--port", "0", "--api-key", kApiKey, "--seed", "--outbox", outbox};
+        std::vector<char*> argv;
+        for (auto& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+        posix_spawn_file_actions_addclose(&actions, out[0]);
+        if (posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ) != 0) pid = -1;
+        posix_spawn_file_actions_destroy(&actions);
+        ::close(out[1]);
+        // "listening on http://127.0.0.1:PORT/api/"
+        std::string line;
+        char c;
+        while (line.find('\n') == std::string::npos && ::read(out[0], &c, 1) == 1) line += c;
+        ::close(out[0]);
+        const auto at = line.find("http://");
+        const auto api = line.find("/api/");
+        if (at != std::string::npos && api != std::string::npos) root = line.substr(at, api - at);
+    }
+    ~ExternalShop() {
+        if (pid > 0) {
+            ::kill(pid, SIGTERM);
+            ::waitpid(pid, nullptr, 0);
+        }
+    }
+};
+
+ExternalShop& external() {
+    static ExternalShop shop;
+    return shop;
+}
+
+void homeFeed(benchmark::State& state, std::chrono::milliseconds delay, bool separate) {
     spdlog::set_level(spdlog::level::warn);
-    const std::string root = server().webRoot();
+    const std::string root = separate ? external().root : server().webRoot();
+    if (root.empty()) {
+        state.SkipWithError("the shop did not start");
+        return;
+    }
     std::optional<bench_catalog::DelayProxy> proxy;
     if (delay.count() > 0) {
         proxy.emplace(root, delay);
@@ -114,21 +169,30 @@ void homeFeed(benchmark::State& state, std::chrono::milliseconds delay) {
             return;
         }
         auto* home = client.app->scene()->findNode("script")->get<shop::image>();
+        platform::FrameLoop loop(*client.app);
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        // The picture that completes the feed lands in a completion step between frames.
         while (!homeComplete(home->fields())) {
-            client.app->frame();
-            ++frames;
-            if (std::chrono::steady_clock::now() > deadline) {
+            if (!loop.turn(deadline)) {
                 state.SkipWithError("home feed incomplete after 20 s");
                 return;
             }
         }
+        frames += static_cast<long>(loop.frames());
     }
     state.counters["frames"] = benchmark::Counter(static_cast<double>(frames), benchmark::Counter::kAvgIterations);
 }
 
-void BM_HomeFeedToLastPicture(benchmark::State& state) { homeFeed(state, std::chrono::milliseconds(0)); }
-void BM_HomeFeedToLastPicture_Reply20ms(benchmark::State& state) { homeFeed(state, std::chrono::milliseconds(20)); }
+void BM_HomeFeedToLastPicture(benchmark::State& state) { homeFeed(state, std::chrono::milliseconds(0), false); }
+void BM_HomeFeedToLastPicture_Reply20ms(benchmark::State& state) {
+    homeFeed(state, std::chrono::milliseconds(20), false);
+}
+void BM_HomeFeedToLastPicture_ExternalShop(benchmark::State& state) {
+    homeFeed(state, std::chrono::milliseconds(0), true);
+}
+void BM_HomeFeedToLastPicture_ExternalShop_Reply20ms(benchmark::State& state) {
+    homeFeed(state, std::chrono::milliseconds(20), true);
+}
 
 // One product picture: the GET over loopback and its decode.
 void BM_PictureDownloadAndDecode(benchmark::State& state) {
@@ -176,6 +240,8 @@ void BM_PictureDecodeOnly(benchmark::State& state) {
 
 BENCHMARK(BM_HomeFeedToLastPicture)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
 BENCHMARK(BM_HomeFeedToLastPicture_Reply20ms)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(BM_HomeFeedToLastPicture_ExternalShop)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
+BENCHMARK(BM_HomeFeedToLastPicture_ExternalShop_Reply20ms)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 BENCHMARK(BM_PictureDownloadAndDecode)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_PictureDecodeOnly)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 

@@ -2,6 +2,7 @@
 
 #include <spdlog/spdlog.h>
 
+#include <algorithm>
 #include <type_traits>
 
 #include "platform/net/records/data01_fields.h"
@@ -105,6 +106,7 @@ struct Reader {
         out.clear();
         if (cursor.peek() != Kind::Array) return cursor.skipValue();
         cursor.enterArray();
+        out.reserve(std::min<std::size_t>(maxRecords, 64));  // growing moves every record
         const std::size_t budget = memoryBudget(textSize);
         while (cursor.nextElement()) {
             if (out.size() >= maxRecords || charged > budget) {

@@ -217,10 +217,18 @@ bool JsonCursor::literal(std::string_view word) {
 bool JsonCursor::scanString(std::string* out) {
     ++p_;
     while (true) {
+        // Plain ASCII and two-byte UTF-8 (Persian and Arabic letters) stay in this loop.
         const char* run = p_;
-        while (p_ < end_ && *p_ != '"' && *p_ != '\\' && static_cast<unsigned char>(*p_) >= 0x20 &&
-               static_cast<unsigned char>(*p_) < 0x80)
-            ++p_;
+        while (p_ < end_) {
+            const auto b = static_cast<unsigned char>(*p_);
+            if (b >= 0x20 && b < 0x80 && b != '"' && b != '\\') {
+                ++p_;
+            } else if (b >= 0xC2 && b <= 0xDF && end_ - p_ >= 2 && (static_cast<unsigned char>(p_[1]) & 0xC0) == 0x80) {
+                p_ += 2;
+            } else {
+                break;
+            }
+        }
         if (out) out->append(run, p_);
         if (p_ == end_) {
             fail("unterminated string");
