@@ -4,11 +4,7 @@
 // one picture's download and decode.
 #include <benchmark/benchmark.h>
 
-#include <signal.h>
-#include <spawn.h>
 #include <spdlog/spdlog.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
@@ -16,6 +12,7 @@
 #include <optional>
 
 #include "bench/catalog/delay_proxy.h"
+#include "bench/shop_process.h"
 #include "catalog/image.h"
 #include "app/all_behaviours.h"
 #include "core/default_settings.h"
@@ -101,53 +98,20 @@ struct ClientApp {
 };
 
 // The reference shop as its own process, seeded once for the run.
-struct ExternalShop {
-    pid_t pid = -1;
-    std::string root;
-    ExternalShop() {
-        auto dir = std::filesystem::temp_directory_path() / ("bench-catalog-external-" + std::to_string(::getpid()));
-        std::filesystem::remove_all(dir);
-        std::filesystem::create_directories(dir);
-        int out[2];
-        if (::pipe(out) != 0) return;
-        const std::string program = std::string(SHOP_BUILD_DIR) + "/server/shopserver";
-        const std::string db = (dir / "shop.sqlite").string(), outbox = (dir / "outbox.txt").string();
-        std::vector<std::string> args{program, "--db", db, "--port", "0", "--api-key", kApiKey, "--seed", "--outbox", outbox};
-        std::vector<char*> argv;
-        for (auto& a : args) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-        posix_spawn_file_actions_addclose(&actions, out[0]);
-        if (posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ) != 0) pid = -1;
-        posix_spawn_file_actions_destroy(&actions);
-        ::close(out[1]);
-        // "listening on http://127.0.0.1:PORT/api/"
-        std::string line;
-        char c;
-        while (line.find('\n') == std::string::npos && ::read(out[0], &c, 1) == 1) line += c;
-        ::close(out[0]);
-        const auto at = line.find("http://");
-        const auto api = line.find("/api/");
-        if (at != std::string::npos && api != std::string::npos) root = line.substr(at, api - at);
-    }
-    ~ExternalShop() {
-        if (pid > 0) {
-            ::kill(pid, SIGTERM);
-            ::waitpid(pid, nullptr, 0);
-        }
-    }
-};
-
-ExternalShop& external() {
-    static ExternalShop shop;
+bench_support::ShopProcess& external() {
+    static const auto dir = [] {
+        auto d = std::filesystem::temp_directory_path() / ("bench-catalog-external-" + std::to_string(::getpid()));
+        std::filesystem::remove_all(d);
+        std::filesystem::create_directories(d);
+        return d;
+    }();
+    static bench_support::ShopProcess shop(dir, kApiKey);
     return shop;
 }
 
 void homeFeed(benchmark::State& state, std::chrono::milliseconds delay, bool separate) {
     spdlog::set_level(spdlog::level::warn);
-    const std::string root = separate ? external().root : server().webRoot();
+    const std::string root = separate ? external().root() : server().webRoot();
     if (root.empty()) {
         state.SkipWithError("the shop did not start");
         return;

@@ -79,27 +79,34 @@ bool JsonCursor::enter(char open) {
 bool JsonCursor::enterObject() { return enter('{'); }
 bool JsonCursor::enterArray() { return enter('['); }
 
-bool JsonCursor::nextMember(std::string& key) {
+// At the next item of the innermost container, past its comma; false, with the closer
+// consumed, at its end.
+bool JsonCursor::nextItem(char close) {
     if (failed_ || first_.empty()) return false;
     skipSpace();
     if (p_ == end_) {
-        fail("unterminated object");
+        fail("unterminated object or array");
         return false;
     }
-    if (*p_ == '}') {  // a comma was never left unfollowed: that fails below
+    if (*p_ == close) {  // right after a comma it never gets here: that fails below
         ++p_;
         first_.pop_back();
         return false;
     }
     if (!first_.back()) {
         if (*p_ != ',') {
-            fail("a comma or a closing brace was expected");
+            fail("a comma was expected");
             return false;
         }
         ++p_;
         skipSpace();
     }
     first_.back() = false;
+    return true;
+}
+
+bool JsonCursor::nextMember(std::string& key) {
+    if (!nextItem('}')) return false;
     if (p_ == end_ || *p_ != '"') {
         fail("a member name was expected");
         return false;
@@ -121,30 +128,11 @@ bool JsonCursor::nextMember(std::string& key) {
 }
 
 bool JsonCursor::nextElement() {
-    if (failed_ || first_.empty()) return false;
-    skipSpace();
-    if (p_ == end_) {
-        fail("unterminated array");
+    if (!nextItem(']')) return false;
+    if (p_ == end_ || *p_ == ']' || *p_ == ',') {
+        fail("a value was expected");
         return false;
     }
-    if (*p_ == ']') {
-        ++p_;
-        first_.pop_back();
-        return false;
-    }
-    if (!first_.back()) {
-        if (*p_ != ',') {
-            fail("a comma or a closing bracket was expected");
-            return false;
-        }
-        ++p_;
-        skipSpace();
-        if (p_ == end_ || *p_ == ']' || *p_ == ',') {
-            fail("a value was expected");
-            return false;
-        }
-    }
-    first_.back() = false;
     return true;
 }
 

@@ -52,6 +52,7 @@ private:
     bool escape(std::string* out);
     bool utf8(std::string* out);
     bool enter(char open);
+    bool nextItem(char close);
 
     const char* begin_;
     const char* p_;
