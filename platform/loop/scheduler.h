@@ -52,7 +52,6 @@ public:
     std::uint64_t steps() const { return steps_; }
 
     HttpTransport& transport() { return transport_; }
-    void setErrorSink(std::function<void(const std::string&)> sink) { errorSink_ = std::move(sink); }
 
     // Used by the awaitables.
     void suspend(TaskId id, detail::WaitKind kind, double seconds, TransferId transfer, HttpResult* slot);
@@ -83,7 +82,6 @@ private:
     std::uint64_t steps_ = 0;
     std::vector<TaskId> resuming_;        // tasks whose step is running, innermost last
     std::vector<TaskId> pendingSelfStop_; // stopped while running; dropped once suspended
-    std::function<void(const std::string&)> errorSink_;
 };
 
 }  // namespace platform
