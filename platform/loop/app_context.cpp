@@ -131,7 +131,9 @@ void AppContext::frame() {
 
 void AppContext::runWakeHandlers() {
     if (!wakeup_.drain()) return;
+    const std::uint64_t before = scheduler_.steps();
     for (std::size_t i = 0; i < wakeHandlers_.size(); ++i) wakeHandlers_[i]();
+    steppedBetweenFrames_ = steppedBetweenFrames_ || scheduler_.steps() != before;
     if (Scene* s = scenes_.current()) s->freeDestroyed();
 }
 

@@ -77,7 +77,8 @@ public:
     // Wakes the loop from any thread. Services that finish work off the main thread
     // notify it and pick their results up in a wake handler.
     LoopWakeup& wakeup() { return wakeup_; }
-    // Runs on the main thread, between frames, after the wakeup was notified.
+    // Runs on the main thread, between frames, after the wakeup was notified. A task that
+    // waits for the worker awaits event(id) and the handler signals the id.
     void addWakeHandler(std::function<void()> handler) { wakeHandlers_.push_back(std::move(handler)); }
     void runWakeHandlers();
     // Collects finished transfers and resumes their tasks now, one completion step at a

@@ -13,6 +13,10 @@ void suspendOn(Task::Handle h, WaitKind kind, double seconds, TransferId transfe
     p.scheduler->suspend(p.id, kind, seconds, transfer, slot);
 }
 HttpTransport& transportOf(Task::Handle h) { return h.promise().scheduler->transport(); }
+bool suspendOnEvent(Task::Handle h, std::uint64_t event) {
+    auto& p = h.promise();
+    return p.scheduler->suspendOnEvent(p.id, event);
+}
 }  // namespace detail
 
 Scheduler::Scheduler(HttpTransport& transport, const Clocks& clocks) : transport_(transport), clocks_(clocks) {}
@@ -45,6 +49,30 @@ void Scheduler::suspend(TaskId id, detail::WaitKind kind, double seconds, Transf
         case detail::WaitKind::Transfer: byTransfer_[transfer] = id; break;
         default: break;
     }
+}
+
+bool Scheduler::suspendOnEvent(TaskId id, std::uint64_t event) {
+    if (signalled_.erase(event) != 0) return false;  // already there: go on without waiting
+    auto it = tasks_.find(id);
+    if (it == tasks_.end()) return true;
+    it->second.wait = detail::WaitKind::Event;
+    it->second.event = event;
+    byEvent_[event] = id;
+    return true;
+}
+
+void Scheduler::signal(std::uint64_t event) {
+    const auto waiting = byEvent_.find(event);
+    if (waiting == byEvent_.end()) {
+        signalled_.insert(event);
+        return;
+    }
+    const TaskId id = waiting->second;
+    byEvent_.erase(waiting);
+    auto it = tasks_.find(id);
+    if (it == tasks_.end() || it->second.wait != detail::WaitKind::Event || it->second.event != event) return;
+    it->second.event = 0;
+    resume(id);
 }
 
 void Scheduler::resume(TaskId id) {
@@ -83,6 +111,7 @@ void Scheduler::destroy(TaskId id) {
     Entry e = std::move(it->second);
     tasks_.erase(it);
     if (e.transfer) byTransfer_.erase(e.transfer);
+    if (e.event) byEvent_.erase(e.event);
     order_.erase(std::remove(order_.begin(), order_.end(), id), order_.end());
     e.handle.destroy();  // runs destructors of the frame: guards cancel their transfers
 }

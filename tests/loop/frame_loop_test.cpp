@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <thread>
 
@@ -111,11 +112,12 @@ TEST_P(IdleLoop, SleepsWhileNothingIsDueAndWakesWhenSomethingIs) {
         }
         return true;
     };
-    // What a worker's result does on the main thread: it changes what is shown.
+    // A worker's result arrives: the handler, on the main thread, resumes the task waiting
+    // for it, which shows it.
+    const std::uint64_t decoded = a.app->scheduler().newEvent();
+    std::atomic<bool> workerDone{false};
     a.app->addWakeHandler([&] {
-        a.probe->label->text = "decoded";
-        a.probe->label->node().markDirty();
-        woken = true;
+        if (workerDone) a.app->scheduler().signal(decoded);
     });
     FrameLoop loop(*a.app, std::move(hooks));
 
@@ -145,8 +147,15 @@ TEST_P(IdleLoop, SleepsWhileNothingIsDueAndWakesWhenSomethingIs) {
             });
             break;
         case Cause::Wakeup:
+            a.probe->startTask("decode", [](std::uint64_t id, Probe& probe, bool& flag) -> Task {
+                co_await event(id);
+                probe.label->text = "decoded";
+                probe.label->node().markDirty();
+                flag = true;
+            }(decoded, *a.probe, woken));
             poke = std::thread([&] {
                 std::this_thread::sleep_until(began + kDue);
+                workerDone = true;
                 a.app->wakeup().notify();
             });
             break;
