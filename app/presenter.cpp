@@ -35,9 +35,10 @@ public:
         }
     }
 
-    void run(double seconds) override {
+    void run(double seconds, platform::FrameLoop::Hooks more) override {
         platform::FrameLoop::Hooks hooks;
-        hooks.pump = [this] {
+        hooks.pump = [this, pump = std::move(more.pump)] {
+            if (pump && !pump()) return false;
             if (!front_.pump()) return false;
             if (automation_ && !lines_.poll(*automation_) && automation_->idle()) {
                 spdlog::info("automation input ended");
@@ -45,7 +46,8 @@ public:
             }
             return true;
         };
-        hooks.descriptors = [this](std::vector<platform::WaitFd>& fds) {
+        hooks.descriptors = [this, extra = std::move(more.descriptors)](std::vector<platform::WaitFd>& fds) {
+            if (extra) extra(fds);
             if (automation_ && !lines_.ended()) fds.push_back({lines_.fd()});
             waitsBlind_ = !front_.descriptors(fds);
         };

@@ -26,6 +26,12 @@ bool FrontEnd::pump() {
     return true;
 }
 
+bool FrontEnd::wantsFrame() const {
+    if (window_ && window_->needsPresent()) return true;
+    const Scene* scene = app_.scene();
+    return scene && render::wantsFrame(*scene, router_, renderer_);
+}
+
 bool FrontEnd::descriptors(std::vector<WaitFd>& fds) const {
     if (!window_) return true;
     const int fd = window_->eventFd();

@@ -34,8 +34,9 @@ public:
     // What the loop waits on for window events. False when the window gives nothing to
     // wait on; the loop then looks for its events every few milliseconds.
     bool descriptors(std::vector<WaitFd>& fds) const;
-    // The window was uncovered or resized and wants its frame shown again.
-    bool wantsFrame() const { return window_ && window_->needsPresent(); }
+    // The window was uncovered or resized and wants its frame shown again, a fling moves,
+    // or the renderer has something to draw.
+    bool wantsFrame() const;
 
     bool windowed() const { return window_ != nullptr; }
     render::Renderer& renderer() { return renderer_; }

@@ -24,6 +24,15 @@ AppContext::~AppContext() {
     services_.prefs.flush();
 }
 
+std::size_t AppContext::addFrameHook(std::function<void()> hook, std::function<double()> due) {
+    frameHooks_.push_back({nextHookId_, std::move(hook), std::move(due)});
+    return nextHookId_++;
+}
+
+void AppContext::removeFrameHook(std::size_t id) {
+    std::erase_if(frameHooks_, [id](const auto& h) { return h.id == id; });
+}
+
 // Nothing is freed before the end of the frame, so the scene's lists only grow while these
 // walk them: those that join run from the next frame, those destroyed are skipped.
 void AppContext::advanceTimed(Scene& scene) {
@@ -98,6 +107,16 @@ void AppContext::frame() {
     if (scene && router_ && (!pointers.empty() || !keys.empty())) router_(*scene, pointers, keys);
     services_.http.poll();
     auto finished = services_.http.takeFinished();
+    // A hook may remove itself or others; walk a copy of the ids.
+    std::vector<std::size_t> hookIds;
+    for (auto& h : frameHooks_) hookIds.push_back(h.id);
+    for (auto id : hookIds)
+        for (auto& h : frameHooks_)
+            if (h.id == id) {
+                auto fn = h.run;
+                fn();
+                break;
+            }
 
     // 2. Behaviours, animators and players.
     scene = scenes_.current();
@@ -163,6 +182,9 @@ bool AppContext::frameWanted() {
     Scene* scene = scenes_.current();
     if (scene != drawnScene_ || (scene && scene->revision() != drawnRevision_)) return true;
     if (scheduler_.nextDue().frameWaiters || secondsUntilDue() <= 0) return true;
+    // A hook that cannot say when it is due wants every frame.
+    for (const auto& h : frameHooks_)
+        if (!h.due) return true;
     return scene && anythingPlaying(*scene);
 }
 
@@ -172,7 +194,11 @@ double AppContext::secondsUntilDue() {
     const double sinceFrame = lastReal_ < 0 ? 0 : services_.clock.now() - lastReal_;
     double wait = due.real - clocks_.real;
     if (time_.timeScale > 0) wait = std::min(wait, (due.scaled - clocks_.scaled) / time_.timeScale);
-    return std::max(0.0, wait - sinceFrame);
+    wait -= sinceFrame;
+    const double now = time_.realTime + sinceFrame;
+    for (const auto& h : frameHooks_)
+        if (h.due) wait = std::min(wait, h.due() - now);
+    return std::max(0.0, wait);
 }
 
 void AppContext::beginIdle() {
