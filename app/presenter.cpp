@@ -54,7 +54,10 @@ public:
         // A command in progress spans frames (frames, wait, type); a window that was
         // uncovered shows its frame again.
         hooks.wantsFrames = [this] { return (automation_ && !automation_->idle()) || front_.wantsFrame(); };
-        hooks.beforeFrame = [this] {
+        // Commands run right after a frame, so what they read includes everything up to
+        // it: a completion step that ran between frames has had its frame (updates, the
+        // drawing, a scene switch) before a command looks.
+        hooks.afterFrame = [this] {
             if (automation_) automation_->step(app_);
             return !app_.quitRequested();
         };

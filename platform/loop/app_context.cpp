@@ -153,7 +153,15 @@ void AppContext::runWakeHandlers() {
     const std::uint64_t before = scheduler_.steps();
     for (std::size_t i = 0; i < wakeHandlers_.size(); ++i) wakeHandlers_[i]();
     steppedBetweenFrames_ = steppedBetweenFrames_ || scheduler_.steps() != before;
+    endOfStep();
+}
+
+// What the end of a frame does after its steps, for steps run between frames: destroyed
+// nodes are freed and a scene switch they asked for happens now, as it would have at the
+// end of the frame they would otherwise have run in.
+void AppContext::endOfStep() {
     if (Scene* s = scenes_.current()) s->freeDestroyed();
+    scenes_.applyPending();
 }
 
 bool AppContext::serviceTransfers() {
@@ -161,7 +169,7 @@ bool AppContext::serviceTransfers() {
     services_.http.poll();
     auto finished = services_.http.takeFinished();
     if (!finished.empty()) scheduler_.resumeTransfers(std::move(finished));
-    if (Scene* s = scenes_.current()) s->freeDestroyed();
+    endOfStep();
     const bool stepped = scheduler_.steps() != before;
     steppedBetweenFrames_ = steppedBetweenFrames_ || stepped;
     return stepped;

@@ -118,6 +118,7 @@ private:
     void runBehaviours(Scene& scene);
     void advanceTimed(Scene& scene);
     bool anythingPlaying(Scene& scene) const;
+    void endOfStep();
 
     Services services_;
     const BehaviourRegistry& registry_;

@@ -28,6 +28,7 @@ bool FrameLoop::turn(TimePoint deadline) {
         app_.frame();
         ++frames_;
         nextFrame_ = std::max(nextFrame_, now) + interval_;
+        if (hooks_.afterFrame && !hooks_.afterFrame()) return false;
         return !app_.quitRequested();
     }
 

@@ -27,8 +27,9 @@ public:
         std::function<void(std::vector<WaitFd>&)> descriptors;
         // Frames the front end needs for its own reasons (a command spanning frames).
         std::function<bool()> wantsFrames;
-        // Right before each frame; false ends the run.
+        // Right before and right after each frame; false ends the run.
         std::function<bool()> beforeFrame;
+        std::function<bool()> afterFrame;
         // The longest single wait (events that come without a descriptor to wait on).
         std::function<std::chrono::milliseconds()> longestWait;
     };
