@@ -1,7 +1,5 @@
 #include "app/app_runner.h"
 
-#include <chrono>
-
 #include <spdlog/spdlog.h>
 
 #include "app/embedded_shop.h"
@@ -91,15 +89,17 @@ int runApp(const AppOptions& o) {
     if (!presenter) return 1;
     if (!app.scenes().loadNow(o.firstScene)) return 1;
 
-    using steady = std::chrono::steady_clock;
-    const auto began = steady::now();
-    // The presenter paces frames to 60 a second.
-    while (!app.quitRequested()) {
-        if (!presenter->beforeFrame()) break;
+    // Frames at most 60 a second, and none while nothing is due; links handed over by a
+    // later start are looked at on every turn of the loop.
+    platform::FrameLoop::Hooks linkSource;
+    linkSource.pump = [&] {
         pumpLinks(links, app);
-        app.frame();
-        if (o.seconds > 0 && std::chrono::duration<double>(steady::now() - began).count() >= o.seconds) break;
-    }
+        return true;
+    };
+    linkSource.descriptors = [&](std::vector<platform::WaitFd>& fds) {
+        for (int fd : linkDescriptors(links)) fds.push_back({fd});
+    };
+    presenter->run(o.seconds, std::move(linkSource));
     presenter->finish();
     int code = presenter->exitCode();
     app.scenes().close();
