@@ -11,6 +11,9 @@
 #include "app/all_behaviours.h"
 #include "core/default_settings.h"
 #include "platform/loop/app_context.h"
+#include "platform/media/mpv_video.h"
+#include "platform/media/sdl_audio.h"
+#include "platform/util/browser.h"
 #include "platform/net/curl_transport.h"
 #include "platform/net/reachability.h"
 #include "platform/store/open_stores.h"
@@ -44,6 +47,14 @@ bool buildSettings(const AppOptions& o, platform::Settings& s) {
 }
 
 // The demo shop, on loopback, with its database in the data folder.
+// The demo media: the setting, else the build's folder, else the installed one.
+std::filesystem::path mediaFolder(const platform::Settings& s, const std::filesystem::path& assets) {
+    if (auto m = s.get("mediaFolder"); !m.empty()) return m;
+    std::error_code ec;
+    if (std::filesystem::exists(std::filesystem::path(SHOP_BUILD_MEDIA) / "narration.ogg", ec)) return SHOP_BUILD_MEDIA;
+    return assets.parent_path() / "media";
+}
+
 std::unique_ptr<ShopServer> startEmbeddedShop(const std::filesystem::path& dataDir, platform::Settings& s) {
     auto dir = dataDir / "shop";
     std::error_code ec;
@@ -58,6 +69,9 @@ std::unique_ptr<ShopServer> startEmbeddedShop(const std::filesystem::path& dataD
     so.seed = true;  // only fills an empty catalogue
     so.outbox_path = (dir / "sms-outbox.txt").string();
     so.threads = 16;
+    // The demo landmark's files, under /media/ of the web root.
+    if (auto web = std::filesystem::path(s.get("mediaFolder")) / "web"; std::filesystem::is_directory(web, ec))
+        so.static_dir = web.string();
     auto server = std::make_unique<ShopServer>(so);
     if (!server->start()) return nullptr;
     s.set("serverUrl", server->baseUrl());
@@ -65,6 +79,20 @@ std::unique_ptr<ShopServer> startEmbeddedShop(const std::filesystem::path& dataD
     if (s.get("bankPageUrl").empty()) s.set("bankPageUrl", server->webRoot() + "/go_bank/");
     spdlog::info("embedded demo shop at {}", server->baseUrl());
     return server;
+}
+
+// Video through libmpv, sound through SDL2_mixer (SDL's dummy driver when headless unless
+// SDL_AUDIODRIVER says otherwise), links through the desktop's opener.
+void wireMedia(platform::AppContext& app, bool headless) {
+    const std::string media = app.settings().get("mediaFolder");
+    auto& video = app.state().get<platform::MediaOutput>();
+    video.builtinFolder = media;
+    video.makeVideo = [] { return platform::makeMpvVideo(); };
+    if (headless) setenv("SDL_AUDIODRIVER", "dummy", 0);
+    auto& audio = app.state().get<platform::AudioOutput>();
+    audio.builtinFolder = media;
+    platform::useMixer(audio, platform::openSdlMixer());
+    app.state().get<platform::Browser>().open = platform::openWithDesktop;
 }
 
 }  // namespace
@@ -81,6 +109,10 @@ int runApp(const AppOptions& o) {
     // Where downloads and saved pictures go; services read these settings.
     if (settings.get("cacheDir").empty()) settings.set("cacheDir", cacheFolder(o.cacheDir, o.dataDir).string());
     if (settings.get("picturesDir").empty()) settings.set("picturesDir", picturesFolder().string());
+
+    auto assets = assetsFolder(o.assetsDir, nullptr);
+    settings.set("dataDir", dataDir.string());
+    settings.set("mediaFolder", mediaFolder(settings, assets).string());
 
     std::unique_ptr<ShopServer> embedded;
     if (settings.get("serverUrl").empty()) {
@@ -99,9 +131,9 @@ int runApp(const AppOptions& o) {
     platform::BehaviourRegistry registry;
     registerAllBehaviours(registry);
 
-    auto assets = assetsFolder(o.assetsDir, nullptr);
     spdlog::info("assets from {}", assets.string());
     platform::AppContext app({*stores->prefs, *transport, *reachability, settings, clock}, registry, assets);
+    wireMedia(app, o.headless);
 
     auto presenter = makePresenter(o, app);
     if (!presenter) return 1;

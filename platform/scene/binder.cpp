@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/media/audio_player.h"
 #include "platform/media/video_player.h"
 #include "platform/scene/behaviour.h"
 #include "platform/scene/node.h"
@@ -109,6 +110,7 @@ void Binder::field(const std::string& n, Animator*& o, Need d) { component(n, o,
 void Binder::field(const std::string& n, Slider*& o, Need d) { component(n, o, d, "slider"); }
 void Binder::field(const std::string& n, Toggle*& o, Need d) { component(n, o, d, "toggle"); }
 void Binder::field(const std::string& n, VideoPlayer*& o, Need d) { component(n, o, d, "video player"); }
+void Binder::field(const std::string& n, AudioPlayer*& o, Need d) { component(n, o, d, "audio player"); }
 
 void Binder::value(const std::string& name, std::string& out, Need need) {
     declared_.push_back(name);
@@ -144,6 +146,21 @@ void Binder::value(const std::string& name, int& out, Need need) {
     const nlohmann::json& v = (*s->fields)[name];
     if (v.is_number_integer()) out = v.get<int>();
     else errors_.push_back(s->where + "." + name + ": expected a whole number");
+}
+
+void Binder::value(const std::string& name, std::vector<std::string>& out, Need need) {
+    declared_.push_back(name);
+    const Source* s = given(name);
+    if (!s) {
+        if (need == Required) errors_.push_back(where_ + "." + name + ": not set in the scene file");
+        return;
+    }
+    const nlohmann::json& v = (*s->fields)[name];
+    bool ok = v.is_array();
+    if (ok)
+        for (auto& e : v) ok = ok && e.is_string();
+    if (ok) out = v.get<std::vector<std::string>>();
+    else errors_.push_back(s->where + "." + name + ": expected a list of texts");
 }
 
 void Binder::action(const std::string& name, std::function<void()> fn) {
