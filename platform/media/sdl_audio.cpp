@@ -3,6 +3,8 @@
 #include <SDL.h>
 #include <SDL_mixer.h>
 
+#include <set>
+
 #include <spdlog/spdlog.h>
 
 namespace platform {
@@ -20,8 +22,39 @@ public:
         return ch;
     }
 
+    // The global pause holds every channel; releasing it resumes only the channels their
+    // own voice has not paused.
+    void hold(bool on) {
+        held_ = on;
+        if (on) {
+            Mix_Pause(-1);
+            return;
+        }
+        Mix_Resume(-1);
+        for (int ch : ownPaused_) Mix_Pause(ch);
+    }
+    void play(int ch, Mix_Chunk* chunk) {
+        ownPaused_.erase(ch);
+        Mix_PlayChannel(ch, chunk, 0);
+        if (held_) Mix_Pause(ch);
+    }
+    void pause(int ch) {
+        ownPaused_.insert(ch);
+        Mix_Pause(ch);
+    }
+    void resume(int ch) {
+        ownPaused_.erase(ch);
+        if (!held_) Mix_Resume(ch);
+    }
+    void halt(int ch) {
+        ownPaused_.erase(ch);
+        Mix_HaltChannel(ch);
+    }
+
 private:
     int channels_ = 0;
+    bool held_ = false;
+    std::set<int> ownPaused_;
 };
 
 namespace {
@@ -30,22 +63,22 @@ class SdlVoice : public AudioBackend {
 public:
     SdlVoice(std::shared_ptr<SdlMixer> m) : mixer_(std::move(m)), channel_(mixer_->newChannel()) {}
     ~SdlVoice() override {
-        Mix_HaltChannel(channel_);
+        mixer_->halt(channel_);
         if (chunk_) Mix_FreeChunk(chunk_);
     }
     bool load(const std::string& path) override {
-        Mix_HaltChannel(channel_);
+        mixer_->halt(channel_);
         if (chunk_) Mix_FreeChunk(chunk_);
         chunk_ = Mix_LoadWAV(path.c_str());
         if (!chunk_) spdlog::warn("audio: cannot read {}: {}", path, Mix_GetError());
         return chunk_ != nullptr;
     }
     void play() override {
-        if (chunk_) Mix_PlayChannel(channel_, chunk_, 0);
+        if (chunk_) mixer_->play(channel_, chunk_);
     }
-    void pause() override { Mix_Pause(channel_); }
-    void resume() override { Mix_Resume(channel_); }
-    void stop() override { Mix_HaltChannel(channel_); }
+    void pause() override { mixer_->pause(channel_); }
+    void resume() override { mixer_->resume(channel_); }
+    void stop() override { mixer_->halt(channel_); }
     void setMuted(bool on) override { Mix_Volume(channel_, on ? 0 : MIX_MAX_VOLUME); }
     bool finished() const override { return !Mix_Playing(channel_); }
 
@@ -75,8 +108,7 @@ std::shared_ptr<SdlMixer> openSdlMixer() {
 void useMixer(AudioOutput& out, std::shared_ptr<SdlMixer> mixer) {
     if (!mixer) return;
     out.makeVoice = [mixer] { return std::make_unique<SdlVoice>(mixer); };
-    // Holding the device keeps each voice's own pause as it was.
-    out.pauseDevice = [](bool on) { SDL_PauseAudio(on ? 1 : 0); };
+    out.pauseDevice = [mixer](bool on) { mixer->hold(on); };
 }
 
 }  // namespace platform
