@@ -153,6 +153,19 @@ void Automation::start(AppContext& app, const Command& c) {
             app.pushPointer({PointerEvent::Kind::Up, 0, at});
             return answer({{"x", at.x}, {"y", at.y}});
         }
+        case Verb::Drag: {
+            if (!n->shown()) return fail(c.target + " is not shown");
+            auto layout = render::computeLayout(scene->root());
+            const render::PlacedNode* p = layout.find(n);
+            if (!p) return fail(c.target + " is not shown");
+            Vec2 from = p->center();
+            Vec2 to{from.x + c.dx, from.y + c.dy};
+            app.pushPointer({PointerEvent::Kind::Down, 0, from});
+            for (int k = 1; k <= 4; ++k)
+                app.pushPointer({PointerEvent::Kind::Move, 0, {from.x + (to.x - from.x) * k / 4, from.y + (to.y - from.y) * k / 4}});
+            app.pushPointer({PointerEvent::Kind::Up, 0, to});
+            return answer({{"x", to.x}, {"y", to.y}});
+        }
         case Verb::SetText: {
             if (auto* f = n->get<InputField>()) {
                 f->setText(c.text);

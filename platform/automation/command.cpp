@@ -1,5 +1,7 @@
 #include "platform/automation/command.h"
 
+#include <cmath>
+
 #include <charconv>
 #include <cstdlib>
 
@@ -43,6 +45,7 @@ bool needsTarget(Verb v) {
         case Verb::Done:
         case Verb::Get:
         case Verb::SetActive:
+        case Verb::Drag:
         case Verb::Screenshot: return true;
         default: return false;
     }
@@ -54,7 +57,7 @@ std::optional<Verb> verbOf(std::string_view w) {
         {"tap", Verb::Tap},         {"press", Verb::Press},     {"type", Verb::Type},
         {"settext", Verb::SetText}, {"done", Verb::Done},       {"back", Verb::Back},
         {"get", Verb::Get},         {"dump", Verb::Dump},       {"setactive", Verb::SetActive},
-        {"screenshot", Verb::Screenshot}, {"quit", Verb::Quit},
+        {"screenshot", Verb::Screenshot}, {"quit", Verb::Quit},     {"drag", Verb::Drag},
     };
     for (auto& [name, v] : verbs)
         if (name == w) return v;
@@ -123,6 +126,18 @@ Parsed parseCommand(std::string_view line) {
             return out;
         }
         c.active = c.text == "true";
+    }
+    if (*verb == Verb::Drag) {
+        // drag TARGET DX DY: from the target's centre by (DX, DY) canvas units.
+        std::string s(c.text);
+        char* end = nullptr;
+        double dx = std::strtod(s.c_str(), &end), dy = end && *end ? std::strtod(end, &end) : 0;
+        if (s.empty() || !end || *end != '\0' || !std::isfinite(dx) || !std::isfinite(dy)) {
+            out.error = "drag needs a target and DX DY";
+            return out;
+        }
+        c.dx = static_cast<float>(dx);
+        c.dy = static_cast<float>(dy);
     }
     if ((*verb == Verb::Tap || *verb == Verb::Done || *verb == Verb::Get) && !c.text.empty()) {
         out.error = std::string(word) + " takes only a target";

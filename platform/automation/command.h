@@ -6,7 +6,7 @@
 
 namespace platform::automation {
 
-enum class Verb { Scene, Frames, Wait, Tap, Press, Type, SetText, Done, Back, Get, Dump, SetActive, Screenshot, Quit };
+enum class Verb { Scene, Frames, Wait, Tap, Press, Type, SetText, Done, Back, Get, Dump, SetActive, Screenshot, Quit, Drag };
 
 struct Command {
     Verb verb = Verb::Scene;
@@ -16,6 +16,7 @@ struct Command {
     int frames = 0;
     double seconds = 0;
     bool active = false;
+    float dx = 0, dy = 0;  // drag: the move in canvas units
 };
 
 struct Parsed {

@@ -2,6 +2,9 @@
 
 #include <optional>
 
+#include "platform/media/audio_player.h"
+#include "platform/media/panorama_view.h"
+#include "platform/media/video_player.h"
 #include "platform/render/hit_test.h"
 #include "platform/scene/node.h"
 #include "platform/scene/ui.h"
@@ -60,6 +63,11 @@ nlohmann::json describeNode(const Node& n) {
     if (auto* img = n.get<Image>()) j["color"] = {img->color.r, img->color.g, img->color.b, img->color.a};
     else if (auto* txt = n.get<Text>()) j["color"] = {txt->color.r, txt->color.g, txt->color.b, txt->color.a};
     if (render::isTarget(n)) j["interactable"] = interactableNow(n);
+    if (auto* v = n.get<VideoPlayer>()) {
+        j["video"] = {{"playing", v->isPlaying()}, {"time", v->time()}, {"frames", v->framesShown()}};
+        if (auto* pv = v->panorama()) j["video"]["view"] = {pv->yaw(), pv->pitch()};
+    }
+    if (auto* a = n.get<AudioPlayer>()) j["audio"] = {{"playing", a->isPlaying()}, {"muted", a->muted()}};
     j["children"] = n.childCount();
     return j;
 }

@@ -108,7 +108,10 @@ void VideoPlayer::show() {
 void VideoPlayer::advance(double dt) {
     if (backend_) {
         backend_->setLoop(loop);
-        if (backend_->poll(frame_)) show();
+        if (backend_->poll(frame_)) {
+            ++framesShown_;
+            show();
+        }
         if (double d = backend_->duration(); d > 0) length = d;
         if (playing_ && ((!loop && backend_->atEnd()) || !backend_->error().empty())) {
             playing_ = false;

@@ -65,6 +65,8 @@ public:
 
     // The last decoded frame (null before the first, and without a decoder).
     const PicturePtr& frame() const { return frame_; }
+    // How many decoded frames have been shown so far.
+    long framesShown() const { return framesShown_; }
     // Shows a view into a 360-degree picture in place of the flat frame.
     void setPanorama(std::shared_ptr<PanoramaView> view);
     PanoramaView* panorama() const { return panorama_.get(); }
@@ -81,6 +83,7 @@ private:
     std::unique_ptr<VideoBackend> backend_;
     bool noBackend_ = false;
     PicturePtr frame_;
+    long framesShown_ = 0;
     std::shared_ptr<PanoramaView> panorama_;
 };
 
