@@ -14,7 +14,9 @@ x264=(-c:v libx264 -preset veryfast -crf 32 -pix_fmt yuv420p -g 24 -movflags +fa
 
 # The start-up intro and the looping loading clip (no sound).
 ff -f lavfi -i "gradients=s=480x270:d=3:speed=0.02:c0=0xfb6600:c1=0xffffff:r=24" "${x264[@]}" "$out/intro.mp4"
-ff -f lavfi -i "testsrc2=s=240x240:d=2:r=24" -vf "hue=s=0" "${x264[@]}" "$out/loading.mp4"
+ff -f lavfi -i "nullsrc=s=240x240:d=2:r=24" \
+   -vf "format=gray,geq=lum='if(between(hypot(X-120\,Y-120)\,70\,100)\, if(lt(mod(atan2(Y-120\,X-120)+PI+T*PI\,2*PI)\,1.6)\,255\,40)\, 255)'" \
+   "${x264[@]}" "$out/loading.mp4"
 
 # Landmark clips: a clock and a frame counter on every frame, so seeks show.
 clip() {  # name seconds
