@@ -107,6 +107,8 @@ TEST_F(Landmark, FileVideosTakeTheirFilesFromTheDataFolderAndTheSphereStartsLoop
     EXPECT_EQ(opened, (std::vector<std::string>{(data / "videos/2.mp4").string(), (data / "videos/vrvideos.mp4").string()}));
     auto* sphere = f.node("canvas/vr")->get<platform::VideoPlayer>();
     EXPECT_TRUE(sphere->isPlaying());
+    sphere->loop = false;  // whatever happens to the flag, the controller sets it again
+    f.frames(1);
     EXPECT_TRUE(sphere->loop);
     EXPECT_FALSE(clip().isPlaying());  // the flat clip waits for its play button
 }
@@ -139,6 +141,14 @@ TEST_F(Landmark, PlayPauseAndSeeks) {
     tap("video1", "pause");
     EXPECT_FALSE(clip().isPlaying());
     EXPECT_TRUE(shown("canvas/clip/playbutton"));
+
+    // A clip that ran to its end keeps the button hidden, and a pause then changes nothing.
+    tap("video1", "playy");
+    flat->atEnd = true;
+    f.frames(1);
+    EXPECT_FALSE(clip().isPlaying());
+    tap("video1", "pause");
+    EXPECT_FALSE(shown("canvas/clip/playbutton"));
 }
 
 TEST_F(Landmark, NarrationOperations) {
