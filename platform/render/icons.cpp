@@ -36,6 +36,18 @@ void heartPath(cairo_t* cr) {
     cairo_close_path(cr);
 }
 
+// A loudspeaker, filled, on the left half of the box.
+void speaker(cairo_t* cr) {
+    cairo_move_to(cr, 3, 9);
+    cairo_line_to(cr, 7, 9);
+    cairo_line_to(cr, 12, 4.5);
+    cairo_line_to(cr, 12, 19.5);
+    cairo_line_to(cr, 7, 15);
+    cairo_line_to(cr, 3, 15);
+    cairo_close_path(cr);
+    cairo_fill(cr);
+}
+
 const std::map<std::string, Draw, std::less<>>& icons() {
     static const std::map<std::string, Draw, std::less<>> table = {
         {"menu", [](cairo_t* cr) {
@@ -221,28 +233,14 @@ const std::map<std::string, Draw, std::less<>>& icons() {
              cairo_fill(cr);
          }},
         {"soundOn", [](cairo_t* cr) {
-             cairo_move_to(cr, 3, 9);
-             cairo_line_to(cr, 7, 9);
-             cairo_line_to(cr, 12, 4.5);
-             cairo_line_to(cr, 12, 19.5);
-             cairo_line_to(cr, 7, 15);
-             cairo_line_to(cr, 3, 15);
-             cairo_close_path(cr);
-             cairo_fill(cr);
+             speaker(cr);
              cairo_arc(cr, 12, 12, 5, -0.9, 0.9);
              stroke(cr);
              cairo_arc(cr, 12, 12, 8.5, -0.9, 0.9);
              stroke(cr);
          }},
         {"soundOff", [](cairo_t* cr) {
-             cairo_move_to(cr, 3, 9);
-             cairo_line_to(cr, 7, 9);
-             cairo_line_to(cr, 12, 4.5);
-             cairo_line_to(cr, 12, 19.5);
-             cairo_line_to(cr, 7, 15);
-             cairo_line_to(cr, 3, 15);
-             cairo_close_path(cr);
-             cairo_fill(cr);
+             speaker(cr);
              cairo_move_to(cr, 15.5, 9);
              cairo_line_to(cr, 21, 15);
              cairo_move_to(cr, 21, 9);

@@ -112,50 +112,48 @@ void Binder::field(const std::string& n, Toggle*& o, Need d) { component(n, o, d
 void Binder::field(const std::string& n, VideoPlayer*& o, Need d) { component(n, o, d, "video player"); }
 void Binder::field(const std::string& n, AudioPlayer*& o, Need d) { component(n, o, d, "audio player"); }
 
-void Binder::value(const std::string& name, std::string& out, Need need) {
+const nlohmann::json* Binder::valueOf(const std::string& name, Need need, const Source*& s) {
     declared_.push_back(name);
-    const Source* s = given(name);
+    s = given(name);
     if (!s) {
         if (need == Required) errors_.push_back(where_ + "." + name + ": not set in the scene file");
-        return;
+        return nullptr;
     }
-    const nlohmann::json& v = (*s->fields)[name];
+    return &(*s->fields)[name];
+}
+
+void Binder::value(const std::string& name, std::string& out, Need need) {
+    const Source* s = nullptr;
+    const nlohmann::json* found = valueOf(name, need, s);
+    if (!found) return;
+    const nlohmann::json& v = *found;
     if (v.is_string()) out = v.get<std::string>();
     else errors_.push_back(s->where + "." + name + ": expected a text");
 }
 
 void Binder::value(const std::string& name, float& out, Need need) {
-    declared_.push_back(name);
-    const Source* s = given(name);
-    if (!s) {
-        if (need == Required) errors_.push_back(where_ + "." + name + ": not set in the scene file");
-        return;
-    }
-    const nlohmann::json& v = (*s->fields)[name];
+    const Source* s = nullptr;
+    const nlohmann::json* found = valueOf(name, need, s);
+    if (!found) return;
+    const nlohmann::json& v = *found;
     if (v.is_number()) out = v.get<float>();
     else errors_.push_back(s->where + "." + name + ": expected a number");
 }
 
 void Binder::value(const std::string& name, int& out, Need need) {
-    declared_.push_back(name);
-    const Source* s = given(name);
-    if (!s) {
-        if (need == Required) errors_.push_back(where_ + "." + name + ": not set in the scene file");
-        return;
-    }
-    const nlohmann::json& v = (*s->fields)[name];
+    const Source* s = nullptr;
+    const nlohmann::json* found = valueOf(name, need, s);
+    if (!found) return;
+    const nlohmann::json& v = *found;
     if (v.is_number_integer()) out = v.get<int>();
     else errors_.push_back(s->where + "." + name + ": expected a whole number");
 }
 
 void Binder::value(const std::string& name, std::vector<std::string>& out, Need need) {
-    declared_.push_back(name);
-    const Source* s = given(name);
-    if (!s) {
-        if (need == Required) errors_.push_back(where_ + "." + name + ": not set in the scene file");
-        return;
-    }
-    const nlohmann::json& v = (*s->fields)[name];
+    const Source* s = nullptr;
+    const nlohmann::json* found = valueOf(name, need, s);
+    if (!found) return;
+    const nlohmann::json& v = *found;
     bool ok = v.is_array();
     if (ok)
         for (auto& e : v) ok = ok && e.is_string();

@@ -81,6 +81,8 @@ private:
     const Source* given(const std::string& name);
     Node* find(const Source& s, const std::string& path) const;
     Node* resolve(const std::string& name, Need need);
+    // Declares a value field; its JSON when the scene gives it (with `s` its source).
+    const nlohmann::json* valueOf(const std::string& name, Need need, const Source*& s);
     template <class T>
     void component(const std::string& name, T*& out, Need need, const char* what);
 
