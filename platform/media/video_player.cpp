@@ -30,9 +30,13 @@ void VideoPlayer::setSource(const std::string& path) {
     position_ = 0;
     if (auto* b = backend(); b && !clip.empty()) {
         b->pause();
-        b->open(clip.rfind("builtin:", 0) == 0
-                    ? node().scene()->app().state().get<MediaOutput>().builtinFolder + "/" + clip.substr(8) + ".mp4"
-                    : clip);
+        auto& app = node().scene()->app();
+        std::string path = clip;
+        if (clip.rfind("builtin:", 0) == 0)
+            path = app.state().get<MediaOutput>().builtinFolder + "/" + clip.substr(8) + ".mp4";
+        else if (clip.rfind("data:", 0) == 0)  // a file of the app's data folder
+            path = app.settings().get("dataDir") + "/" + clip.substr(5);
+        b->open(path);
         opened_ = true;
     }
 }

@@ -44,7 +44,9 @@ public:
     VideoPlayer();
     ~VideoPlayer() override;
 
-    std::string clip;          // file path, or "builtin:NAME"; empty: nothing to play
+    // A file path, "builtin:NAME" (a clip of the media folder) or "data:PATH" (a file of the
+    // data folder); empty: nothing to play.
+    std::string clip;
     double length = 0;         // seconds; the stand-in's length, the decoder's once known
     bool playOnAwake = false;
     bool loop = false;

@@ -151,6 +151,57 @@ TEST_F(Landmark, PlayPauseAndSeeks) {
     EXPECT_FALSE(shown("canvas/clip/playbutton"));
 }
 
+// The page's other players: the scene's own clip (`video`) and the second data-folder clip
+// (`video2`), each with its own names for play and pause.
+TEST_F(Landmark, TileWorkPageControls) {
+    recordDecoders();
+    ASSERT_TRUE(f.open("tilework"));
+    f.frames(1);
+    struct Case {
+        const char *cls, *node, *play, *pause;
+        std::string file;
+    };
+    const Case cases[] = {
+        {"video", "canvas/intro", "playy", "pause", (data / "videos/ruru.mp4").string()},
+        {"video2", "canvas/tiles", "downloadandplay2", "pause2", (data / "videos/3.mp4").string()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.cls);
+        auto* player = f.node(c.node)->get<platform::VideoPlayer>();
+        const std::string button = std::string(c.node) + "/playbutton";
+        tap(c.cls, c.pause);
+        EXPECT_TRUE(shown(button.c_str()));
+        tap(c.cls, c.play);
+        EXPECT_TRUE(player->isPlaying());
+        EXPECT_FALSE(shown(button.c_str()));
+        DecoderLog* log = nullptr;
+        for (auto& [k, d] : decoders)
+            if (!d.opened.empty() && d.opened.back() == c.file) log = &d;
+        ASSERT_NE(log, nullptr) << "no player opened " << c.file;
+        player->setTime(15.0);
+        tap(c.cls, "min5");
+        tap(c.cls, "forward");
+        EXPECT_EQ(log->seeks, (std::vector<double>{15.0, 5.0, 15.0}));
+        tap(c.cls, c.pause);
+        EXPECT_FALSE(player->isPlaying());
+        EXPECT_TRUE(shown(button.c_str()));
+    }
+
+    // The shorter narration stops rather than pauses.
+    auto& voice = *f.node("canvas/narration/voice")->get<platform::AudioPlayer>();
+    tap("audiotaher", "play");
+    EXPECT_TRUE(voice.isPlaying());
+    tap("audiotaher", "stop");
+    EXPECT_FALSE(voice.isPlaying());
+    EXPECT_FALSE(voice.isPaused());
+    tap("audiotaher", "unpause");
+    EXPECT_TRUE(voice.muted());
+    tap("audiotaher", "unmute");
+    EXPECT_FALSE(voice.muted());
+    tap("audiotaher", "soundcontrol");
+    EXPECT_TRUE(f.app->state().get<platform::AudioOutput>().globalPause());
+}
+
 TEST_F(Landmark, NarrationOperations) {
     ASSERT_TRUE(f.open("landmark"));
     f.frames(1);
