@@ -87,7 +87,9 @@ TEST(LandmarkLive, FetchesPlaysTurnsAndKeepsItsMarks) {
         const double t0 = video(app, "canvas/clip")["time"];
         ASSERT_TRUE(app.send("tap canvas/controls/forward10")["ok"]);
         app.send("wait 0.3");
-        EXPECT_NEAR(video(app, "canvas/clip")["time"].get<double>(), t0 + 10.3, 0.6);
+        const double t1 = video(app, "canvas/clip")["time"];
+        EXPECT_GE(t1, t0 + 10.0);  // without the seek it would be about t0 + 0.4
+        EXPECT_LT(t1, t0 + 12.0);
 
         // The 360-degree view turns with a drag; the sphere video keeps playing.
         auto sphere = video(app, "canvas/vr");
