@@ -2,8 +2,8 @@
 
 #include <spdlog/spdlog.h>
 
-#include "media/archive_unpacker.h"
 #include "media/media_files.h"
+#include "platform/archive/zip_reader.h"
 #include "platform/loop/app_context.h"
 #include "platform/scene/node.h"
 
@@ -141,13 +141,12 @@ void extract::start() {
         spdlog::info("no media archive to unpack");
         return;
     }
-    auto& unpacker = app().state().get<ArchiveUnpacker>();
-    if (!unpacker.unpack) {
-        spdlog::warn("no archive reader: {} stays packed", top.string());
-        return;
-    }
-    if (auto err = unpacker.unpack(top, dataFolder(app())); !err.empty())
+    // Entries that would land outside the data folder, links and oversized archives are
+    // refused; a refusal takes back what this unpacking wrote.
+    if (auto err = platform::archive::extractArchiveFile(top, dataFolder(app())); !err.empty())
         spdlog::error("cannot unpack {}: {}", top.string(), err);
+    else
+        spdlog::info("unpacked {}", top.string());
 }
 
 }  // namespace shop

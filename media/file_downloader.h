@@ -51,7 +51,7 @@ private:
     platform::Task copyAll();
 };
 
-// Unpacks the media archive into the data folder through the app's archive reader.
+// Unpacks the media archive into the data folder.
 class extract : public platform::Behaviour {
 public:
     void start() override;

@@ -4,7 +4,7 @@
 
 #include "platform/loop/app_context.h"
 #include "platform/scene/node.h"
-#include "platform/util/browser.h"
+#include "platform/links/browser.h"
 
 namespace shop {
 
@@ -25,9 +25,7 @@ void te::lo(const std::string& namee) { app().scenes().openInBackground(namee); 
 
 void te::location() {
     const std::string address = app().settings().get("landmarkMapUrl");
-    auto& browser = app().state().get<platform::Browser>();
-    if (browser.open) browser.open(address);
-    else spdlog::info("no browser to open {}", address);
+    platform::browserOf(app()).open(address);
 }
 
 void te::iam() {

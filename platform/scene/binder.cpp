@@ -112,53 +112,40 @@ void Binder::field(const std::string& n, Toggle*& o, Need d) { component(n, o, d
 void Binder::field(const std::string& n, VideoPlayer*& o, Need d) { component(n, o, d, "video player"); }
 void Binder::field(const std::string& n, AudioPlayer*& o, Need d) { component(n, o, d, "audio player"); }
 
-const nlohmann::json* Binder::valueOf(const std::string& name, Need need, const Source*& s) {
+// A plain value of the kind `fits` accepts, or the error `kind` names.
+template <class T, class Fits>
+void Binder::plainValue(const std::string& name, T& out, Need need, Fits fits, const char* kind) {
     declared_.push_back(name);
-    s = given(name);
+    const Source* s = given(name);
     if (!s) {
         if (need == Required) errors_.push_back(where_ + "." + name + ": not set in the scene file");
-        return nullptr;
+        return;
     }
-    return &(*s->fields)[name];
+    const nlohmann::json& v = (*s->fields)[name];
+    if (fits(v)) out = v.get<T>();
+    else errors_.push_back(s->where + "." + name + ": expected " + kind);
 }
 
 void Binder::value(const std::string& name, std::string& out, Need need) {
-    const Source* s = nullptr;
-    const nlohmann::json* found = valueOf(name, need, s);
-    if (!found) return;
-    const nlohmann::json& v = *found;
-    if (v.is_string()) out = v.get<std::string>();
-    else errors_.push_back(s->where + "." + name + ": expected a text");
+    plainValue(name, out, need, [](const nlohmann::json& v) { return v.is_string(); }, "a text");
 }
 
 void Binder::value(const std::string& name, float& out, Need need) {
-    const Source* s = nullptr;
-    const nlohmann::json* found = valueOf(name, need, s);
-    if (!found) return;
-    const nlohmann::json& v = *found;
-    if (v.is_number()) out = v.get<float>();
-    else errors_.push_back(s->where + "." + name + ": expected a number");
+    plainValue(name, out, need, [](const nlohmann::json& v) { return v.is_number(); }, "a number");
 }
 
 void Binder::value(const std::string& name, int& out, Need need) {
-    const Source* s = nullptr;
-    const nlohmann::json* found = valueOf(name, need, s);
-    if (!found) return;
-    const nlohmann::json& v = *found;
-    if (v.is_number_integer()) out = v.get<int>();
-    else errors_.push_back(s->where + "." + name + ": expected a whole number");
+    plainValue(name, out, need, [](const nlohmann::json& v) { return v.is_number_integer(); }, "a whole number");
+}
+
+void Binder::value(const std::string& name, bool& out, Need need) {
+    plainValue(name, out, need, [](const nlohmann::json& v) { return v.is_boolean(); }, "true or false");
 }
 
 void Binder::value(const std::string& name, std::vector<std::string>& out, Need need) {
-    const Source* s = nullptr;
-    const nlohmann::json* found = valueOf(name, need, s);
-    if (!found) return;
-    const nlohmann::json& v = *found;
-    bool ok = v.is_array();
-    if (ok)
-        for (auto& e : v) ok = ok && e.is_string();
-    if (ok) out = v.get<std::vector<std::string>>();
-    else errors_.push_back(s->where + "." + name + ": expected a list of texts");
+    plainValue(name, out, need, [](const nlohmann::json& v) {
+        return v.is_array() && std::all_of(v.begin(), v.end(), [](const nlohmann::json& e) { return e.is_string(); });
+    }, "a list of texts");
 }
 
 void Binder::action(const std::string& name, std::function<void()> fn) {

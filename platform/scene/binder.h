@@ -59,6 +59,7 @@ public:
     void value(const std::string& name, std::string& out, Need need = Optional);
     void value(const std::string& name, float& out, Need need = Optional);
     void value(const std::string& name, int& out, Need need = Optional);
+    void value(const std::string& name, bool& out, Need need = Optional);
     void value(const std::string& name, std::vector<std::string>& out, Need need = Optional);
 
     void action(const std::string& name, std::function<void()> fn);
@@ -79,10 +80,10 @@ private:
     };
     // The source that gives a field, or null (with an error when it is given twice).
     const Source* given(const std::string& name);
+    template <class T, class Fits>
+    void plainValue(const std::string& name, T& out, Need need, Fits fits, const char* kind);
     Node* find(const Source& s, const std::string& path) const;
     Node* resolve(const std::string& name, Need need);
-    // Declares a value field; its JSON when the scene gives it (with `s` its source).
-    const nlohmann::json* valueOf(const std::string& name, Need need, const Source*& s);
     template <class T>
     void component(const std::string& name, T*& out, Need need, const char* what);
 

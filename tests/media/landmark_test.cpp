@@ -11,7 +11,7 @@
 #include "platform/media/video_player.h"
 #include "platform/scene/behaviour.h"
 #include "platform/scene/ui.h"
-#include "platform/util/browser.h"
+#include "platform/links/browser.h"
 #include "tests/support/app_fixture.h"
 
 namespace fs = std::filesystem;
@@ -63,7 +63,6 @@ struct Landmark : ::testing::Test {
     testing_support::AppFixture f;
     fs::path data;
     std::map<std::string, DecoderLog> decoders;  // by the node path of their player
-    std::vector<std::string> browsed;
 
     void SetUp() override {
         data = fs::temp_directory_path() / ("landmark-" + std::to_string(::getpid()) + "-" +
@@ -72,7 +71,7 @@ struct Landmark : ::testing::Test {
         fs::create_directories(data);
         f.settings.set("dataDir", data.string());
         f.settings.set("webHost", "https://media.test/");
-        f.app->state().get<platform::Browser>().open = [this](const std::string& a) { browsed.push_back(a); };
+        platform::installBrowser(*f.app, std::make_unique<platform::RecordingBrowser>());
     }
     void TearDown() override { fs::remove_all(data); }
 
@@ -422,7 +421,7 @@ TEST_F(Landmark, SceneMovesMapAndImage) {
     ASSERT_TRUE(f.open("landmark"));
     f.frames(1);
     tap("te", "location");
-    EXPECT_EQ(browsed, (std::vector<std::string>{f.settings.get("landmarkMapUrl")}));
+    EXPECT_EQ(platform::browserOf(*f.app).opened(), (std::vector<std::string>{f.settings.get("landmarkMapUrl")}));
 
     tap("te", "iam");
     tap("te", "iam");
