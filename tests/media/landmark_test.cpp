@@ -7,6 +7,7 @@
 #include <iterator>
 
 #include "media/markers.h"
+#include "tests/archive/zip_maker.h"
 #include "platform/media/audio_player.h"
 #include "platform/media/video_player.h"
 #include "platform/scene/behaviour.h"
@@ -415,6 +416,40 @@ TEST_F(Landmark, TrackingDataIsCopiedFromThePackagedMedia) {
     f.frames(8);
     for (const char* n : names) EXPECT_EQ(readFile(data / "Vuforia" / n), std::string("data of ") + n) << n;
     EXPECT_FALSE(fs::exists(data / "Vuforia/saqakhaneh.xml"));  // missing source: skipped, the rest went on
+}
+
+// The media archive is unpacked into the data folder at scene start, keeping its folders;
+// entries that would land elsewhere make the whole archive refused.
+TEST_F(Landmark, MediaArchiveIsUnpackedSafely) {
+    using testing_support::ZipItem;
+    struct Case {
+        const char* name;
+        std::vector<ZipItem> items;
+        bool unpacked;
+    };
+    const Case cases[] = {
+        {"folders kept", {{"monar/text/title.txt", "t"}, {"monar/loop.mp4", "v"}}, true},
+        {"parent segment", {{"monar/ok.txt", "t"}, {"../outside.txt", "x"}}, false},
+        {"absolute", {{"monar/ok.txt", "t"}, {"/tmp/outside.txt", "x"}}, false},
+        {"backslash", {{"monar/ok.txt", "t"}, {"monar\\evil.txt", "x"}}, false},
+        {"link", {{"monar/ok.txt", "t"}, {"monar/link", "/etc/passwd", false, 0120777}}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(data / "monar");
+        writeFile(data / "monar.zip", testing_support::makeZipArchive(c.items));
+        ASSERT_TRUE(f.open("downloads"));
+        f.frames(1);
+        EXPECT_EQ(fs::exists(data / "monar/ok.txt") || fs::exists(data / "monar/text/title.txt"), c.unpacked);
+        EXPECT_FALSE(fs::exists(data.parent_path() / "outside.txt"));
+        EXPECT_FALSE(fs::exists(data / "monar/link"));
+    }
+    // Unpacking again replaces what an earlier run left.
+    writeFile(data / "monar.zip", testing_support::makeZipArchive({{"monar/text/title.txt", "new"}}));
+    writeFile(data / "monar/text/title.txt", "old");
+    ASSERT_TRUE(f.open("downloads"));
+    f.frames(1);
+    EXPECT_EQ(readFile(data / "monar/text/title.txt"), "new");
 }
 
 TEST_F(Landmark, SceneMovesMapAndImage) {
