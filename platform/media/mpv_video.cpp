@@ -65,6 +65,7 @@ public:
     void open(const std::string& path) override {
         if (!render_) return;
         error_.clear();
+        path_ = path;
         eof_ = false;
         duration_ = 0;
         const char* cmd[] = {"loadfile", path.c_str(), "replace", nullptr};
@@ -103,7 +104,7 @@ public:
                 auto* end = static_cast<mpv_event_end_file*>(e->data);
                 if (end->reason == MPV_END_FILE_REASON_ERROR) {
                     error_ = mpv_error_string(end->error);
-                    spdlog::warn("video: {}", error_);
+                    spdlog::warn("video {}: {}", path_, error_);
                 }
             } else if (e->event_id == MPV_EVENT_PROPERTY_CHANGE) {
                 auto* p = static_cast<mpv_event_property*>(e->data);
@@ -157,6 +158,7 @@ private:
     mpv_render_context* render_ = nullptr;
     std::atomic<bool> wake_{false};
     std::string error_;
+    std::string path_;
     bool eof_ = false;
     bool loop_ = false;
     double duration_ = 0;
