@@ -97,6 +97,7 @@ void AppContext::frame() {
     pendingKeys_.clear();
     input_.backPressed = std::any_of(keys.begin(), keys.end(), [](auto& k) { return k.kind == KeyEvent::Kind::Back; });
     input_.pointers = pointers;
+    input_.keys = keys;
     for (auto& p : pointers) {
         if (p.finger < 0 || p.finger > 1) continue;
         if (p.kind == PointerEvent::Kind::Down) input_.touchCount = std::min(2, input_.touchCount + 1);
