@@ -5,6 +5,7 @@
 
 #include <spdlog/spdlog.h>
 
+#include "app/spatial_commands.h"
 #include "platform/automation/automation.h"
 #include "platform/automation/line_source.h"
 #include "platform/desktop/front_end.h"
@@ -30,6 +31,12 @@ public:
                     std::fflush(stdout);
                 },
                 &front_.renderer());
+            automation_->setScreenshotWriter([this](const std::string& path, int& w, int& h) {
+                w = front_.frame().width();
+                h = front_.frame().height();
+                return front_.writeScreenshot(path);
+            });
+            addSpatialCommands(*automation_);
         }
     }
 
@@ -47,10 +54,8 @@ public:
 
     void finish() override {
         if (screenshot_.empty()) return;
-        auto* scene = app_.scene();
-        if (!scene) return;
-        front_.renderer().render(*scene);
-        if (!front_.renderer().writePng(screenshot_)) {
+        if (!app_.scene()) return;
+        if (!front_.writeScreenshot(screenshot_)) {
             spdlog::error("cannot write the screenshot {}", screenshot_);
             code_ = 1;
         }

@@ -86,26 +86,27 @@ bool DesktopWindow::pump(std::vector<PointerEvent>& pointers, std::vector<KeyEve
     return open;
 }
 
-void DesktopWindow::present(const render::Renderer& r) {
-    if (!texture_ || textureW_ != r.width() || textureH_ != r.height()) {
+void DesktopWindow::present(const render::Renderer& r) { present(r.pixels(), r.stride(), r.width(), r.height()); }
+
+void DesktopWindow::present(const std::uint8_t* src, int stride, int w, int h) {
+    if (!texture_ || textureW_ != w || textureH_ != h) {
         if (texture_) SDL_DestroyTexture(texture_);
-        texture_ = SDL_CreateTexture(sdl_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, r.width(), r.height());
+        texture_ = SDL_CreateTexture(sdl_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, w, h);
         if (!texture_) {
             spdlog::warn("window: no texture: {}", SDL_GetError());
             return;
         }
         SDL_SetTextureBlendMode(texture_, SDL_BLENDMODE_NONE);
-        textureW_ = r.width();
-        textureH_ = r.height();
+        textureW_ = w;
+        textureH_ = h;
     }
     void* dst = nullptr;
     int pitch = 0;
     if (SDL_LockTexture(texture_, nullptr, &dst, &pitch) == 0) {
-        const std::uint8_t* src = r.pixels();
         std::size_t row = static_cast<std::size_t>(textureW_) * 4;
         for (int y = 0; y < textureH_; ++y)
             std::memcpy(static_cast<std::uint8_t*>(dst) + static_cast<std::ptrdiff_t>(y) * pitch,
-                        src + static_cast<std::ptrdiff_t>(y) * r.stride(), row);
+                        src + static_cast<std::ptrdiff_t>(y) * stride, row);
         SDL_UnlockTexture(texture_);
     }
     SDL_RenderClear(sdl_);

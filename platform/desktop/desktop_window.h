@@ -37,6 +37,8 @@ public:
 
     // Shows the renderer's last frame, letterboxed by the renderer itself.
     void present(const render::Renderer& renderer);
+    // Shows w x h pixels of ARGB32 rows `stride` bytes apart.
+    void present(const std::uint8_t* pixels, int stride, int w, int h);
     // The window was uncovered or resized and wants the frame shown again.
     bool needsPresent() const { return needsPresent_; }
 

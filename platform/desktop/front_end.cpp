@@ -2,8 +2,10 @@
 
 #include <thread>
 
+#include "platform/gfx/frame_grab.h"
 #include "platform/loop/app_context.h"
 #include "platform/render/app_binding.h"
+#include "platform/scene/scene.h"
 
 namespace platform::desktop {
 
@@ -11,8 +13,27 @@ FrontEnd::FrontEnd(AppContext& app, bool headless, int width, int height)
     : app_(app), window_(headless ? nullptr : DesktopWindow::open(width, height)), renderer_(width, height) {
     if (window_) renderer_.setOutputSize(window_->outputWidth(), window_->outputHeight());
     render::attachToApp(app_, router_, renderer_, [this](bool redrawn) {
-        if (window_ && (redrawn || window_->needsPresent())) window_->present(renderer_);
+        // A 3D view in the scene is composed beneath the interface the renderer just drew.
+        Scene* scene = app_.scene();
+        if (scene && (gfx::mainView(*scene) || frame_.composed())) redrawn = frame_.render(*scene, redrawn) || redrawn;
+        if (window_ && (redrawn || window_->needsPresent()))
+            window_->present(frame_.pixels(), frame_.stride(), frame_.width(), frame_.height());
     });
+    app_.state().get<gfx::FrameGrab>().read = [this](gfx::RgbImage& out) {
+        Scene* scene = app_.scene();
+        if (!scene) return false;
+        frame_.render(*scene);
+        return frame_.readRgb(out);
+    };
+}
+
+FrontEnd::~FrontEnd() { app_.state().get<gfx::FrameGrab>().read = nullptr; }
+
+bool FrontEnd::writeScreenshot(const std::string& path) {
+    Scene* scene = app_.scene();
+    if (!scene) return false;
+    frame_.render(*scene);
+    return frame_.writePng(path);
 }
 
 bool FrontEnd::beforeFrame() {
@@ -23,9 +44,11 @@ bool FrontEnd::beforeFrame() {
         for (auto& p : pointers_) app_.pushPointer(p);
         for (auto& k : keys_) app_.pushKey(std::move(k));
         renderer_.setOutputSize(window_->outputWidth(), window_->outputHeight());
+        app_.state().get<gfx::ScreenInfo>() = frame_.screen();
         window_->waitForNextFrame();
         return true;
     }
+    app_.state().get<gfx::ScreenInfo>() = frame_.screen();
     // Headless: the same pace, so timers and animations look as they would on screen.
     auto now = std::chrono::steady_clock::now();
     if (nextFrame_ > now) std::this_thread::sleep_until(nextFrame_);

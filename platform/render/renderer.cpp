@@ -67,7 +67,8 @@ bool Renderer::render(const Node& root, std::uint64_t revision) {
     Rect v = viewport();
     cairo_rectangle(cr, v.x, v.y, v.w, v.h);
     cairo_clip(cr);
-    cairo_set_source_rgb(cr, 1, 1, 1);
+    if (transparentCanvas_) cairo_set_source_rgba(cr, 0, 0, 0, 0);
+    else cairo_set_source_rgb(cr, 1, 1, 1);
     cairo_paint(cr);
     cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
     cairo_translate(cr, v.x, v.y);

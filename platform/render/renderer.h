@@ -52,6 +52,11 @@ public:
     const LayoutResult& layout() const { return layout_; }
 
     void setDefaultFont(std::string family);
+    // Leaves the canvas transparent in place of white, for a 3D view composed beneath.
+    void setTransparentCanvas(bool on) {
+        if (on != transparentCanvas_) valid_ = false;
+        transparentCanvas_ = on;
+    }
     TextCache& texts() { return texts_; }
     PictureCache& pictures() { return pictures_; }
 
@@ -63,6 +68,7 @@ private:
     Painter painter_{texts_, pictures_};
     LayoutResult layout_;
     bool valid_ = false;
+    bool transparentCanvas_ = false;
     const void* lastRoot_ = nullptr;
     std::uint64_t lastRevision_ = 0;
 };

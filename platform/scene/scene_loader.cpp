@@ -360,6 +360,14 @@ std::unique_ptr<Node> SceneLoader::build(Scene& scene, const json& raw, const st
         v.playOnAwake = flag(*it, "playOnAwake", false);
         v.loop = flag(*it, "loop", false);
     }
+    for (auto& [key, read] : app_.registry().componentReaders())
+        if (auto it = j.find(key); it != j.end()) {
+            try {
+                read(*node, *it, app_.assetsDir());
+            } catch (const std::exception& ex) {
+                throw LoadError(here + ": " + key + ": " + ex.what());
+            }
+        }
     if (auto it = j.find("behaviours"); it != j.end()) {
         if (!it->is_array()) throw LoadError(here + ": \"behaviours\" must be a list");
         for (auto& bj : *it) {

@@ -1,0 +1,228 @@
+#include "platform/gfx/frame_composer.h"
+
+#include <cstring>
+
+#include <glm/gtc/type_ptr.hpp>
+#include <spdlog/spdlog.h>
+
+#include "platform/gfx/spatial.h"
+#include "platform/gfx/view_renderer.h"
+#include "platform/scene/node.h"
+
+namespace platform::gfx {
+
+namespace {
+
+const char* kQuadVs = R"(#version 300 es
+layout(location = 0) in vec2 aPos;
+uniform vec4 uRect;   // x, y, w, h in clip space
+uniform int uFlip;
+out vec2 vUv;
+void main() {
+    vUv = vec2(aPos.x, uFlip == 1 ? 1.0 - aPos.y : aPos.y);
+    gl_Position = vec4(uRect.x + aPos.x * uRect.z, uRect.y + aPos.y * uRect.w, 0.0, 1.0);
+}
+)";
+
+// The interface arrives as Cairo's bytes (B, G, R, A in memory), uploaded as RGBA.
+const char* kQuadFs = R"(#version 300 es
+precision mediump float;
+in vec2 vUv;
+uniform sampler2D uTex;
+uniform int uSwizzle;
+out vec4 outColor;
+void main() {
+    vec4 c = texture(uTex, vUv);
+    outColor = uSwizzle == 1 ? c.bgra : c;
+}
+)";
+
+// Everything the view shows that can move, so an unchanged view is not drawn again.
+void signature(const View3D& v, const Node& root, const int vp[4], std::vector<float>& out) {
+    out.clear();
+    out.insert(out.end(), {v.cameraPosition.x, v.cameraPosition.y, v.cameraPosition.z, v.yaw, v.pitch, v.fovY,
+                           float(v.backdropRevision), float(vp[2]), float(vp[3]), float(v.samples)});
+    std::vector<const Node*> stack{&root};
+    while (!stack.empty()) {
+        const Node* n = stack.back();
+        stack.pop_back();
+        if (!n->activeSelf()) continue;
+        if (auto* m = n->get<Model>()) {
+            glm::mat4 w = worldMatrix(*n);
+            out.insert(out.end(), glm::value_ptr(w), glm::value_ptr(w) + 16);
+            out.push_back(float(reinterpret_cast<std::uintptr_t>(m->data.get()) & 0xffffff));
+            for (auto& [k, t] : m->textures) out.push_back(float(std::hash<std::string>{}(k + "=" + t) & 0xffffff));
+            for (auto& [k, t] : m->tints) out.insert(out.end(), {t.r, t.g, t.b, t.a});
+        }
+        for (auto& ch : n->children()) stack.push_back(ch.get());
+    }
+}
+
+}  // namespace
+
+std::unique_ptr<FrameComposer> FrameComposer::headless(std::string& error) {
+    std::unique_ptr<FrameComposer> c(new FrameComposer());
+    c->context_ = GlContext::headless(error);
+    if (!c->context_) return nullptr;
+    if (!c->init()) {
+        error = "the 3D shaders did not build";
+        return nullptr;
+    }
+    return c;
+}
+
+FrameComposer::~FrameComposer() {
+    if (context_) context_->makeCurrent();  // GL names are freed in this context
+}
+
+bool FrameComposer::init() {
+    view_ = std::make_unique<ViewRenderer>();
+    quad_ = Program(buildProgram(kQuadVs, kQuadFs, "compose"));
+    if (!view_->ok() || !quad_) return false;
+    uFlip_ = glGetUniformLocation(quad_.get(), "uFlip");
+    uSwizzle_ = glGetUniformLocation(quad_.get(), "uSwizzle");
+    uRect_ = glGetUniformLocation(quad_.get(), "uRect");
+    const float quad[] = {0, 0, 1, 0, 1, 1, 0, 0, 1, 1, 0, 1};
+    vao_ = makeName<VertexArray>(glGenVertexArrays);
+    glBindVertexArray(vao_.get());
+    vbo_ = makeName<Buffer>(glGenBuffers);
+    glBindBuffer(GL_ARRAY_BUFFER, vbo_.get());
+    glBufferData(GL_ARRAY_BUFFER, sizeof quad, quad, GL_STATIC_DRAW);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 2 * sizeof(float), nullptr);
+    glBindVertexArray(0);
+    return true;
+}
+
+void FrameComposer::resizeTarget(int w, int h) {
+    if (target_ && w == width_ && h == height_) return;
+    width_ = w;
+    height_ = h;
+    targetTex_ = makeName<Texture>(glGenTextures);
+    glBindTexture(GL_TEXTURE_2D, targetTex_.get());
+    glTexStorage2D(GL_TEXTURE_2D, 1, GL_RGBA8, w, h);
+    target_ = makeName<Framebuffer>(glGenFramebuffers);
+    glBindFramebuffer(GL_FRAMEBUFFER, target_.get());
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, targetTex_.get(), 0);
+    if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE)
+        spdlog::error("gfx: the frame target of {}x{} is incomplete", w, h);
+    lastSignature_.clear();
+}
+
+bool FrameComposer::compose(const View3D* view, const Node* viewRoot, const int vp[4], const Interface& ui, int w,
+                            int h) {
+    if (w <= 0 || h <= 0 || !context_->makeCurrent()) return false;
+    bool resized = !target_ || w != width_ || h != height_;
+    resizeTarget(w, h);
+
+    bool viewChanged = false;
+    if (view && viewRoot) {
+        std::vector<float> sig;
+        signature(*view, *viewRoot, vp, sig);
+        if (resized || !hadView_ || sig != lastSignature_) {
+            view_->draw(*view, *viewRoot, vp[2], vp[3]);
+            lastSignature_ = std::move(sig);
+            viewChanged = true;
+            ++counters_.viewDraws;
+        }
+    } else if (hadView_) {
+        viewChanged = true;
+        lastSignature_.clear();
+    }
+    hadView_ = view && viewRoot;
+
+    bool uiChanged = ui.pixels && (ui.changed || resized || uiW_ != w || uiH_ != h);
+    if (uiChanged) {
+        if (!uiTex_ || uiW_ != w || uiH_ != h) {
+            uiTex_ = makeName<Texture>(glGenTextures);
+            glBindTexture(GL_TEXTURE_2D, uiTex_.get());
+            glTexStorage2D(GL_TEXTURE_2D, 1, GL_RGBA8, w, h);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+            uiW_ = w;
+            uiH_ = h;
+        }
+        glBindTexture(GL_TEXTURE_2D, uiTex_.get());
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+        glPixelStorei(GL_UNPACK_ROW_LENGTH, ui.stride / 4);
+        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, ui.pixels);
+        glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+        ++counters_.interfaceUploads;
+    }
+    if (!viewChanged && !uiChanged && !resized) return false;
+
+    glBindFramebuffer(GL_FRAMEBUFFER, target_.get());
+    glViewport(0, 0, w, h);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_CULL_FACE);
+    glClearColor(1, 1, 1, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glUseProgram(quad_.get());
+    glUniform1i(glGetUniformLocation(quad_.get(), "uTex"), 0);
+    glActiveTexture(GL_TEXTURE0);
+    glBindVertexArray(vao_.get());
+    auto rect = [&](float x, float y, float rw, float rh) {
+        // Pixels from the top left to clip space.
+        glUniform4f(uRect_, 2 * x / w - 1, 1 - 2 * (y + rh) / h, 2 * rw / w, 2 * rh / h);
+    };
+    if (hadView_) {
+        glDisable(GL_BLEND);
+        glBindTexture(GL_TEXTURE_2D, view_->texture());
+        glUniform1i(uFlip_, 0);
+        glUniform1i(uSwizzle_, 0);
+        rect(float(vp[0]), float(vp[1]), float(vp[2]), float(vp[3]));
+        glDrawArrays(GL_TRIANGLES, 0, 6);
+    }
+    if (uiTex_) {
+        glEnable(GL_BLEND);
+        glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);  // Cairo's pixels are premultiplied
+        glBindTexture(GL_TEXTURE_2D, uiTex_.get());
+        glUniform1i(uFlip_, 1);
+        glUniform1i(uSwizzle_, 1);
+        rect(0, 0, float(w), float(h));
+        glDrawArrays(GL_TRIANGLES, 0, 6);
+        glDisable(GL_BLEND);
+    }
+    glBindVertexArray(0);
+    ++counters_.composes;
+    return true;
+}
+
+bool FrameComposer::read(std::vector<std::uint8_t>& out, GLenum format, int channels) {
+    if (!target_ || !context_->makeCurrent()) return false;
+    std::vector<std::uint8_t> rgba(std::size_t(width_) * height_ * 4);
+    glBindFramebuffer(GL_FRAMEBUFFER, target_.get());
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, width_, height_, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+    (void)format;
+    out.resize(std::size_t(width_) * height_ * channels);
+    // GL rows run from the bottom up; the picture's rows run from the top down.
+    for (int y = 0; y < height_; ++y) {
+        const std::uint8_t* src = &rgba[std::size_t(height_ - 1 - y) * width_ * 4];
+        std::uint8_t* dst = &out[std::size_t(y) * width_ * channels];
+        if (channels == 4) {
+            std::memcpy(dst, src, std::size_t(width_) * 4);
+        } else {
+            for (int x = 0; x < width_; ++x) {
+                dst[x * 3] = src[x * 4];
+                dst[x * 3 + 1] = src[x * 4 + 1];
+                dst[x * 3 + 2] = src[x * 4 + 2];
+            }
+        }
+    }
+    return true;
+}
+
+bool FrameComposer::readRgb(std::vector<std::uint8_t>& out) { return read(out, GL_RGB, 3); }
+bool FrameComposer::readRgba(std::vector<std::uint8_t>& out) { return read(out, GL_RGBA, 4); }
+
+bool FrameComposer::readArgb(std::vector<std::uint32_t>& out) {
+    std::vector<std::uint8_t> rgba;
+    if (!readRgba(rgba)) return false;
+    out.resize(std::size_t(width_) * height_);
+    for (std::size_t i = 0; i < out.size(); ++i)
+        out[i] = 0xff000000u | std::uint32_t(rgba[i * 4]) << 16 | std::uint32_t(rgba[i * 4 + 1]) << 8 | rgba[i * 4 + 2];
+    return true;
+}
+
+}  // namespace platform::gfx

@@ -1,0 +1,55 @@
+#pragma once
+// The frame of a scene: its interface from the Cairo renderer and, when the scene holds a
+// shown 3D view, that view composed beneath it in GL. Scenes without a view cost nothing
+// extra; the GL context is made when the first view shows up.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/gfx/frame_grab.h"
+#include "platform/gfx/spatial.h"
+
+namespace platform {
+class Scene;
+}
+namespace platform::render {
+class Renderer;
+}
+
+namespace platform::gfx {
+
+class FrameComposer;
+
+class SceneFrame {
+public:
+    explicit SceneFrame(render::Renderer& ui);
+    ~SceneFrame();
+
+    // Draws what changed; true when the frame's pixels did. `uiDrawn`: the renderer has
+    // just drawn a new interface for this frame already.
+    bool render(Scene& scene, bool uiDrawn = false);
+    // The last frame has a 3D view in it (its pixels are then the composed ones).
+    bool composed() const { return composedLast_; }
+
+    // The last frame in the renderer's layout (ARGB32 rows, native endian).
+    const std::uint8_t* pixels();
+    int stride();
+    int width() const;
+    int height() const;
+    bool writePng(const std::string& path);
+    bool readRgb(RgbImage& out);
+
+    FrameComposer* composer() { return composer_.get(); }
+    ScreenInfo screen() const;
+
+private:
+    render::Renderer& ui_;
+    std::unique_ptr<FrameComposer> composer_;
+    bool composerFailed_ = false;
+    bool composedLast_ = false;
+    bool readBack_ = false;
+    std::vector<std::uint32_t> argb_;
+};
+
+}  // namespace platform::gfx

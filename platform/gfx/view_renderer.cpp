@@ -1,0 +1,386 @@
+#include "platform/gfx/view_renderer.h"
+
+#include <algorithm>
+#include <array>
+
+#include <glm/gtc/matrix_transform.hpp>
+#include <glm/gtc/type_ptr.hpp>
+#include <spdlog/spdlog.h>
+
+#include "platform/gfx/model_data.h"
+#include "platform/scene/node.h"
+
+namespace platform::gfx {
+
+namespace {
+
+const char* kLitVs = R"(#version 300 es
+layout(location = 0) in vec3 aPos;
+layout(location = 1) in vec3 aNormal;
+layout(location = 2) in vec2 aUv;
+uniform mat4 uModel;
+uniform mat3 uNormal;
+uniform mat4 uViewProj;
+out vec3 vWorld;
+out vec3 vNormal;
+out vec2 vUv;
+void main() {
+    vec4 w = uModel * vec4(aPos, 1.0);
+    vWorld = w.xyz;
+    vNormal = uNormal * aNormal;
+    vUv = aUv;
+    gl_Position = uViewProj * w;
+}
+)";
+
+// Lighting in linear light; textures are sRGB and decoded by the sampler; the result is
+// encoded back to sRGB here because the targets are plain RGBA8.
+const char* kLitFs = R"(#version 300 es
+precision highp float;
+in vec3 vWorld;
+in vec3 vNormal;
+in vec2 vUv;
+uniform sampler2D uTex;
+uniform vec4 uColor;
+uniform int uPattern;
+uniform vec3 uSun;
+uniform vec3 uEye;
+out vec4 outColor;
+
+float hash(float n) { return fract(sin(n * 12.9898) * 43758.5453); }
+vec3 encode(vec3 c) {
+    c = clamp(c, 0.0, 1.0);
+    return mix(c * 12.92, 1.055 * pow(c, vec3(1.0 / 2.4)) - 0.055, step(0.0031308, c));
+}
+vec3 pattern(vec3 base) {
+    if (uPattern == 1) {            // wooden planks along X
+        float plank = floor(vWorld.z / 0.16);
+        float shade = 0.82 + 0.3 * hash(plank + floor((vWorld.x + hash(plank) * 2.0) / 1.2) * 7.0);
+        float grain = 0.94 + 0.06 * sin(vWorld.x * 40.0 + hash(plank) * 30.0 + sin(vWorld.z * 90.0));
+        float seam = smoothstep(0.0, 0.006, abs(fract(vWorld.z / 0.16) - 0.5) * 0.16 - 0.074);
+        return base * shade * grain * mix(0.55, 1.0, 1.0 - seam);
+    }
+    if (uPattern == 2) {            // rug: border and stripes, in the box's own coordinates
+        vec2 q = abs(vUv - 0.5) * 2.0;
+        float border = step(0.86, max(q.x, q.y));
+        float stripe = step(0.5, fract(vUv.x * 9.0));
+        vec3 inner = mix(base, base * vec3(1.25, 0.85, 0.6), stripe * 0.7);
+        return mix(inner, vec3(0.55, 0.42, 0.18), border);
+    }
+    if (uPattern == 3) {            // plaster: a faint mottle
+        float n = hash(floor(vWorld.x * 20.0) + floor(vWorld.y * 20.0) * 57.0 + floor(vWorld.z * 20.0) * 113.0);
+        return base * (0.97 + 0.05 * n);
+    }
+    return base;
+}
+void main() {
+    vec3 n = normalize(vNormal);
+    if (!gl_FrontFacing) n = -n;
+    vec4 tex = texture(uTex, vUv);
+    vec3 base = pattern(uColor.rgb * tex.rgb);
+    vec3 l = -uSun;
+    float diffuse = max(dot(n, l), 0.0);
+    vec3 sky = mix(vec3(0.30, 0.28, 0.26), vec3(0.52, 0.58, 0.68), n.y * 0.5 + 0.5);
+    vec3 v = normalize(uEye - vWorld);
+    float spec = pow(max(dot(n, normalize(l + v)), 0.0), 48.0) * 0.15;
+    vec3 lit = base * (sky + vec3(1.0, 0.95, 0.86) * diffuse * 1.1) + vec3(spec) * diffuse;
+    outColor = vec4(encode(lit), uColor.a * tex.a);
+}
+)";
+
+const char* kShadowVs = R"(#version 300 es
+layout(location = 0) in vec2 aPos;
+uniform mat4 uModel;
+uniform mat4 uViewProj;
+out vec2 vQ;
+void main() {
+    vQ = aPos * 2.0;
+    gl_Position = uViewProj * uModel * vec4(aPos.x, 0.0, aPos.y, 1.0);
+}
+)";
+
+// Dark in the middle, fading out to the rim: the contact shadow of a model on its surface.
+const char* kShadowFs = R"(#version 300 es
+precision mediump float;
+in vec2 vQ;
+uniform float uStrength;
+out vec4 outColor;
+void main() {
+    float d = length(vQ);
+    float a = uStrength * (1.0 - smoothstep(0.25, 1.0, d));
+    outColor = vec4(0.0, 0.0, 0.0, a);
+}
+)";
+
+constexpr GLsizei kStride = 8 * sizeof(float);
+
+void vertexLayout() {
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, kStride, nullptr);
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, kStride, reinterpret_cast<void*>(3 * sizeof(float)));
+    glEnableVertexAttribArray(2);
+    glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, kStride, reinterpret_cast<void*>(6 * sizeof(float)));
+}
+
+// A unit cube centred on the origin, each face with its own normal and 0..1 coordinates.
+void cubeMesh(std::vector<float>& v, std::vector<std::uint16_t>& idx) {
+    const glm::vec3 normals[6] = {{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}};
+    for (int f = 0; f < 6; ++f) {
+        glm::vec3 n = normals[f];
+        glm::vec3 u = std::abs(n.y) > 0.5f ? glm::vec3(1, 0, 0) : glm::vec3(0, 1, 0);
+        glm::vec3 w = glm::cross(n, u);
+        auto base = static_cast<std::uint16_t>(v.size() / 8);
+        const float corners[4][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
+        for (auto& c : corners) {
+            glm::vec3 p = n * 0.5f + u * (0.5f * c[0]) + w * (0.5f * c[1]);
+            v.insert(v.end(), {p.x, p.y, p.z, n.x, n.y, n.z, (c[0] + 1) / 2, (c[1] + 1) / 2});
+        }
+        // Counter-clockwise seen from outside.
+        bool flip = glm::dot(glm::cross(u, w), n) < 0;
+        std::array<std::uint16_t, 6> tri = {0, 1, 2, 0, 2, 3};
+        if (flip) tri = {0, 2, 1, 0, 3, 2};
+        for (auto t : tri) idx.push_back(static_cast<std::uint16_t>(base + t));
+    }
+}
+
+GLuint makeTexture(int w, int h, const std::uint8_t* rgba, bool srgb) {
+    GLuint t = 0;
+    glGenTextures(1, &t);
+    glBindTexture(GL_TEXTURE_2D, t);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+    glTexImage2D(GL_TEXTURE_2D, 0, srgb ? GL_SRGB8_ALPHA8 : GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+    glGenerateMipmap(GL_TEXTURE_2D);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
+    return t;
+}
+
+}  // namespace
+
+ViewRenderer::ViewRenderer() {
+    lit_ = Program(buildProgram(kLitVs, kLitFs, "lit"));
+    shadow_ = Program(buildProgram(kShadowVs, kShadowFs, "shadow"));
+    if (!lit_ || !shadow_) return;
+    uModel_ = glGetUniformLocation(lit_.get(), "uModel");
+    uNormal_ = glGetUniformLocation(lit_.get(), "uNormal");
+    uViewProj_ = glGetUniformLocation(lit_.get(), "uViewProj");
+    uColor_ = glGetUniformLocation(lit_.get(), "uColor");
+    uPattern_ = glGetUniformLocation(lit_.get(), "uPattern");
+    uSun_ = glGetUniformLocation(lit_.get(), "uSun");
+    uEye_ = glGetUniformLocation(lit_.get(), "uEye");
+    sModel_ = glGetUniformLocation(shadow_.get(), "uModel");
+    sViewProj_ = glGetUniformLocation(shadow_.get(), "uViewProj");
+    sStrength_ = glGetUniformLocation(shadow_.get(), "uStrength");
+
+    std::vector<float> v;
+    std::vector<std::uint16_t> idx;
+    cubeMesh(v, idx);
+    cubeVao_ = makeName<VertexArray>(glGenVertexArrays);
+    glBindVertexArray(cubeVao_.get());
+    cubeVbo_ = makeName<Buffer>(glGenBuffers);
+    glBindBuffer(GL_ARRAY_BUFFER, cubeVbo_.get());
+    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(v.size() * sizeof(float)), v.data(), GL_STATIC_DRAW);
+    cubeIbo_ = makeName<Buffer>(glGenBuffers);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, cubeIbo_.get());
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(idx.size() * sizeof(std::uint16_t)), idx.data(), GL_STATIC_DRAW);
+    vertexLayout();
+
+    const float quad[] = {-0.5f, -0.5f, 0.5f, -0.5f, 0.5f, 0.5f, -0.5f, -0.5f, 0.5f, 0.5f, -0.5f, 0.5f};
+    quadVao_ = makeName<VertexArray>(glGenVertexArrays);
+    glBindVertexArray(quadVao_.get());
+    quadVbo_ = makeName<Buffer>(glGenBuffers);
+    glBindBuffer(GL_ARRAY_BUFFER, quadVbo_.get());
+    glBufferData(GL_ARRAY_BUFFER, sizeof quad, quad, GL_STATIC_DRAW);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 2 * sizeof(float), nullptr);
+    glBindVertexArray(0);
+
+    const std::uint8_t white[4] = {255, 255, 255, 255};
+    white_ = Texture(makeTexture(1, 1, white, true));
+    ok_ = true;
+}
+
+ViewRenderer::~ViewRenderer() = default;
+
+void ViewRenderer::resize(int w, int h, int samples) {
+    GLint maxSamples = 1;
+    glGetIntegerv(GL_MAX_SAMPLES, &maxSamples);
+    samples = std::clamp(samples, 1, std::max(1, int(maxSamples)));
+    if (w == width_ && h == height_ && samples == samples_ && msaaFbo_) return;
+    width_ = w;
+    height_ = h;
+    samples_ = samples;
+    msaaColor_ = makeName<Renderbuffer>(glGenRenderbuffers);
+    glBindRenderbuffer(GL_RENDERBUFFER, msaaColor_.get());
+    glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_RGBA8, w, h);
+    msaaDepth_ = makeName<Renderbuffer>(glGenRenderbuffers);
+    glBindRenderbuffer(GL_RENDERBUFFER, msaaDepth_.get());
+    glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_DEPTH_COMPONENT24, w, h);
+    msaaFbo_ = makeName<Framebuffer>(glGenFramebuffers);
+    glBindFramebuffer(GL_FRAMEBUFFER, msaaFbo_.get());
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, msaaColor_.get());
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, msaaDepth_.get());
+    if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE)
+        spdlog::error("gfx: the multisampled target of {}x{} is incomplete", w, h);
+
+    resolvedTex_ = makeName<Texture>(glGenTextures);
+    glBindTexture(GL_TEXTURE_2D, resolvedTex_.get());
+    glTexStorage2D(GL_TEXTURE_2D, 1, GL_RGBA8, w, h);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    resolvedFbo_ = makeName<Framebuffer>(glGenFramebuffers);
+    glBindFramebuffer(GL_FRAMEBUFFER, resolvedFbo_.get());
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, resolvedTex_.get(), 0);
+}
+
+ViewRenderer::GpuModel& ViewRenderer::upload(const std::shared_ptr<const ModelData>& data) {
+    // Models of scenes that are gone are dropped first, so their buffers go with them.
+    for (auto it = models_.begin(); it != models_.end();)
+        it = it->second.source.expired() ? models_.erase(it) : std::next(it);
+    auto [it, fresh] = models_.try_emplace(data.get());
+    GpuModel& g = it->second;
+    if (!fresh) return g;
+    g.source = data;
+    for (auto& img : data->images)
+        g.images.emplace_back(img.rgba.empty() ? 0 : makeTexture(img.width, img.height, img.rgba.data(), true));
+    for (auto& part : data->parts) {
+        GpuPart p;
+        p.vao = makeName<VertexArray>(glGenVertexArrays);
+        glBindVertexArray(p.vao.get());
+        p.vbo = makeName<Buffer>(glGenBuffers);
+        glBindBuffer(GL_ARRAY_BUFFER, p.vbo.get());
+        glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(part.vertices.size() * sizeof(float)), part.vertices.data(),
+                     GL_STATIC_DRAW);
+        p.ibo = makeName<Buffer>(glGenBuffers);
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, p.ibo.get());
+        glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(part.indices.size() * sizeof(std::uint32_t)),
+                     part.indices.data(), GL_STATIC_DRAW);
+        vertexLayout();
+        p.count = GLsizei(part.indices.size());
+        p.material = part.material;
+        g.parts.push_back(std::move(p));
+    }
+    glBindVertexArray(0);
+    return g;
+}
+
+void ViewRenderer::drawMesh(GLuint vao, GLsizei count, const glm::mat4& model, glm::vec4 color, int pattern, GLuint tex) {
+    glm::mat3 normal = glm::transpose(glm::inverse(glm::mat3(model)));
+    glUniformMatrix4fv(uModel_, 1, GL_FALSE, glm::value_ptr(model));
+    glUniformMatrix3fv(uNormal_, 1, GL_FALSE, glm::value_ptr(normal));
+    glUniform4fv(uColor_, 1, glm::value_ptr(color));
+    glUniform1i(uPattern_, pattern);
+    glBindTexture(GL_TEXTURE_2D, tex ? tex : white_.get());
+    glBindVertexArray(vao);
+    glDrawElements(GL_TRIANGLES, count, vao == cubeVao_.get() ? GL_UNSIGNED_SHORT : GL_UNSIGNED_INT, nullptr);
+}
+
+void ViewRenderer::draw(const View3D& view, const Node& root, int w, int h) {
+    if (!ok_ || w <= 0 || h <= 0) return;
+    resize(w, h, view.samples);
+    glBindFramebuffer(GL_FRAMEBUFFER, msaaFbo_.get());
+    glViewport(0, 0, w, h);
+    glm::vec4 c = view.clearColor;
+    glClearColor(c.r, c.g, c.b, 1);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
+    glEnable(GL_CULL_FACE);
+    glDisable(GL_BLEND);
+
+    glm::mat4 viewProj = view.projection(float(w) / float(h)) * view.viewMatrix();
+    glUseProgram(lit_.get());
+    glUniformMatrix4fv(uViewProj_, 1, GL_FALSE, glm::value_ptr(viewProj));
+    glUniform3fv(uSun_, 1, glm::value_ptr(view.sunDirection));
+    glUniform3fv(uEye_, 1, glm::value_ptr(view.cameraPosition));
+    glActiveTexture(GL_TEXTURE0);
+    glUniform1i(glGetUniformLocation(lit_.get(), "uTex"), 0);
+
+    // The backdrop is seen from inside (the room), so both faces are drawn.
+    glDisable(GL_CULL_FACE);
+    for (auto& b : view.backdrop) drawMesh(cubeVao_.get(), 36, b.transform, b.color, b.pattern, 0);
+    glEnable(GL_CULL_FACE);
+
+    // Shown models under the view's node, with their world transforms.
+    struct Item {
+        const Model* model;
+        glm::mat4 world;
+    };
+    std::vector<Item> items;
+    std::vector<const Node*> stack{&root};
+    while (!stack.empty()) {
+        const Node* n = stack.back();
+        stack.pop_back();
+        if (!n->activeSelf()) continue;
+        if (auto* m = n->get<Model>(); m && m->data) items.push_back({m, worldMatrix(*n)});
+        for (auto& ch : n->children()) stack.push_back(ch.get());
+    }
+
+    // Soft contact shadows first, on whatever surface each model stands on.
+    glUseProgram(shadow_.get());
+    glUniformMatrix4fv(sViewProj_, 1, GL_FALSE, glm::value_ptr(viewProj));
+    glUniform1f(sStrength_, 0.6f);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glDepthMask(GL_FALSE);
+    glDisable(GL_CULL_FACE);
+    for (auto& it : items) {
+        if (!it.model->castsShadow) continue;
+        glm::vec3 lo(1e9f), hi(-1e9f);
+        for (int k = 0; k < 8; ++k) {
+            glm::vec3 p((k & 1) ? it.model->data->boundsMax.x : it.model->data->boundsMin.x,
+                        (k & 2) ? it.model->data->boundsMax.y : it.model->data->boundsMin.y,
+                        (k & 4) ? it.model->data->boundsMax.z : it.model->data->boundsMin.z);
+            glm::vec3 wp = glm::vec3(it.world * glm::vec4(p, 1));
+            lo = glm::min(lo, wp);
+            hi = glm::max(hi, wp);
+        }
+        glm::vec3 centre((lo.x + hi.x) / 2, lo.y + 0.004f, (lo.z + hi.z) / 2);
+        glm::mat4 m = glm::translate(glm::mat4(1), centre) *
+                      glm::scale(glm::mat4(1), glm::vec3((hi.x - lo.x) * 1.5f + 0.02f, 1, (hi.z - lo.z) * 1.5f + 0.02f));
+        glUniformMatrix4fv(sModel_, 1, GL_FALSE, glm::value_ptr(m));
+        glBindVertexArray(quadVao_.get());
+        glDrawArrays(GL_TRIANGLES, 0, 6);
+    }
+    glDepthMask(GL_TRUE);
+    glDisable(GL_BLEND);
+
+    glUseProgram(lit_.get());
+    for (auto& it : items) {
+        const ModelData& d = *it.model->data;
+        GpuModel& g = upload(it.model->data);
+        // Models may mirror (negative scale): flip the winding so culling keeps the outside.
+        glFrontFace(glm::determinant(glm::mat3(it.world)) < 0 ? GL_CW : GL_CCW);
+        glDisable(GL_CULL_FACE);  // glTF parts are often single-sided; keep both faces
+        for (auto& p : g.parts) {
+            glm::vec4 color(1);
+            GLuint tex = 0;
+            if (p.material >= 0) {
+                const auto& mat = d.materials[p.material];
+                color = mat.color;
+                int image = mat.image;
+                if (auto o = it.model->textures.find(mat.name); o != it.model->textures.end()) {
+                    int named = d.imageNamed(o->second);
+                    if (named >= 0) image = named;
+                }
+                if (auto t = it.model->tints.find(mat.name); t != it.model->tints.end()) color *= t->second;
+                if (image >= 0 && image < int(g.images.size())) tex = g.images[image].get();
+            }
+            drawMesh(p.vao.get(), p.count, it.world, color, 0, tex);
+        }
+    }
+    glFrontFace(GL_CCW);
+    glBindVertexArray(0);
+
+    // Resolve the samples into the texture the frame is composed from.
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, msaaFbo_.get());
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, resolvedFbo_.get());
+    glBlitFramebuffer(0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+}
+
+}  // namespace platform::gfx
