@@ -2,6 +2,9 @@
 
 #include <thread>
 
+#include <spdlog/spdlog.h>
+
+#include "platform/gfx/frame_composer.h"
 #include "platform/gfx/frame_grab.h"
 #include "platform/loop/app_context.h"
 #include "platform/render/app_binding.h"
@@ -12,12 +15,22 @@ namespace platform::desktop {
 FrontEnd::FrontEnd(AppContext& app, bool headless, int width, int height)
     : app_(app), window_(headless ? nullptr : DesktopWindow::open(width, height)), renderer_(width, height) {
     if (window_) renderer_.setOutputSize(window_->outputWidth(), window_->outputHeight());
+    if (window_ && window_->hasGl()) {
+        // The window's own context composes every frame, a 3D view or not.
+        std::string error;
+        auto composer = gfx::FrameComposer::inContext(
+            gfx::GlContext::borrowed([w = window_.get()] { return w->makeGlCurrent(); }), error);
+        if (composer) frame_.composeAlways(std::move(composer));
+        else spdlog::error("window: {}", error);
+    }
     render::attachToApp(app_, router_, renderer_, [this](bool redrawn) {
         // A 3D view in the scene is composed beneath the interface the renderer just drew.
         Scene* scene = app_.scene();
-        if (scene && (gfx::mainView(*scene) || frame_.composed())) redrawn = frame_.render(*scene, redrawn) || redrawn;
-        if (window_ && (redrawn || window_->needsPresent()))
-            window_->present(frame_.pixels(), frame_.stride(), frame_.width(), frame_.height());
+        bool gl = frame_.composer() && window_ && window_->hasGl();
+        if (scene && (gl || gfx::mainView(*scene) || frame_.composed())) redrawn = frame_.render(*scene, redrawn) || redrawn;
+        if (!window_ || !(redrawn || window_->needsPresent())) return;
+        if (gl) window_->presentGl([this](int w, int h) { frame_.composer()->presentToWindow(w, h); });
+        else window_->present(frame_.pixels(), frame_.stride(), frame_.width(), frame_.height());
     });
     app_.state().get<gfx::FrameGrab>().read = [this](gfx::RgbImage& out) {
         Scene* scene = app_.scene();
@@ -43,6 +56,7 @@ bool FrontEnd::beforeFrame() {
         if (!window_->pump(pointers_, keys_)) return false;
         for (auto& p : pointers_) app_.pushPointer(p);
         for (auto& k : keys_) app_.pushKey(std::move(k));
+        window_->takeWalk(app_.state().get<ar::WalkInput>());
         renderer_.setOutputSize(window_->outputWidth(), window_->outputHeight());
         app_.state().get<gfx::ScreenInfo>() = frame_.screen();
         window_->waitForNextFrame();

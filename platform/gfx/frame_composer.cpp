@@ -61,9 +61,18 @@ void signature(const View3D& v, const Node& root, const int vp[4], std::vector<f
 }  // namespace
 
 std::unique_ptr<FrameComposer> FrameComposer::headless(std::string& error) {
+    auto context = GlContext::headless(error);
+    if (!context) return nullptr;
+    return inContext(std::move(context), error);
+}
+
+std::unique_ptr<FrameComposer> FrameComposer::inContext(std::unique_ptr<GlContext> context, std::string& error) {
     std::unique_ptr<FrameComposer> c(new FrameComposer());
-    c->context_ = GlContext::headless(error);
-    if (!c->context_) return nullptr;
+    c->context_ = std::move(context);
+    if (!c->context_ || !c->context_->makeCurrent()) {
+        error = "no GL context";
+        return nullptr;
+    }
     if (!c->init()) {
         error = "the 3D shaders did not build";
         return nullptr;
@@ -188,13 +197,20 @@ bool FrameComposer::compose(const View3D* view, const Node* viewRoot, const int 
     return true;
 }
 
-bool FrameComposer::read(std::vector<std::uint8_t>& out, GLenum format, int channels) {
+void FrameComposer::presentToWindow(int w, int h) {
+    if (!target_ || !context_->makeCurrent()) return;
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, target_.get());
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    glBlitFramebuffer(0, 0, width_, height_, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_LINEAR);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+}
+
+bool FrameComposer::read(std::vector<std::uint8_t>& out, int channels) {
     if (!target_ || !context_->makeCurrent()) return false;
     std::vector<std::uint8_t> rgba(std::size_t(width_) * height_ * 4);
     glBindFramebuffer(GL_FRAMEBUFFER, target_.get());
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glReadPixels(0, 0, width_, height_, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
-    (void)format;
     out.resize(std::size_t(width_) * height_ * channels);
     // GL rows run from the bottom up; the picture's rows run from the top down.
     for (int y = 0; y < height_; ++y) {
@@ -213,8 +229,8 @@ bool FrameComposer::read(std::vector<std::uint8_t>& out, GLenum format, int chan
     return true;
 }
 
-bool FrameComposer::readRgb(std::vector<std::uint8_t>& out) { return read(out, GL_RGB, 3); }
-bool FrameComposer::readRgba(std::vector<std::uint8_t>& out) { return read(out, GL_RGBA, 4); }
+bool FrameComposer::readRgb(std::vector<std::uint8_t>& out) { return read(out, 3); }
+bool FrameComposer::readRgba(std::vector<std::uint8_t>& out) { return read(out, 4); }
 
 bool FrameComposer::readArgb(std::vector<std::uint32_t>& out) {
     std::vector<std::uint8_t> rgba;

@@ -23,6 +23,11 @@ class FrameComposer {
 public:
     // Its own headless context and an offscreen frame. Null, with `error`, without GLES 3.
     static std::unique_ptr<FrameComposer> headless(std::string& error);
+    // In a context made elsewhere (a window's GL context).
+    static std::unique_ptr<FrameComposer> inContext(std::unique_ptr<GlContext> context, std::string& error);
+
+    // Copies the last frame to the current context's window framebuffer of w x h pixels.
+    void presentToWindow(int w, int h);
     ~FrameComposer();
     FrameComposer(const FrameComposer&) = delete;
     FrameComposer& operator=(const FrameComposer&) = delete;
@@ -56,7 +61,7 @@ private:
     FrameComposer() = default;
     bool init();
     void resizeTarget(int w, int h);
-    bool read(std::vector<std::uint8_t>& out, GLenum format, int channels);
+    bool read(std::vector<std::uint8_t>& out, int channels);
 
     std::unique_ptr<GlContext> context_;
     std::unique_ptr<ViewRenderer> view_;

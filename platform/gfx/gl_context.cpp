@@ -81,7 +81,16 @@ std::unique_ptr<GlContext> GlContext::headless(std::string& error) {
     return ctx;
 }
 
+std::unique_ptr<GlContext> GlContext::borrowed(std::function<bool()> makeCurrent) {
+    std::unique_ptr<GlContext> ctx(new GlContext());
+    ctx->borrowedMakeCurrent_ = std::move(makeCurrent);
+    if (!ctx->makeCurrent()) return nullptr;
+    if (const GLubyte* r = glGetString(GL_RENDERER)) ctx->renderer_ = reinterpret_cast<const char*>(r);
+    return ctx;
+}
+
 GlContext::~GlContext() {
+    if (borrowedMakeCurrent_) return;
     std::lock_guard lock(displayMutex);
     if (context_) {
         if (eglGetCurrentContext() == context_) eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
@@ -94,6 +103,7 @@ GlContext::~GlContext() {
 }
 
 bool GlContext::makeCurrent() {
+    if (borrowedMakeCurrent_) return borrowedMakeCurrent_();
     if (eglGetCurrentContext() == context_) return true;
     return eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, context_) == EGL_TRUE;
 }

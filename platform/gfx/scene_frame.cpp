@@ -15,6 +15,11 @@ namespace platform::gfx {
 SceneFrame::SceneFrame(render::Renderer& ui) : ui_(ui) {}
 SceneFrame::~SceneFrame() = default;
 
+void SceneFrame::composeAlways(std::unique_ptr<FrameComposer> c) {
+    composer_ = std::move(c);
+    always_ = composer_ != nullptr;
+}
+
 ScreenInfo SceneFrame::screen() const { return {ui_.width(), ui_.height()}; }
 
 bool SceneFrame::render(Scene& scene, bool uiDrawn) {
@@ -33,7 +38,7 @@ bool SceneFrame::render(Scene& scene, bool uiDrawn) {
     bool withView = view && composer_;
     ui_.setTransparentCanvas(withView);
     bool uiChanged = ui_.render(scene) || uiDrawn;
-    if (!withView) {
+    if (!withView && !always_) {
         bool changed = uiChanged || composedLast_;
         composedLast_ = false;
         return changed;
@@ -41,7 +46,8 @@ bool SceneFrame::render(Scene& scene, bool uiDrawn) {
     Rect v = screen().viewport();
     int vp[4] = {int(std::lround(v.x)), int(std::lround(v.y)), int(std::lround(v.w)), int(std::lround(v.h))};
     FrameComposer::Interface in{ui_.pixels(), ui_.stride(), uiChanged || !composedLast_};
-    bool changed = composer_->compose(view, &view->node(), vp, in, ui_.width(), ui_.height());
+    bool changed = composer_->compose(withView ? view : nullptr, withView ? &view->node() : nullptr, vp, in,
+                                      ui_.width(), ui_.height());
     composedLast_ = true;
     if (changed) readBack_ = false;
     return changed;

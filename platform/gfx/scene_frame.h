@@ -41,12 +41,15 @@ public:
     bool readRgb(RgbImage& out);
 
     FrameComposer* composer() { return composer_.get(); }
+    // Composes every frame with `c`, a view or not (a GL window shows nothing else).
+    void composeAlways(std::unique_ptr<FrameComposer> c);
     ScreenInfo screen() const;
 
 private:
     render::Renderer& ui_;
     std::unique_ptr<FrameComposer> composer_;
     bool composerFailed_ = false;
+    bool always_ = false;
     bool composedLast_ = false;
     bool readBack_ = false;
     std::vector<std::uint32_t> argb_;
