@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "platform/ar/tracking/walk_input.h"
 #include "platform/loop/app_context.h"
@@ -94,21 +95,24 @@ void TrackingSession::scan(double seconds) {
     for (std::size_t k = 0; k < planes_.size(); ++k) {
         auto& p = planes_[k];
         if (seen[k]) p.scanSeconds += seconds;
-        if (grew[k]) rebuildOutline(p);
+        if (grew[k]) {
+            // The corners of every seen cell span the outline.
+            std::vector<glm::vec2> pts;
+            pts.reserve(p.cells.size() * 4);
+            for (auto [x, z] : p.cells)
+                for (int dx = 0; dx < 2; ++dx)
+                    for (int dz = 0; dz < 2; ++dz) pts.push_back({(x + dx) * kCell, (z + dz) * kCell});
+            setOutline(p, std::move(pts));
+        }
         if (!p.detected && p.cells.size() >= kMinCells && p.scanSeconds >= kMinScanSeconds) p.detected = true;
     }
 }
 
-void TrackingSession::rebuildOutline(TrackedPlane& p) {
-    // The convex hull of the corners of every seen cell (monotone chain).
-    std::vector<glm::vec2> pts;
-    pts.reserve(p.cells.size() * 4);
-    for (auto [x, z] : p.cells)
-        for (int dx = 0; dx < 2; ++dx)
-            for (int dz = 0; dz < 2; ++dz) pts.push_back({(x + dx) * kCell, (z + dz) * kCell});
+void setOutline(TrackedPlane& p, std::vector<glm::vec2> pts) {
+    // The convex hull (monotone chain), counter-clockwise in (x, z).
     std::sort(pts.begin(), pts.end(), [](glm::vec2 a, glm::vec2 b) { return a.x < b.x || (a.x == b.x && a.y < b.y); });
     pts.erase(std::unique(pts.begin(), pts.end()), pts.end());
-    std::vector<glm::vec2> hull(2 * pts.size());
+    std::vector<glm::vec2> hull(2 * pts.size() + 1);
     std::size_t k = 0;
     for (std::size_t i = 0; i < pts.size(); ++i) {
         while (k >= 2 && cross(hull[k - 2], hull[k - 1], pts[i]) <= 0) --k;
@@ -119,37 +123,39 @@ void TrackingSession::rebuildOutline(TrackedPlane& p) {
         hull[k++] = pts[i - 1];
     }
     hull.resize(k > 1 ? k - 1 : k);
-    // X/Z with Z pointing at the viewer: monotone chain's order is counter-clockwise in (x, z).
     p.outline = std::move(hull);
-    p.boundsMin = glm::vec2(1e9f);
-    p.boundsMax = glm::vec2(-1e9f);
+    p.boundsMin = glm::vec2(std::numeric_limits<float>::max());
+    p.boundsMax = glm::vec2(std::numeric_limits<float>::lowest());
     for (auto v : p.outline) {
         p.boundsMin = glm::min(p.boundsMin, v);
         p.boundsMax = glm::max(p.boundsMax, v);
     }
 }
 
+std::optional<PlaneHit> hitPlane(const TrackedPlane& p, const gfx::Ray& ray, unsigned kinds) {
+    if (std::abs(ray.direction.y) < 1e-6f) return std::nullopt;
+    float t = (p.height - ray.origin.y) / ray.direction.y;
+    if (t <= 0) return std::nullopt;
+    glm::vec3 at = ray.origin + ray.direction * t;
+    glm::vec2 q(at.x, at.z);
+    unsigned kind = 0;
+    if (p.detected) {
+        bool inBounds = q.x >= p.boundsMin.x && q.x <= p.boundsMax.x && q.y >= p.boundsMin.y && q.y <= p.boundsMax.y;
+        // Inside the outline is inside the rectangle is on the plane: the narrowest asked kind wins.
+        if ((kinds & kInsideOutline) && inBounds && insideConvex(p.outline, q)) kind = kInsideOutline;
+        else if ((kinds & kInsideBounds) && inBounds) kind = kInsideBounds;
+        else if (kinds & kInfinitePlane) kind = kInfinitePlane;
+    } else if ((kinds & kEstimated) && !p.cells.empty()) {
+        kind = kEstimated;
+    }
+    if (!kind) return std::nullopt;
+    return PlaneHit{{at, glm::quat(1, 0, 0, 0)}, t, kind, p.id};
+}
+
 void TrackingSession::raycastRay(const gfx::Ray& ray, std::vector<PlaneHit>& hits, unsigned kinds) const {
     hits.clear();
-    for (auto& p : planes_) {
-        if (std::abs(ray.direction.y) < 1e-6f) continue;
-        float t = (p.height - ray.origin.y) / ray.direction.y;
-        if (t <= 0) continue;
-        glm::vec3 at = ray.origin + ray.direction * t;
-        glm::vec2 q(at.x, at.z);
-        unsigned kind = 0;
-        if (p.detected) {
-            bool inBounds = q.x >= p.boundsMin.x && q.x <= p.boundsMax.x && q.y >= p.boundsMin.y && q.y <= p.boundsMax.y;
-            // The most specific kind asked for that the point satisfies.
-            if ((kinds & kInsideOutline) && inBounds && insideConvex(p.outline, q)) kind = kInsideOutline;
-            else if ((kinds & kInsideBounds) && inBounds) kind = kInsideBounds;
-            else if (kinds & kInfinitePlane) kind = kInfinitePlane;
-        } else if ((kinds & kEstimated) && !p.cells.empty()) {
-            kind = kEstimated;
-        }
-        if (!kind) continue;
-        hits.push_back({{at, glm::quat(1, 0, 0, 0)}, t, kind, p.id});
-    }
+    for (auto& p : planes_)
+        if (auto h = hitPlane(p, ray, kinds)) hits.push_back(*h);
     std::sort(hits.begin(), hits.end(), [](const PlaneHit& a, const PlaneHit& b) { return a.distance < b.distance; });
 }
 

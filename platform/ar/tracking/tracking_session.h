@@ -3,6 +3,7 @@
 // camera image, and the planes found as the camera looks around. Placed in a scene beside
 // its 3D view ("ARTracking"); controllers find it with scene().find<TrackingSession>().
 #include <cstdint>
+#include <optional>
 #include <set>
 #include <utility>
 #include <vector>
@@ -42,6 +43,11 @@ struct TrackedPlane {
     glm::vec2 boundsMin{0}, boundsMax{0};
 };
 
+// Where `ray` meets `plane`, as the most specific of the asked kinds the point satisfies.
+std::optional<PlaneHit> hitPlane(const TrackedPlane& plane, const gfx::Ray& ray, unsigned kinds);
+// Sets the outline (convex, any order of points) and its bounding rectangle.
+void setOutline(TrackedPlane& plane, std::vector<glm::vec2> points);
+
 // The ray-cast service controllers use: screen point (frame pixels from the top left)
 // to plane hits of the asked kinds, nearest first. `hits` is cleared first and reused.
 class PlaneRaycaster {
@@ -80,7 +86,6 @@ public:
 
 private:
     void applyCamera();
-    static void rebuildOutline(TrackedPlane& p);
 
     VirtualRoom room_;
     gfx::View3D* view_ = nullptr;

@@ -1,0 +1,105 @@
+// The 3D view drawn headless on the software renderer, read back as real pixels.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "platform/scene/ui.h"
+#include "tests/view3d/view_fixture.h"
+
+using namespace view3d_test;
+
+namespace {
+
+// Straight down from 1.5 m onto the origin, where the scene's model stands once moved there.
+void lookDown(ViewFixture& f) {
+    f.tracking()->setPose({0, 1.5f, 0}, 0, -89);
+    auto* model = f.node("world/model");
+    model->get<platform::gfx::Spatial>()->position = {0, 0, 0};
+}
+
+}  // namespace
+
+TEST(ViewPixels, FloorAroundTheModelAndItsSilhouetteInTheMiddle) {
+    ViewFixture f;
+    ASSERT_TRUE(f.open("arview"));
+    f.frames(1);
+    lookDown(f);
+    f.frames(1);
+    ASSERT_NE(f.composer(), nullptr) << "no headless GL";
+    EXPECT_TRUE(blueish(f.at(270, 480))) << f.at(270, 480).r << "," << f.at(270, 480).g << "," << f.at(270, 480).b;
+    // 0.3 m wide seen from 1.2 m: well inside 60 px of the centre, gone by 200 px.
+    EXPECT_TRUE(blueish(f.at(270 + 50, 480)));
+    EXPECT_TRUE(woodish(f.at(270 + 200, 480)));
+    EXPECT_TRUE(woodish(f.at(270, 480 + 200)));
+
+    f.node("world/model")->setActive(false);
+    f.frames(1);
+    EXPECT_TRUE(woodish(f.at(270, 480))) << "the floor shows where the model was";
+}
+
+TEST(ViewPixels, InterfaceIsComposedOverTheView) {
+    ViewFixture f;
+    ASSERT_TRUE(f.open("arview"));
+    lookDown(f);
+    f.frames(2);
+    // The top bar is a dark, partly transparent panel with white text on the right.
+    Px bar = f.at(40, 20);
+    EXPECT_LT(bar.r + bar.g + bar.b, 3 * 110);
+    EXPECT_GT(bar.r + bar.g + bar.b, 3 * 40) << "the view shows through the translucent bar";
+    // The round capture button is near-white over the floor.
+    Px button = f.at(270, 960 - 120 / 2 * 960 / 2560 - 60);
+    EXPECT_GT(button.r + button.g + button.b, 3 * 220);
+
+    f.node("canvas")->setActive(false);
+    f.frames(1);
+    // Without the interface the room alone fills the frame there (the rug, seen from above).
+    Px room = f.at(40, 20);
+    EXPECT_GT(room.r + room.g + room.b, bar.r + bar.g + bar.b + 60);
+    EXPECT_GT(room.r, room.b + 30);
+}
+
+TEST(ViewPixels, TheInterfaceIsUploadedOnlyWhenItChanged) {
+    ViewFixture f;
+    ASSERT_TRUE(f.open("arview"));
+    f.frames(2);
+    ASSERT_NE(f.composer(), nullptr);
+    auto before = f.composer()->counters();
+    f.frames(5);  // nothing moves
+    EXPECT_EQ(f.composer()->counters().interfaceUploads, before.interfaceUploads);
+    EXPECT_EQ(f.composer()->counters().viewDraws, before.viewDraws);
+
+    f.tracking()->setPose({0.2f, 1.4f, 0.5f}, 10, -30);  // the camera moves: the view only
+    f.frames(1);
+    EXPECT_EQ(f.composer()->counters().interfaceUploads, before.interfaceUploads);
+    EXPECT_EQ(f.composer()->counters().viewDraws, before.viewDraws + 1);
+
+    f.node("canvas/bar/title")->get<platform::Text>()->set("دیگر");  // the interface changes
+    f.frames(1);
+    EXPECT_EQ(f.composer()->counters().interfaceUploads, before.interfaceUploads + 1);
+    EXPECT_EQ(f.composer()->counters().viewDraws, before.viewDraws + 1);
+}
+
+TEST(ViewPixels, ScenesWithoutAViewNeverStartGl) {
+    ViewFixture f;
+    ASSERT_TRUE(f.open("scene2"));
+    f.frames(2);
+    EXPECT_EQ(f.composer(), nullptr);
+    EXPECT_FALSE(f.front->frame().composed());
+}
+
+TEST(ViewPixels, ScreenshotHoldsTheComposedFrame) {
+    ViewFixture f;
+    ASSERT_TRUE(f.open("arview"));
+    lookDown(f);
+    f.frames(1);
+    auto file = std::filesystem::temp_directory_path() / "view3d_screenshot.png";
+    ASSERT_TRUE(f.front->writeScreenshot(file.string()));
+    // Read the PNG back through the picture decoder used for scene pictures.
+    auto pic = f.app->loadPicture(file.string());
+    ASSERT_TRUE(pic);
+    ASSERT_EQ(pic->width, 540);
+    ASSERT_EQ(pic->height, 960);
+    std::uint32_t centre = pic->pixels[480 * 540 + 270];
+    EXPECT_TRUE(blueish({int((centre >> 16) & 0xff), int((centre >> 8) & 0xff), int(centre & 0xff)}));
+    std::filesystem::remove(file);
+}
