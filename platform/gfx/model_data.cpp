@@ -30,8 +30,9 @@ struct Jail {
     }
 };
 
+// A file outside is reported as there, so that reading it fails with a clear refusal.
 bool jailExists(const std::string& file, void* user) {
-    return static_cast<Jail*>(user)->inside(file) && tinygltf::FileExists(file, nullptr);
+    return !static_cast<Jail*>(user)->inside(file) || tinygltf::FileExists(file, nullptr);
 }
 std::string jailExpand(const std::string& file, void*) { return file; }
 bool jailRead(std::vector<unsigned char>* out, std::string* err, const std::string& file, void* user) {

@@ -1,0 +1,88 @@
+// glTF models read into memory, and files that must not be read.
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "platform/gfx/model_data.h"
+#include "platform/gfx/spatial.h"
+#include "platform/scene/node.h"
+
+namespace fs = std::filesystem;
+using platform::gfx::loadModel;
+
+TEST(ModelData, TheDemoBlockWithItsMaterialsImagesAndSize) {
+    std::string error;
+    auto m = loadModel(fs::path(SHOP_SOURCE_ASSETS) / "models/box_kit.gltf", error);
+    ASSERT_TRUE(m) << error;
+    ASSERT_EQ(m->parts.size(), 3u);
+    for (auto& p : m->parts) {
+        EXPECT_EQ(p.indices.size(), 36u);
+        EXPECT_EQ(p.vertices.size(), 24u * 8);
+    }
+    ASSERT_EQ(m->materials.size(), 3u);
+    EXPECT_EQ(m->materialNamed("body"), 1);
+    EXPECT_EQ(m->materials[1].image, m->imageNamed("brick"));
+    EXPECT_EQ(m->materials[2].image, -1);
+    EXPECT_NEAR(m->materials[2].color.b, 0.6f, 1e-6);
+    ASSERT_EQ(m->images.size(), 2u);
+    EXPECT_EQ(m->images[0].width, 64);
+    EXPECT_EQ(m->images[0].rgba.size(), 64u * 64 * 4);
+    EXPECT_NEAR(m->boundsMin.y, 0, 1e-6);
+    EXPECT_NEAR(m->boundsMax.y, 0.3f, 1e-6);
+    EXPECT_NEAR(m->boundsMax.x, 0.15f, 1e-6);
+}
+
+TEST(ModelData, BadFilesAndFilesOutsideTheModelFolderAreRefused) {
+    auto dir = fs::temp_directory_path() / ("model_test_" + std::to_string(::getpid()));
+    fs::create_directories(dir / "model");
+    std::ofstream(dir / "secret.bin") << std::string(36, 'x');
+    std::ofstream(dir / "model" / "escape.gltf")
+        << R"({"asset":{"version":"2.0"},"buffers":[{"byteLength":36,"uri":"../secret.bin"}],
+              "bufferViews":[{"buffer":0,"byteLength":36}],
+              "accessors":[{"bufferView":0,"componentType":5126,"count":3,"type":"VEC3"}],
+              "meshes":[{"primitives":[{"attributes":{"POSITION":0}}]}],"nodes":[{"mesh":0}],"scenes":[{"nodes":[0]}]})";
+    std::ofstream(dir / "model" / "junk.gltf") << "not json";
+    // An accessor that claims more than its buffer holds.
+    std::ofstream(dir / "model" / "short.gltf")
+        << R"({"asset":{"version":"2.0"},"buffers":[{"byteLength":12,"uri":"data:application/octet-stream;base64,AAAAAAAAAAAAAAAA"}],
+              "bufferViews":[{"buffer":0,"byteLength":12}],
+              "accessors":[{"bufferView":0,"componentType":5126,"count":300,"type":"VEC3"}],
+              "meshes":[{"primitives":[{"attributes":{"POSITION":0}}]}],"nodes":[{"mesh":0}],"scenes":[{"nodes":[0]}]})";
+    for (const char* name : {"escape.gltf", "junk.gltf", "short.gltf", "missing.gltf"}) {
+        std::string error;
+        EXPECT_FALSE(loadModel(dir / "model" / name, error)) << name;
+        EXPECT_FALSE(error.empty()) << name;
+    }
+    std::string error;
+    loadModel(dir / "model" / "escape.gltf", error);
+    EXPECT_NE(error.find("outside the model folder"), std::string::npos) << error;
+    fs::remove_all(dir);
+}
+
+TEST(Spatial, EulerAnglesRoundTripAndWorldPosesThroughParents) {
+    platform::Node root("root");
+    auto& parent = root.addChild(std::make_unique<platform::Node>("parent"));
+    auto& ps = parent.add<platform::gfx::Spatial>();
+    ps.position = {1, 0, 0};
+    ps.setEulerDegrees({0, 90, 0});
+    ps.scale = glm::vec3(2);
+    auto& child = parent.addChild(std::make_unique<platform::Node>("child"));
+    auto& cs = child.add<platform::gfx::Spatial>();
+    cs.setEulerDegrees({10, 40, 5});
+    glm::vec3 e = cs.eulerDegrees();
+    EXPECT_NEAR(e.x, 10, 1e-3);
+    EXPECT_NEAR(e.y, 40, 1e-3);
+    EXPECT_NEAR(e.z, 5, 1e-3);
+
+    // Placed at a world pose, the child keeps it whatever its parent does.
+    platform::gfx::Pose pose{{0, 1, -2}, glm::angleAxis(glm::radians(30.f), glm::vec3(0, 1, 0))};
+    platform::gfx::setWorldPose(child, pose);
+    auto back = platform::gfx::worldPose(child);
+    EXPECT_NEAR(back.position.x, 0, 1e-5);
+    EXPECT_NEAR(back.position.y, 1, 1e-5);
+    EXPECT_NEAR(back.position.z, -2, 1e-5);
+    EXPECT_NEAR(std::abs(glm::dot(back.rotation, pose.rotation)), 1, 1e-5);
+    // A local point one unit along the child's X lies two units out in the world (the parent's scale).
+    glm::vec3 p = glm::vec3(platform::gfx::worldMatrix(child) * glm::vec4(1, 0, 0, 1));
+    EXPECT_NEAR(glm::length(p - pose.position), 2, 1e-4);
+}
