@@ -51,6 +51,7 @@ void signature(const View3D& v, const Node& root, const int vp[4], std::vector<f
             glm::mat4 w = worldMatrix(*n);
             out.insert(out.end(), glm::value_ptr(w), glm::value_ptr(w) + 16);
             out.push_back(float(reinterpret_cast<std::uintptr_t>(m->data.get()) & 0xffffff));
+            out.push_back(m->castsShadow ? 1 : 0);
             for (auto& [k, t] : m->textures) out.push_back(float(std::hash<std::string>{}(k + "=" + t) & 0xffffff));
             for (auto& [k, t] : m->tints) out.insert(out.end(), {t.r, t.g, t.b, t.a});
         }

@@ -103,3 +103,25 @@ TEST(ViewPixels, ScreenshotHoldsTheComposedFrame) {
     EXPECT_TRUE(blueish({int((centre >> 16) & 0xff), int((centre >> 8) & 0xff), int(centre & 0xff)}));
     std::filesystem::remove(file);
 }
+
+TEST(ViewPixels, ASoftShadowDarkensTheFloorBesideTheModel) {
+    ViewFixture f;
+    ASSERT_TRUE(f.open("arview"));
+    f.node("canvas")->setActive(false);
+    lookDown(f);
+    f.node("world/model")->get<platform::gfx::Spatial>()->rotation = glm::quat(1, 0, 0, 0);
+    f.frames(1);
+    auto row = [&](int x) {
+        Px p = f.at(x, 480);
+        return p.r + p.g + p.b;
+    };
+    // Just past the model's base, near the rim of the shadow, and well clear of it.
+    int near = row(270 + 95), rim = row(270 + 118), clear = row(270 + 180);
+    f.node("world/model")->get<platform::gfx::Model>()->castsShadow = false;
+    f.frames(1);
+    int nearLit = row(270 + 95), clearLit = row(270 + 180);
+    EXPECT_LT(near, nearLit - 30) << "dark beside the model";
+    EXPECT_LT(near, rim) << "darker towards the model: soft";
+    EXPECT_LT(rim, clear + 25);
+    EXPECT_NEAR(clear, clearLit, 3) << "no shadow farther out";
+}
