@@ -41,7 +41,7 @@ void main() {
 void signature(const View3D& v, const Node& root, const int vp[4], std::vector<float>& out) {
     out.clear();
     out.insert(out.end(), {v.cameraPosition.x, v.cameraPosition.y, v.cameraPosition.z, v.yaw, v.pitch, v.fovY,
-                           float(v.backdropRevision), float(vp[2]), float(vp[3]), float(v.samples)});
+                           float(v.backdropRevision), float(vp[2]), float(vp[3]), float(v.samples), v.cameraScale});
     std::vector<const Node*> stack{&root};
     while (!stack.empty()) {
         const Node* n = stack.back();
@@ -165,8 +165,11 @@ bool FrameComposer::compose(const View3D* view, const Node* viewRoot, const int 
     glViewport(0, 0, w, h);
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_CULL_FACE);
-    glClearColor(1, 1, 1, 1);
-    glClear(GL_COLOR_BUFFER_BIT);
+    bool viewCovers = hadView_ && vp[0] <= 0 && vp[1] <= 0 && vp[0] + vp[2] >= w && vp[1] + vp[3] >= h;
+    if (!viewCovers) {  // letterbox bars, or no view: the interface lies on white
+        glClearColor(1, 1, 1, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+    }
     glUseProgram(quad_.get());
     glUniform1i(glGetUniformLocation(quad_.get(), "uTex"), 0);
     glActiveTexture(GL_TEXTURE0);
@@ -204,6 +207,10 @@ void FrameComposer::presentToWindow(int w, int h) {
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
     glBlitFramebuffer(0, 0, width_, height_, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_LINEAR);
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
+}
+
+void FrameComposer::finish() {
+    if (context_->makeCurrent()) glFinish();
 }
 
 bool FrameComposer::read(std::vector<std::uint8_t>& out, int channels) {

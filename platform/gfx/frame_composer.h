@@ -42,6 +42,9 @@ public:
     // in pixels from the top left). False when nothing had to be drawn again.
     bool compose(const View3D* view, const Node* viewRoot, const int viewport[4], const Interface& ui, int w, int h);
 
+    // Waits until the GL work queued so far is done (benchmarks).
+    void finish();
+
     // The last composed frame, rows top first, 8-bit RGB or RGBA.
     bool readRgb(std::vector<std::uint8_t>& out);
     bool readRgba(std::vector<std::uint8_t>& out);

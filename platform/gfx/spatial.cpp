@@ -197,6 +197,7 @@ void registerSpatialComponents(BehaviourRegistry& r) {
         v.pitch = numAt(j, "pitch", v.pitch);
         v.fovY = std::clamp(numAt(j, "fov", v.fovY), 10.f, 120.f);
         v.samples = std::clamp(static_cast<int>(numAt(j, "samples", 4)), 1, 8);
+        v.cameraScale = std::clamp(numAt(j, "cameraScale", v.cameraScale), 0.1f, 1.f);
     });
 }
 

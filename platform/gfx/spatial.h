@@ -98,6 +98,7 @@ struct View3D : Component {
     std::vector<BackdropBox> backdrop;
     std::uint64_t backdropRevision = 0;  // bump after changing `backdrop`
     int samples = 4;
+    float cameraScale = 0.5f;  // the camera image's resolution against the view's
 
     glm::quat cameraRotation() const;
     glm::mat4 viewMatrix() const;

@@ -112,6 +112,25 @@ void main() {
 }
 )";
 
+// Draws a texture's part uRect (x, y, w, h in 0..1, from the bottom left) at the same place.
+const char* kBackgroundVs = R"(#version 300 es
+layout(location = 0) in vec2 aPos;
+uniform vec4 uRect;
+out vec2 vUv;
+void main() {
+    vUv = uRect.xy + (aPos + 0.5) * uRect.zw;
+    gl_Position = vec4(vUv * 2.0 - 1.0, 0.0, 1.0);
+}
+)";
+
+const char* kBackgroundFs = R"(#version 300 es
+precision mediump float;
+in vec2 vUv;
+uniform sampler2D uTex;
+out vec4 outColor;
+void main() { outColor = texture(uTex, vUv); }
+)";
+
 constexpr GLsizei kStride = 8 * sizeof(float);
 
 void vertexLayout() {
@@ -164,7 +183,10 @@ GLuint makeTexture(int w, int h, const std::uint8_t* rgba, bool srgb) {
 ViewRenderer::ViewRenderer() {
     lit_ = Program(buildProgram(kLitVs, kLitFs, "lit"));
     shadow_ = Program(buildProgram(kShadowVs, kShadowFs, "shadow"));
-    if (!lit_ || !shadow_) return;
+    background_ = Program(buildProgram(kBackgroundVs, kBackgroundFs, "background"));
+    if (!lit_ || !shadow_ || !background_) return;
+    bTex_ = glGetUniformLocation(background_.get(), "uTex");
+    bRect_ = glGetUniformLocation(background_.get(), "uRect");
     uModel_ = glGetUniformLocation(lit_.get(), "uModel");
     uNormal_ = glGetUniformLocation(lit_.get(), "uNormal");
     uViewProj_ = glGetUniformLocation(lit_.get(), "uViewProj");
@@ -227,6 +249,15 @@ void ViewRenderer::resize(int w, int h, int samples) {
     if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE)
         spdlog::error("gfx: the multisampled target of {}x{} is incomplete", w, h);
 
+    layerTex_ = makeName<Texture>(glGenTextures);
+    glBindTexture(GL_TEXTURE_2D, layerTex_.get());
+    glTexStorage2D(GL_TEXTURE_2D, 1, GL_RGBA8, w, h);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    layerFbo_ = makeName<Framebuffer>(glGenFramebuffers);
+    glBindFramebuffer(GL_FRAMEBUFFER, layerFbo_.get());
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, layerTex_.get(), 0);
+
     resolvedTex_ = makeName<Texture>(glGenTextures);
     glBindTexture(GL_TEXTURE_2D, resolvedTex_.get());
     glTexStorage2D(GL_TEXTURE_2D, 1, GL_RGBA8, w, h);
@@ -235,6 +266,28 @@ void ViewRenderer::resize(int w, int h, int samples) {
     resolvedFbo_ = makeName<Framebuffer>(glGenFramebuffers);
     glBindFramebuffer(GL_FRAMEBUFFER, resolvedFbo_.get());
     glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, resolvedTex_.get(), 0);
+}
+
+void ViewRenderer::resizeCamera(int w, int h) {
+    if (cameraFbo_ && w == cameraW_ && h == cameraH_) return;
+    cameraW_ = w;
+    cameraH_ = h;
+    cameraTex_ = makeName<Texture>(glGenTextures);
+    glBindTexture(GL_TEXTURE_2D, cameraTex_.get());
+    glTexStorage2D(GL_TEXTURE_2D, 1, GL_RGBA8, w, h);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    cameraDepth_ = makeName<Renderbuffer>(glGenRenderbuffers);
+    glBindRenderbuffer(GL_RENDERBUFFER, cameraDepth_.get());
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, w, h);
+    cameraFbo_ = makeName<Framebuffer>(glGenFramebuffers);
+    glBindFramebuffer(GL_FRAMEBUFFER, cameraFbo_.get());
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, cameraTex_.get(), 0);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, cameraDepth_.get());
+    if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE)
+        spdlog::error("gfx: the camera image target of {}x{} is incomplete", w, h);
 }
 
 ViewRenderer::GpuModel& ViewRenderer::upload(const std::shared_ptr<const ModelData>& data) {
@@ -282,33 +335,34 @@ void ViewRenderer::drawMesh(GLuint vao, GLsizei count, const glm::mat4& model, g
 void ViewRenderer::draw(const View3D& view, const Node& root, int w, int h) {
     if (!ok_ || w <= 0 || h <= 0) return;
     resize(w, h, view.samples);
-    glBindFramebuffer(GL_FRAMEBUFFER, msaaFbo_.get());
-    glViewport(0, 0, w, h);
+    glm::mat4 viewProj = view.projection(float(w) / float(h)) * view.viewMatrix();
+    glActiveTexture(GL_TEXTURE0);
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
+    glDepthMask(GL_TRUE);
+    glDisable(GL_BLEND);
+
+    // The camera image: the backdrop at the camera's resolution, seen from inside the room.
+    int cw = std::max(1, int(float(w) * view.cameraScale)), ch = std::max(1, int(float(h) * view.cameraScale));
+    resizeCamera(cw, ch);
+    glBindFramebuffer(GL_FRAMEBUFFER, cameraFbo_.get());
+    glViewport(0, 0, cw, ch);
     glm::vec4 c = view.clearColor;
     glClearColor(c.r, c.g, c.b, 1);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    glEnable(GL_DEPTH_TEST);
-    glDepthFunc(GL_LEQUAL);
-    glEnable(GL_CULL_FACE);
-    glDisable(GL_BLEND);
-
-    glm::mat4 viewProj = view.projection(float(w) / float(h)) * view.viewMatrix();
     glUseProgram(lit_.get());
     glUniformMatrix4fv(uViewProj_, 1, GL_FALSE, glm::value_ptr(viewProj));
     glUniform3fv(uSun_, 1, glm::value_ptr(view.sunDirection));
     glUniform3fv(uEye_, 1, glm::value_ptr(view.cameraPosition));
-    glActiveTexture(GL_TEXTURE0);
     glUniform1i(glGetUniformLocation(lit_.get(), "uTex"), 0);
-
-    // The backdrop is seen from inside (the room), so both faces are drawn.
-    glDisable(GL_CULL_FACE);
+    glEnable(GL_CULL_FACE);  // the far faces of each box are hidden anyway
     for (auto& b : view.backdrop) drawMesh(cubeVao_.get(), 36, b.transform, b.color, b.pattern, 0);
-    glEnable(GL_CULL_FACE);
 
-    // Shown models under the view's node, with their world transforms.
+    // Shown models under the view's node, with their world transforms and world bounds.
     struct Item {
         const Model* model;
         glm::mat4 world;
+        glm::vec3 lo, hi;
     };
     std::vector<Item> items;
     std::vector<const Node*> stack{&root};
@@ -316,70 +370,128 @@ void ViewRenderer::draw(const View3D& view, const Node& root, int w, int h) {
         const Node* n = stack.back();
         stack.pop_back();
         if (!n->activeSelf()) continue;
-        if (auto* m = n->get<Model>(); m && m->data) items.push_back({m, worldMatrix(*n)});
+        if (auto* m = n->get<Model>(); m && m->data) {
+            Item it{m, worldMatrix(*n), glm::vec3(1e9f), glm::vec3(-1e9f)};
+            for (int k = 0; k < 8; ++k) {
+                glm::vec3 p((k & 1) ? m->data->boundsMax.x : m->data->boundsMin.x,
+                            (k & 2) ? m->data->boundsMax.y : m->data->boundsMin.y,
+                            (k & 4) ? m->data->boundsMax.z : m->data->boundsMin.z);
+                glm::vec3 wp = glm::vec3(it.world * glm::vec4(p, 1));
+                it.lo = glm::min(it.lo, wp);
+                it.hi = glm::max(it.hi, wp);
+            }
+            items.push_back(it);
+        }
         for (auto& ch : n->children()) stack.push_back(ch.get());
     }
+    auto shadowMatrix = [](const Item& it) {
+        glm::vec3 centre((it.lo.x + it.hi.x) / 2, it.lo.y + 0.004f, (it.lo.z + it.hi.z) / 2);
+        return glm::translate(glm::mat4(1), centre) *
+               glm::scale(glm::mat4(1), glm::vec3((it.hi.x - it.lo.x) * 1.5f + 0.02f, 1, (it.hi.z - it.lo.z) * 1.5f + 0.02f));
+    };
 
-    // Soft contact shadows first, on whatever surface each model stands on.
-    glUseProgram(shadow_.get());
-    glUniformMatrix4fv(sViewProj_, 1, GL_FALSE, glm::value_ptr(viewProj));
-    glUniform1f(sStrength_, 0.6f);
-    glEnable(GL_BLEND);
-    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    glDepthMask(GL_FALSE);
-    glDisable(GL_CULL_FACE);
+    // Multisampling costs per pixel on a software renderer, so the models are drawn only in
+    // the part of the frame they and their shadows cover.
+    glm::vec2 lo{float(w), float(h)}, hi{0.f, 0.f};
+    bool whole = false;
     for (auto& it : items) {
-        if (!it.model->castsShadow) continue;
-        glm::vec3 lo(1e9f), hi(-1e9f);
-        for (int k = 0; k < 8; ++k) {
-            glm::vec3 p((k & 1) ? it.model->data->boundsMax.x : it.model->data->boundsMin.x,
-                        (k & 2) ? it.model->data->boundsMax.y : it.model->data->boundsMin.y,
-                        (k & 4) ? it.model->data->boundsMax.z : it.model->data->boundsMin.z);
-            glm::vec3 wp = glm::vec3(it.world * glm::vec4(p, 1));
-            lo = glm::min(lo, wp);
-            hi = glm::max(hi, wp);
-        }
-        glm::vec3 centre((lo.x + hi.x) / 2, lo.y + 0.004f, (lo.z + hi.z) / 2);
-        glm::mat4 m = glm::translate(glm::mat4(1), centre) *
-                      glm::scale(glm::mat4(1), glm::vec3((hi.x - lo.x) * 1.5f + 0.02f, 1, (hi.z - lo.z) * 1.5f + 0.02f));
-        glUniformMatrix4fv(sModel_, 1, GL_FALSE, glm::value_ptr(m));
-        glBindVertexArray(quadVao_.get());
-        glDrawArrays(GL_TRIANGLES, 0, 6);
-    }
-    glDepthMask(GL_TRUE);
-    glDisable(GL_BLEND);
-
-    glUseProgram(lit_.get());
-    for (auto& it : items) {
-        const ModelData& d = *it.model->data;
-        GpuModel& g = upload(it.model->data);
-        // Models may mirror (negative scale): flip the winding so culling keeps the outside.
-        glFrontFace(glm::determinant(glm::mat3(it.world)) < 0 ? GL_CW : GL_CCW);
-        glDisable(GL_CULL_FACE);  // glTF parts are often single-sided; keep both faces
-        for (auto& p : g.parts) {
-            glm::vec4 color(1);
-            GLuint tex = 0;
-            if (p.material >= 0) {
-                const auto& mat = d.materials[p.material];
-                color = mat.color;
-                int image = mat.image;
-                if (auto o = it.model->textures.find(mat.name); o != it.model->textures.end()) {
-                    int named = d.imageNamed(o->second);
-                    if (named >= 0) image = named;
-                }
-                if (auto t = it.model->tints.find(mat.name); t != it.model->tints.end()) color *= t->second;
-                if (image >= 0 && image < int(g.images.size())) tex = g.images[image].get();
+        glm::mat4 sm = shadowMatrix(it);
+        for (int k = 0; k < 12; ++k) {
+            glm::vec4 p = k < 8 ? glm::vec4((k & 1) ? it.hi.x : it.lo.x, (k & 2) ? it.hi.y : it.lo.y, (k & 4) ? it.hi.z : it.lo.z, 1)
+                                : sm * glm::vec4((k & 1) ? 0.5f : -0.5f, 0, (k & 2) ? 0.5f : -0.5f, 1);
+            glm::vec4 clip = viewProj * p;
+            if (clip.w <= 1e-4f) {
+                whole = true;  // a corner behind the camera: no sound bounds
+                break;
             }
-            drawMesh(p.vao.get(), p.count, it.world, color, 0, tex);
+            glm::vec2 px((clip.x / clip.w * 0.5f + 0.5f) * float(w), (clip.y / clip.w * 0.5f + 0.5f) * float(h));
+            lo = glm::min(lo, px);
+            hi = glm::max(hi, px);
         }
     }
-    glFrontFace(GL_CCW);
-    glBindVertexArray(0);
+    if (whole) lo = glm::vec2(0), hi = glm::vec2(float(w), float(h));
+    int sx = std::clamp(int(lo.x) - 2, 0, w), sy = std::clamp(int(lo.y) - 2, 0, h);
+    int sw = std::clamp(int(hi.x) + 3, 0, w) - sx, sh = std::clamp(int(hi.y) + 3, 0, h) - sy;
+    bool anyModel = !items.empty() && sw > 0 && sh > 0;
 
-    // Resolve the samples into the texture the frame is composed from.
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, msaaFbo_.get());
-    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, resolvedFbo_.get());
-    glBlitFramebuffer(0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    if (anyModel) {
+        glBindFramebuffer(GL_FRAMEBUFFER, msaaFbo_.get());
+        glViewport(0, 0, w, h);
+        glEnable(GL_SCISSOR_TEST);
+        glScissor(sx, sy, sw, sh);
+        glClearColor(0, 0, 0, 0);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+
+        // Soft contact shadows first, on whatever surface each model stands on; the layer
+        // keeps premultiplied alpha for laying it over the camera image.
+        glUseProgram(shadow_.get());
+        glUniformMatrix4fv(sViewProj_, 1, GL_FALSE, glm::value_ptr(viewProj));
+        glUniform1f(sStrength_, 0.6f);
+        glEnable(GL_BLEND);
+        glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+        glDepthMask(GL_FALSE);
+        glDisable(GL_CULL_FACE);
+        glBindVertexArray(quadVao_.get());
+        for (auto& it : items) {
+            if (!it.model->castsShadow) continue;
+            glm::mat4 m = shadowMatrix(it);
+            glUniformMatrix4fv(sModel_, 1, GL_FALSE, glm::value_ptr(m));
+            glDrawArrays(GL_TRIANGLES, 0, 6);
+        }
+        glDepthMask(GL_TRUE);
+        glDisable(GL_BLEND);
+
+        glEnable(GL_DEPTH_TEST);
+        glUseProgram(lit_.get());
+        for (auto& it : items) {
+            const ModelData& d = *it.model->data;
+            GpuModel& g = upload(it.model->data);
+            glDisable(GL_CULL_FACE);  // glTF parts are often single-sided; keep both faces
+            for (auto& p : g.parts) {
+                glm::vec4 color(1);
+                GLuint tex = 0;
+                if (p.material >= 0) {
+                    const auto& mat = d.materials[p.material];
+                    color = mat.color;
+                    int image = mat.image;
+                    if (auto o = it.model->textures.find(mat.name); o != it.model->textures.end()) {
+                        int named = d.imageNamed(o->second);
+                        if (named >= 0) image = named;
+                    }
+                    if (auto t = it.model->tints.find(mat.name); t != it.model->tints.end()) color *= t->second;
+                    if (image >= 0 && image < int(g.images.size())) tex = g.images[image].get();
+                }
+                drawMesh(p.vao.get(), p.count, it.world, color, 0, tex);
+            }
+        }
+        glBindVertexArray(0);
+        // Resolve the samples of that part into the model layer.
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, msaaFbo_.get());
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, layerFbo_.get());
+        glBlitFramebuffer(sx, sy, sx + sw, sy + sh, sx, sy, sx + sw, sy + sh, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+        glDisable(GL_SCISSOR_TEST);
+    }
+
+    // The view: the camera image scaled up to the frame, the model layer over it.
+    glBindFramebuffer(GL_FRAMEBUFFER, resolvedFbo_.get());
+    glViewport(0, 0, w, h);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_CULL_FACE);
+    glUseProgram(background_.get());
+    glUniform1i(bTex_, 0);
+    glBindVertexArray(quadVao_.get());
+    glUniform4f(bRect_, 0, 0, 1, 1);
+    glBindTexture(GL_TEXTURE_2D, cameraTex_.get());
+    glDrawArrays(GL_TRIANGLES, 0, 6);
+    if (anyModel) {
+        glEnable(GL_BLEND);
+        glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+        glUniform4f(bRect_, float(sx) / float(w), float(sy) / float(h), float(sw) / float(w), float(sh) / float(h));
+        glBindTexture(GL_TEXTURE_2D, layerTex_.get());
+        glDrawArrays(GL_TRIANGLES, 0, 6);
+        glDisable(GL_BLEND);
+    }
+    glBindVertexArray(0);
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
 }
 

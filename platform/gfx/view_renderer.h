@@ -1,6 +1,10 @@
 #pragma once
-// Draws a View3D: the backdrop, a soft shadow under each model, and the models, lit by the
-// sun and the sky, multisampled, into a texture of the view's size (sRGB-encoded RGBA8).
+// Draws a View3D: the backdrop as the camera image, a soft shadow under each model, and the
+// models, lit by the sun and the sky, into a texture of the view's size (sRGB-encoded RGBA8).
+// The backdrop stands for what a phone's camera sees: it is drawn once per frame at the
+// camera image's resolution without multisampling; the models and their shadows are drawn
+// multisampled into a layer over it, only where they are. As in AR, the backdrop never hides
+// a model.
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -56,7 +60,15 @@ private:
     VertexArray cubeVao_, quadVao_;
     Texture white_;
     int width_ = 0, height_ = 0, samples_ = 0;
-    Framebuffer msaaFbo_, resolvedFbo_;
+    void resizeCamera(int w, int h);
+    Program background_;
+    GLint bTex_ = -1, bRect_ = -1;
+    int cameraW_ = 0, cameraH_ = 0;
+    Framebuffer cameraFbo_;
+    Texture cameraTex_;
+    Renderbuffer cameraDepth_;
+    Framebuffer msaaFbo_, layerFbo_, resolvedFbo_;
+    Texture layerTex_;
     Renderbuffer msaaColor_, msaaDepth_;
     Texture resolvedTex_;
     std::map<const ModelData*, GpuModel> models_;
