@@ -16,10 +16,11 @@ namespace {
 const char* kQuadVs = R"(#version 300 es
 layout(location = 0) in vec2 aPos;
 uniform vec4 uRect;   // x, y, w, h in clip space
+uniform vec4 uUv;     // the part of the texture drawn there: u, v, w, h
 uniform int uFlip;
 out vec2 vUv;
 void main() {
-    vUv = vec2(aPos.x, uFlip == 1 ? 1.0 - aPos.y : aPos.y);
+    vUv = uUv.xy + vec2(aPos.x, uFlip == 1 ? 1.0 - aPos.y : aPos.y) * uUv.zw;
     gl_Position = vec4(uRect.x + aPos.x * uRect.z, uRect.y + aPos.y * uRect.w, 0.0, 1.0);
 }
 )";
@@ -92,6 +93,7 @@ bool FrameComposer::init() {
     uFlip_ = glGetUniformLocation(quad_.get(), "uFlip");
     uSwizzle_ = glGetUniformLocation(quad_.get(), "uSwizzle");
     uRect_ = glGetUniformLocation(quad_.get(), "uRect");
+    uUv_ = glGetUniformLocation(quad_.get(), "uUv");
     const float quad[] = {0, 0, 1, 0, 1, 1, 0, 0, 1, 1, 0, 1};
     vao_ = makeName<VertexArray>(glGenVertexArrays);
     glBindVertexArray(vao_.get());
@@ -157,6 +159,17 @@ bool FrameComposer::compose(const View3D* view, const Node* viewRoot, const int 
         glPixelStorei(GL_UNPACK_ROW_LENGTH, ui.stride / 4);
         glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, ui.pixels);
         glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+        // Rows where the interface shows anything: over a view, most rows are see-through,
+        // and blending only the others saves a pass over most of the frame.
+        uiBands_.clear();
+        for (int y = 0; y < h; ++y) {
+            const auto* row = reinterpret_cast<const std::uint32_t*>(ui.pixels + std::ptrdiff_t(y) * ui.stride);
+            bool any = false;
+            for (int x = 0; x < w && !any; ++x) any = (row[x] >> 24) != 0;
+            if (!any) continue;
+            if (!uiBands_.empty() && uiBands_.back().second >= y - 8) uiBands_.back().second = y + 1;
+            else uiBands_.push_back({y, y + 1});
+        }
         ++counters_.interfaceUploads;
     }
     if (!viewChanged && !uiChanged && !resized) return false;
@@ -179,12 +192,11 @@ bool FrameComposer::compose(const View3D* view, const Node* viewRoot, const int 
         glUniform4f(uRect_, 2 * x / w - 1, 1 - 2 * (y + rh) / h, 2 * rw / w, 2 * rh / h);
     };
     if (hadView_) {
-        glDisable(GL_BLEND);
-        glBindTexture(GL_TEXTURE_2D, view_->texture());
-        glUniform1i(uFlip_, 0);
-        glUniform1i(uSwizzle_, 0);
-        rect(float(vp[0]), float(vp[1]), float(vp[2]), float(vp[3]));
-        glDrawArrays(GL_TRIANGLES, 0, 6);
+        glViewport(vp[0], h - vp[1] - vp[3], vp[2], vp[3]);
+        view_->composite();
+        glViewport(0, 0, w, h);
+        glUseProgram(quad_.get());
+        glBindVertexArray(vao_.get());
     }
     if (uiTex_) {
         glEnable(GL_BLEND);
@@ -192,8 +204,12 @@ bool FrameComposer::compose(const View3D* view, const Node* viewRoot, const int 
         glBindTexture(GL_TEXTURE_2D, uiTex_.get());
         glUniform1i(uFlip_, 1);
         glUniform1i(uSwizzle_, 1);
-        rect(0, 0, float(w), float(h));
-        glDrawArrays(GL_TRIANGLES, 0, 6);
+        for (auto [y0, y1] : uiBands_) {
+            rect(0, float(y0), float(w), float(y1 - y0));
+            // Texture rows run from the top; the quad's v runs from its bottom, flipped.
+            glUniform4f(uUv_, 0, float(y0) / float(h), 1, float(y1 - y0) / float(h));
+            glDrawArrays(GL_TRIANGLES, 0, 6);
+        }
         glDisable(GL_BLEND);
     }
     glBindVertexArray(0);

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/gfx/gl_context.h"
@@ -69,7 +70,8 @@ private:
     std::unique_ptr<GlContext> context_;
     std::unique_ptr<ViewRenderer> view_;
     Program quad_;
-    GLint uFlip_ = -1, uSwizzle_ = -1, uRect_ = -1;
+    GLint uFlip_ = -1, uSwizzle_ = -1, uRect_ = -1, uUv_ = -1;
+    std::vector<std::pair<int, int>> uiBands_;  // rows [first, last) the interface draws on
     VertexArray vao_;
     Buffer vbo_;
     Texture uiTex_;

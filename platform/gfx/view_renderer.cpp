@@ -258,14 +258,6 @@ void ViewRenderer::resize(int w, int h, int samples) {
     glBindFramebuffer(GL_FRAMEBUFFER, layerFbo_.get());
     glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, layerTex_.get(), 0);
 
-    resolvedTex_ = makeName<Texture>(glGenTextures);
-    glBindTexture(GL_TEXTURE_2D, resolvedTex_.get());
-    glTexStorage2D(GL_TEXTURE_2D, 1, GL_RGBA8, w, h);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-    resolvedFbo_ = makeName<Framebuffer>(glGenFramebuffers);
-    glBindFramebuffer(GL_FRAMEBUFFER, resolvedFbo_.get());
-    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, resolvedTex_.get(), 0);
 }
 
 void ViewRenderer::resizeCamera(int w, int h) {
@@ -472,27 +464,35 @@ void ViewRenderer::draw(const View3D& view, const Node& root, int w, int h) {
         glDisable(GL_SCISSOR_TEST);
     }
 
-    // The view: the camera image scaled up to the frame, the model layer over it.
-    glBindFramebuffer(GL_FRAMEBUFFER, resolvedFbo_.get());
-    glViewport(0, 0, w, h);
+    layer_[0] = anyModel ? sx : 0;
+    layer_[1] = anyModel ? sy : 0;
+    layer_[2] = anyModel ? sw : 0;
+    layer_[3] = anyModel ? sh : 0;
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+}
+
+void ViewRenderer::composite() {
+    if (!cameraTex_) return;
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_CULL_FACE);
+    glDisable(GL_BLEND);
+    glActiveTexture(GL_TEXTURE0);
     glUseProgram(background_.get());
     glUniform1i(bTex_, 0);
     glBindVertexArray(quadVao_.get());
     glUniform4f(bRect_, 0, 0, 1, 1);
     glBindTexture(GL_TEXTURE_2D, cameraTex_.get());
     glDrawArrays(GL_TRIANGLES, 0, 6);
-    if (anyModel) {
+    if (layer_[2] > 0 && layer_[3] > 0) {
         glEnable(GL_BLEND);
-        glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-        glUniform4f(bRect_, float(sx) / float(w), float(sy) / float(h), float(sw) / float(w), float(sh) / float(h));
+        glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);  // the layer is premultiplied
+        float w = float(width_), h = float(height_);
+        glUniform4f(bRect_, float(layer_[0]) / w, float(layer_[1]) / h, float(layer_[2]) / w, float(layer_[3]) / h);
         glBindTexture(GL_TEXTURE_2D, layerTex_.get());
         glDrawArrays(GL_TRIANGLES, 0, 6);
         glDisable(GL_BLEND);
     }
     glBindVertexArray(0);
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
 }
 
 }  // namespace platform::gfx

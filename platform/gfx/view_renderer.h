@@ -29,11 +29,10 @@ public:
     ViewRenderer& operator=(const ViewRenderer&) = delete;
     bool ok() const { return ok_; }
 
-    // Draws the view and the shown models under `root` at w x h pixels. The result is in
-    // texture() until the next call.
+    // Draws the view and the shown models under `root` at w x h pixels.
     void draw(const View3D& view, const Node& root, int w, int h);
-    GLuint texture() const { return resolvedTex_.get(); }
-    GLuint resolvedFramebuffer() const { return resolvedFbo_.get(); }
+    // Lays the last drawn view into the current framebuffer's viewport.
+    void composite();
     int samples() const { return samples_; }
 
 private:
@@ -67,10 +66,10 @@ private:
     Framebuffer cameraFbo_;
     Texture cameraTex_;
     Renderbuffer cameraDepth_;
-    Framebuffer msaaFbo_, layerFbo_, resolvedFbo_;
+    Framebuffer msaaFbo_, layerFbo_;
     Texture layerTex_;
+    int layer_[4] = {0, 0, 0, 0};  // where the layer holds models: x, y, w, h from the bottom left
     Renderbuffer msaaColor_, msaaDepth_;
-    Texture resolvedTex_;
     std::map<const ModelData*, GpuModel> models_;
 };
 
