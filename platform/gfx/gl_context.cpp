@@ -11,8 +11,8 @@ namespace platform::gfx {
 
 namespace {
 
-// The EGL display is shared by every context of the process; it is terminated when the
-// last one goes, so two apps in one test process do not pull it from under each other.
+// The EGL display is shared by every context of the process, and two apps in one test
+// process each make their own context on it.
 std::mutex displayMutex;
 int displayUsers = 0;
 
@@ -96,10 +96,9 @@ GlContext::~GlContext() {
         if (eglGetCurrentContext() == context_) eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
         eglDestroyContext(display_, context_);
     }
-    if (display_ && --displayUsers == 0) {
-        eglTerminate(display_);
-        eglReleaseThread();
-    }
+    // The display stays initialised for the rest of the process: terminating it unloads
+    // Mesa's driver, and a later context would load it (and compile its shaders) again.
+    if (display_ && --displayUsers == 0) eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
 }
 
 bool GlContext::makeCurrent() {
