@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include "platform/gfx/spatial.h"
 #include "platform/render/hit_test.h"
 #include "platform/scene/node.h"
 #include "platform/scene/ui.h"
@@ -60,6 +61,15 @@ nlohmann::json describeNode(const Node& n) {
     if (auto* img = n.get<Image>()) j["color"] = {img->color.r, img->color.g, img->color.b, img->color.a};
     else if (auto* txt = n.get<Text>()) j["color"] = {txt->color.r, txt->color.g, txt->color.b, txt->color.a};
     if (render::isTarget(n)) j["interactable"] = interactableNow(n);
+    if (auto* s = n.get<gfx::Spatial>()) {
+        // A node in 3D space: where it is in the world, its own turn (degrees) and scale.
+        auto pose = gfx::worldPose(n);
+        glm::vec3 e = s->eulerDegrees();
+        j["position"] = {pose.position.x, pose.position.y, pose.position.z};
+        j["rotation"] = {e.x, e.y, e.z};
+        j["scale"] = {s->scale.x, s->scale.y, s->scale.z};
+    }
+    if (auto* m = n.get<gfx::Model>(); m && !m->textures.empty()) j["textures"] = m->textures;
     j["children"] = n.childCount();
     return j;
 }
