@@ -53,12 +53,9 @@ def box(lo, hi):
     return verts, idx
 
 
-def main(out):
-    parts = [
-        ("base", box((-0.15, 0.0, -0.15), (0.15, 0.04, 0.15)), 0),
-        ("body", box((-0.11, 0.04, -0.11), (0.11, 0.22, 0.11)), 1),
-        ("roof", box((-0.13, 0.22, -0.13), (0.13, 0.30, 0.13)), 2),
-    ]
+def write_gltf(out, parts, materials, images, generator):
+    """parts: (name, (verts, idx), material); materials: (name, image index or None, colour
+    or None); images: (name, png bytes)."""
     blob = bytearray()
     views, accessors, meshes, nodes = [], [], [], []
     for name, (verts, idx), material in parts:
@@ -86,19 +83,22 @@ def main(out):
         meshes.append({"name": name, "primitives": [{"attributes": {"POSITION": a, "NORMAL": a + 1, "TEXCOORD_0": a + 2},
                                                       "indices": a + 3, "material": material}]})
         nodes.append({"name": name, "mesh": len(meshes) - 1})
-    images = [("wood", png(64, 64, wood)), ("brick", png(64, 64, brick))]
+    mats = []
+    for name, image, colour in materials:
+        pbr = {}
+        if image is not None:
+            pbr["baseColorTexture"] = {"index": image}
+        if colour is not None:
+            pbr["baseColorFactor"] = colour
+        mats.append({"name": name, "pbrMetallicRoughness": pbr})
     doc = {
-        "asset": {"version": "2.0", "generator": "make_box_model.py"},
+        "asset": {"version": "2.0", "generator": generator},
         "scene": 0,
         "scenes": [{"nodes": list(range(len(nodes)))}],
         "nodes": nodes,
         "meshes": meshes,
-        "materials": [
-            {"name": "base", "pbrMetallicRoughness": {"baseColorTexture": {"index": 0}}},
-            {"name": "body", "pbrMetallicRoughness": {"baseColorTexture": {"index": 1}}},
-            {"name": "roof", "pbrMetallicRoughness": {"baseColorFactor": [0.05, 0.25, 0.6, 1.0]}},
-        ],
-        "textures": [{"source": 0}, {"source": 1}],
+        "materials": mats,
+        "textures": [{"source": i} for i in range(len(images))],
         "images": [{"name": n, "uri": "data:image/png;base64," + base64.b64encode(d).decode()} for n, d in images],
         "buffers": [{"byteLength": len(blob), "uri": "data:application/octet-stream;base64," + base64.b64encode(bytes(blob)).decode()}],
         "bufferViews": views,
@@ -106,6 +106,16 @@ def main(out):
     }
     with open(out, "w") as f:
         json.dump(doc, f)
+
+
+def main(out):
+    parts = [
+        ("base", box((-0.15, 0.0, -0.15), (0.15, 0.04, 0.15)), 0),
+        ("body", box((-0.11, 0.04, -0.11), (0.11, 0.22, 0.11)), 1),
+        ("roof", box((-0.13, 0.22, -0.13), (0.13, 0.30, 0.13)), 2),
+    ]
+    materials = [("base", 0, None), ("body", 1, None), ("roof", None, [0.05, 0.25, 0.6, 1.0])]
+    write_gltf(out, parts, materials, [("wood", png(64, 64, wood)), ("brick", png(64, 64, brick))], "make_box_model.py")
 
 
 if __name__ == "__main__":
