@@ -88,21 +88,13 @@ FrameComposer::~FrameComposer() {
 
 bool FrameComposer::init() {
     view_ = std::make_unique<ViewRenderer>();
-    quad_ = Program(buildProgram(kQuadVs, kQuadFs, "compose"));
-    if (!view_->ok() || !quad_) return false;
-    uFlip_ = glGetUniformLocation(quad_.get(), "uFlip");
-    uSwizzle_ = glGetUniformLocation(quad_.get(), "uSwizzle");
-    uRect_ = glGetUniformLocation(quad_.get(), "uRect");
-    uUv_ = glGetUniformLocation(quad_.get(), "uUv");
-    const float quad[] = {0, 0, 1, 0, 1, 1, 0, 0, 1, 1, 0, 1};
-    vao_ = makeName<VertexArray>(glGenVertexArrays);
-    glBindVertexArray(vao_.get());
-    vbo_ = makeName<Buffer>(glGenBuffers);
-    glBindBuffer(GL_ARRAY_BUFFER, vbo_.get());
-    glBufferData(GL_ARRAY_BUFFER, sizeof quad, quad, GL_STATIC_DRAW);
-    glEnableVertexAttribArray(0);
-    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 2 * sizeof(float), nullptr);
-    glBindVertexArray(0);
+    program_ = Program(buildProgram(kQuadVs, kQuadFs, "compose"));
+    if (!view_->ok() || !program_) return false;
+    uFlip_ = glGetUniformLocation(program_.get(), "uFlip");
+    uSwizzle_ = glGetUniformLocation(program_.get(), "uSwizzle");
+    uRect_ = glGetUniformLocation(program_.get(), "uRect");
+    uUv_ = glGetUniformLocation(program_.get(), "uUv");
+    quad_ = makeQuad({0, 0, 1, 0, 1, 1, 0, 0, 1, 1, 0, 1});
     return true;
 }
 
@@ -183,10 +175,10 @@ bool FrameComposer::compose(const View3D* view, const Node* viewRoot, const int 
         glClearColor(1, 1, 1, 1);
         glClear(GL_COLOR_BUFFER_BIT);
     }
-    glUseProgram(quad_.get());
-    glUniform1i(glGetUniformLocation(quad_.get(), "uTex"), 0);
+    glUseProgram(program_.get());
+    glUniform1i(glGetUniformLocation(program_.get(), "uTex"), 0);
     glActiveTexture(GL_TEXTURE0);
-    glBindVertexArray(vao_.get());
+    glBindVertexArray(quad_.vao.get());
     auto rect = [&](float x, float y, float rw, float rh) {
         // Pixels from the top left to clip space.
         glUniform4f(uRect_, 2 * x / w - 1, 1 - 2 * (y + rh) / h, 2 * rw / w, 2 * rh / h);
@@ -195,8 +187,8 @@ bool FrameComposer::compose(const View3D* view, const Node* viewRoot, const int 
         glViewport(vp[0], h - vp[1] - vp[3], vp[2], vp[3]);
         view_->composite();
         glViewport(0, 0, w, h);
-        glUseProgram(quad_.get());
-        glBindVertexArray(vao_.get());
+        glUseProgram(program_.get());
+        glBindVertexArray(quad_.vao.get());
     }
     if (uiTex_) {
         glEnable(GL_BLEND);

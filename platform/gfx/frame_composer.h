@@ -69,11 +69,10 @@ private:
 
     std::unique_ptr<GlContext> context_;
     std::unique_ptr<ViewRenderer> view_;
-    Program quad_;
+    Program program_;
     GLint uFlip_ = -1, uSwizzle_ = -1, uRect_ = -1, uUv_ = -1;
     std::vector<std::pair<int, int>> uiBands_;  // rows [first, last) the interface draws on
-    VertexArray vao_;
-    Buffer vbo_;
+    Quad quad_;
     Texture uiTex_;
     int uiW_ = 0, uiH_ = 0;
     Framebuffer target_;

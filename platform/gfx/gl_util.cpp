@@ -51,4 +51,17 @@ GLuint buildProgram(const char* vs, const char* fs, const char* what) {
     return p;
 }
 
+Quad makeQuad(const float (&points)[12]) {
+    Quad q;
+    q.vao = makeName<VertexArray>(glGenVertexArrays);
+    glBindVertexArray(q.vao.get());
+    q.vbo = makeName<Buffer>(glGenBuffers);
+    glBindBuffer(GL_ARRAY_BUFFER, q.vbo.get());
+    glBufferData(GL_ARRAY_BUFFER, sizeof points, points, GL_STATIC_DRAW);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 2 * sizeof(float), nullptr);
+    glBindVertexArray(0);
+    return q;
+}
+
 }  // namespace platform::gfx

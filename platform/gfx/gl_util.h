@@ -57,4 +57,11 @@ T makeName(void (*gen)(GLsizei, GLuint*)) {
     return T(n);
 }
 
+// Two triangles of 2D points at attribute 0 (x, y pairs, six points).
+struct Quad {
+    VertexArray vao;
+    Buffer vbo;
+};
+Quad makeQuad(const float (&points)[12]);
+
 }  // namespace platform::gfx

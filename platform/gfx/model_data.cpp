@@ -229,7 +229,13 @@ std::shared_ptr<const ModelData> loadModel(const std::filesystem::path& file, st
     if (sceneIndex < int(m.scenes.size())) {
         for (int root : m.scenes[sceneIndex].nodes) visit(root, glm::mat4(1), 0);
     } else {
-        for (std::size_t i = 0; i < m.nodes.size(); ++i) visit(int(i), glm::mat4(1), 0);
+        // No scene: every node that is nobody's child is a root.
+        std::vector<bool> child(m.nodes.size(), false);
+        for (auto& n : m.nodes)
+            for (int c : n.children)
+                if (c >= 0 && c < int(child.size())) child[std::size_t(c)] = true;
+        for (std::size_t i = 0; i < m.nodes.size(); ++i)
+            if (!child[i]) visit(int(i), glm::mat4(1), 0);
     }
     if (out->parts.empty()) {
         error = file.string() + ": the model holds no triangles";

@@ -211,15 +211,7 @@ ViewRenderer::ViewRenderer() {
     glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(idx.size() * sizeof(std::uint16_t)), idx.data(), GL_STATIC_DRAW);
     vertexLayout();
 
-    const float quad[] = {-0.5f, -0.5f, 0.5f, -0.5f, 0.5f, 0.5f, -0.5f, -0.5f, 0.5f, 0.5f, -0.5f, 0.5f};
-    quadVao_ = makeName<VertexArray>(glGenVertexArrays);
-    glBindVertexArray(quadVao_.get());
-    quadVbo_ = makeName<Buffer>(glGenBuffers);
-    glBindBuffer(GL_ARRAY_BUFFER, quadVbo_.get());
-    glBufferData(GL_ARRAY_BUFFER, sizeof quad, quad, GL_STATIC_DRAW);
-    glEnableVertexAttribArray(0);
-    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 2 * sizeof(float), nullptr);
-    glBindVertexArray(0);
+    quad_ = makeQuad({-0.5f, -0.5f, 0.5f, -0.5f, 0.5f, 0.5f, -0.5f, -0.5f, 0.5f, 0.5f, -0.5f, 0.5f});
 
     const std::uint8_t white[4] = {255, 255, 255, 255};
     white_ = Texture(makeTexture(1, 1, white, true));
@@ -423,7 +415,7 @@ void ViewRenderer::draw(const View3D& view, const Node& root, int w, int h) {
         glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
         glDepthMask(GL_FALSE);
         glDisable(GL_CULL_FACE);
-        glBindVertexArray(quadVao_.get());
+        glBindVertexArray(quad_.vao.get());
         for (auto& it : items) {
             if (!it.model->castsShadow) continue;
             glm::mat4 m = shadowMatrix(it);
@@ -479,7 +471,7 @@ void ViewRenderer::composite() {
     glActiveTexture(GL_TEXTURE0);
     glUseProgram(background_.get());
     glUniform1i(bTex_, 0);
-    glBindVertexArray(quadVao_.get());
+    glBindVertexArray(quad_.vao.get());
     glUniform4f(bRect_, 0, 0, 1, 1);
     glBindTexture(GL_TEXTURE_2D, cameraTex_.get());
     glDrawArrays(GL_TRIANGLES, 0, 6);

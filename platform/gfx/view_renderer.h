@@ -55,8 +55,9 @@ private:
     Program lit_, shadow_;
     GLint uModel_ = -1, uNormal_ = -1, uViewProj_ = -1, uColor_ = -1, uPattern_ = -1, uSun_ = -1, uEye_ = -1;
     GLint sModel_ = -1, sViewProj_ = -1, sStrength_ = -1;
-    Buffer cubeVbo_, cubeIbo_, quadVbo_;
-    VertexArray cubeVao_, quadVao_;
+    Buffer cubeVbo_, cubeIbo_;
+    VertexArray cubeVao_;
+    Quad quad_;
     Texture white_;
     int width_ = 0, height_ = 0, samples_ = 0;
     void resizeCamera(int w, int h);
