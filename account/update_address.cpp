@@ -1,15 +1,17 @@
 // `update`: the address save, its no-connection watchdog and the hand-back to checkout.
+#include "account/account_flows.h"
+#include "account/form_rules.h"
 #include "account/form_ui.h"
 #include "account/messages.h"
 #include "account/update.h"
-#include "cart/click.h"
+#include "core/api/cart.h"
+#include "core/api/shell.h"
 #include "core/server_request.h"
 #include "platform/loop/app_context.h"
 #include "platform/net/records/envelopes.h"
 #include "platform/scene/node.h"
 #include "platform/scene/ui.h"
 #include "platform/store/pref_store.h"
-#include "shell/ExampleScene.h"
 
 namespace shop {
 
@@ -20,38 +22,24 @@ void update::postcompleteaddress() { startTask("fieldupdateaddress", fieldupdate
 platform::Task update::timecal() {
     co_await platform::seconds(5);
     if (app().network().reachable()) co_return;
-    if (auto* notice = script ? script->get<ExampleScene>() : nullptr) notice->OnRefreshCallback();
+    if (auto* notice = script ? script->get<NoConnectionApi>() : nullptr) notice->OnRefreshCallback();
 }
 
 platform::Task update::fieldupdateaddress() {
     const std::size_t T = chars(staticphone), S = chars(statetxt), C = chars(citytxt), A = chars(address),
                       Z = chars(codeposti);
-    if (!(T == 11 && S > 0 && C > 0 && A > 0 && Z == 10)) {
-        if (T == 0 && S == 0 && C == 0 && A == 0 && Z == 0) {
-            show({errorStaticphone, errorState, errorCity, errorAddress, errorPostal});
-            showMessage(panelError, msg::kFillAll);
-        } else if (T == 0) {
-            setShown(errorStaticphone, true);
-            showMessage(panelError, msg::kEnterLandline);
-        } else if (T != 11) {
-            show({errorStaticphone, inValidStaticPhone});
-        } else if (S == 0) {
-            setShown(errorState, true);
-            showMessage(panelError, msg::kPickProvince);
-        } else if (C == 0) {
-            setShown(errorCity, true);
-            showMessage(panelError, msg::kPickCity);
-        } else if (A == 0) {
-            setShown(errorAddress, true);
-            showMessage(panelError, msg::kEnterAddress);
-        } else if (Z == 0) {
-            setShown(errorPostal, true);
-            showMessage(panelError, msg::kEnterPostalCode);
-        } else {
-            show({errorPostal, inValidPostal});
-        }
-        co_return;
-    }
+    const FormRule rules[] = {
+        {T == 0 && S == 0 && C == 0 && A == 0 && Z == 0,
+         {errorStaticphone, errorState, errorCity, errorAddress, errorPostal}, msg::kFillAll},
+        {T == 0, {errorStaticphone}, msg::kEnterLandline},
+        {T != 11, {errorStaticphone, inValidStaticPhone}},
+        {S == 0, {errorState}, msg::kPickProvince},
+        {C == 0, {errorCity}, msg::kPickCity},
+        {A == 0, {errorAddress}, msg::kEnterAddress},
+        {Z == 0, {errorPostal}, msg::kEnterPostalCode},
+        {Z != 10, {errorPostal, inValidPostal}},
+    };
+    if (!formPasses(rules, panelError)) co_return;
 
     setShown(loding, true);
     // Each save has its own watchdog; the reply cancels only this one.
@@ -100,17 +88,14 @@ platform::Task update::fieldupdateaddress() {
 void update::checkoutAddressSaved() {
     auto& p = prefs();
     const std::string line = p.getString("state_name") + "، " + p.getString("city_name") + "، " + p.getString("address");
-    click* checkout = script ? script->get<click>() : nullptr;
-    platform::Node* box = checkout ? checkout->changeadressobj : nullptr;
+    CartApi* checkout = script ? script->get<CartApi>() : nullptr;
+    platform::Node* box = checkout ? checkout->checkoutAddressBox() : nullptr;
     setText(textAt(box, "1/0"), line);
     if (p.getString("resumbuy") != "true") {
         showMessage(confirmEdit, msg::kAddressSaved);
         return;
     }
-    if (checkout && checkout->baganim)
-        if (auto* anim = checkout->baganim->get<platform::Animator>()) anim->Play("upmenugo");
-    if (checkout && checkout->bagimage)
-        if (auto* icon = checkout->bagimage->get<platform::Image>()) icon->setColor({251, 102, 0, 255});
+    if (checkout) checkout->backToCheckout();
     setShown(box ? box->child(1) : nullptr, !line.empty());
     setText(textAt(box, "2/0"), line.empty() ? msg::kAddAddress : msg::kEditAddress);
 }

@@ -3,7 +3,8 @@
 // product panel's add-to-cart action `start11`.
 #include <string>
 
-#include "catalog/loading_screen.h"
+#include "core/api/catalog.h"
+#include "core/loading_screen.h"
 #include "platform/net/records/data01.h"
 #include "platform/scene/behaviour.h"
 #include "platform/scene/binder.h"
@@ -22,7 +23,6 @@ struct getproductFields {
     platform::Node* categotis = nullptr;
     platform::Node* upmebag = nullptr;         // optional
     platform::Node* upmenubag = nullptr;       // optional: the cart menu and its badge
-    platform::Image* bagimage = nullptr;
     platform::Node* navobj = nullptr;
     platform::Node* loginQuestion = nullptr;
     platform::Node* panelconfirm = nullptr;
@@ -34,7 +34,7 @@ struct getproductFields {
     void bind(platform::Binder& b);
 };
 
-class getproduct : public platform::Behaviour {
+class getproduct : public platform::Behaviour, public ProductListApi {
 public:
     void bind(platform::Binder& b) override;
     void awake() override;
@@ -43,7 +43,7 @@ public:
     void changedesignbig();
     void changedesignsmall();
     void startshowall();
-    void deleteall();
+    void deleteall() override;
     void start11();
     void closeconfirm();
 
@@ -74,8 +74,7 @@ private:
     bool searchbool() const;
 
     getproductFields f_;
-    bool ready_ = false;
-    catalog::LoadingScreen loading_;
+    LoadingScreen loading_;
 };
 
 }  // namespace shop

@@ -17,7 +17,8 @@ namespace shop {
 
 namespace {
 
-// One gallery for the run; its folder and permission come from the settings.
+// One gallery for the run: the user's pictures folder the app found ("picturesDir"), and a
+// refused permission when the setting "galleryPermission" says "denied".
 struct Gallery {
     std::unique_ptr<platform::gallery::GallerySaver> saver;
 };
@@ -25,7 +26,7 @@ struct Gallery {
 platform::gallery::GallerySaver& gallery(platform::AppContext& app) {
     auto& g = app.state().get<Gallery>();
     if (!g.saver) {
-        g.saver = std::make_unique<platform::gallery::GallerySaver>(app.settings().get("galleryDir"));
+        g.saver = std::make_unique<platform::gallery::GallerySaver>(app.settings().get("picturesDir"));
         if (app.settings().get("galleryPermission") == "denied")
             g.saver->setPermission(platform::gallery::Permission::Denied);
     }

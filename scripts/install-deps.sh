@@ -12,6 +12,7 @@ PACKAGES=(
   libjpeg-dev libpng-dev libpcre2-dev
   libegl-dev libgles-dev libegl-mesa0 libgl1-mesa-dri libglm-dev libtinygltf-dev python3
   fonts-noto-ui-core fonts-noto-core fonts-farsiweb fontconfig
+  desktop-file-utils appstream dpkg-dev file xdg-utils
 )
 
 missing=()

@@ -3,8 +3,6 @@
 #include <png.h>
 
 #include <cstdio>
-#include <cstdlib>
-#include <fstream>
 #include <memory>
 
 #include <spdlog/spdlog.h>
@@ -12,11 +10,6 @@
 namespace platform::gallery {
 
 namespace {
-
-std::string env(const char* name) {
-    const char* v = std::getenv(name);
-    return v ? v : "";
-}
 
 // A name is one folder or file inside the gallery, never a path out of it.
 bool plainName(const std::string& s) {
@@ -38,23 +31,6 @@ const char* permissionName(Permission p) {
         case Permission::ShouldAsk: return "ShouldAsk";
     }
     return "Denied";
-}
-
-std::filesystem::path picturesFolder() {
-    std::filesystem::path home = env("HOME");
-    std::filesystem::path config = env("XDG_CONFIG_HOME").empty() ? home / ".config" : std::filesystem::path(env("XDG_CONFIG_HOME"));
-    std::ifstream in(config / "user-dirs.dirs");
-    std::string line;
-    while (std::getline(in, line)) {
-        // XDG_PICTURES_DIR="$HOME/Pictures"
-        const std::string key = "XDG_PICTURES_DIR=";
-        if (line.rfind(key, 0) != 0) continue;
-        std::string v = line.substr(key.size());
-        if (v.size() >= 2 && v.front() == '"' && v.back() == '"') v = v.substr(1, v.size() - 2);
-        if (v.rfind("$HOME", 0) == 0) v = home.string() + v.substr(5);
-        if (!v.empty() && v[0] == '/') return v;
-    }
-    return home / "Pictures";
 }
 
 bool writeRgbPng(const gfx::RgbImage& pic, const std::filesystem::path& file) {
@@ -87,12 +63,16 @@ bool writeRgbPng(const gfx::RgbImage& pic, const std::filesystem::path& file) {
     return true;
 }
 
-GallerySaver::GallerySaver(std::filesystem::path root) : root_(root.empty() ? picturesFolder() : std::move(root)) {}
+GallerySaver::GallerySaver(std::filesystem::path root) : root_(std::move(root)) {}
 
 Permission GallerySaver::savePicture(const gfx::RgbImage& picture, const std::string& album,
                                      const std::string& fileName) {
     lastFile_.clear();
     if (permission_ != Permission::Granted) return permission_;
+    if (root_.empty()) {
+        spdlog::error("gallery: no pictures folder");
+        return permission_;
+    }
     if (!plainName(album) || !plainName(fileName)) {
         spdlog::error("gallery: refused album \"{}\" / file \"{}\"", album, fileName);
         return permission_;

@@ -1,6 +1,6 @@
 #pragma once
 // Stores pictures in an album of the user's picture gallery. On the desktop the gallery
-// is the XDG pictures folder and an album is a folder inside it.
+// is the user's pictures folder (the app's "picturesDir") and an album a folder inside it.
 #include <filesystem>
 #include <string>
 
@@ -13,8 +13,8 @@ const char* permissionName(Permission p);
 
 class GallerySaver {
 public:
-    // `root`: the gallery folder; empty means the user's pictures folder.
-    explicit GallerySaver(std::filesystem::path root = {});
+    // `root`: the gallery folder.
+    explicit GallerySaver(std::filesystem::path root);
 
     // Saves `picture` as `fileName` in the album, encoded by the name's extension (".png").
     // A "{0}" in the name becomes the smallest number from 1 up whose file does not exist
@@ -32,9 +32,6 @@ private:
     Permission permission_ = Permission::Granted;
     std::filesystem::path lastFile_;
 };
-
-// $XDG_PICTURES_DIR from the user's user-dirs.dirs, else ~/Pictures.
-std::filesystem::path picturesFolder();
 
 // Writes 8-bit RGB as PNG; false with a log line on failure.
 bool writeRgbPng(const gfx::RgbImage& picture, const std::filesystem::path& file);

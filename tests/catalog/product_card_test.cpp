@@ -1,10 +1,10 @@
 // The rules every product tile follows.
 #include <gtest/gtest.h>
 
-#include "catalog/product_card.h"
+#include "core/product_card.h"
 #include "tests/catalog/picture_files.h"
 
-using namespace shop::catalog;
+using namespace shop::card;
 
 namespace {
 

@@ -23,7 +23,7 @@ struct CaptureFixture : view3d_test::ViewFixture {
         setenv("TZ", "UTC", 1);
         tzset();
         fs::remove_all(dir);
-        settings.set("galleryDir", dir.string());
+        settings.set("picturesDir", dir.string());
         settings.set("appProductName", "My Kit Shop");
     }
     ~CaptureFixture() { fs::remove_all(dir); }

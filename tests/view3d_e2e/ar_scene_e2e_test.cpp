@@ -16,7 +16,7 @@ TEST(ARSceneE2E, ScanPlaceTurnPinchRetextureCapture) {
     LiveShop shop(dir / "shop");
     ASSERT_TRUE(shop.start());
     LiveApp app(shop, dir / "data",
-                {"--scene", "arplace", "--set", "galleryDir=" + (dir / "gallery").string(), "--set",
+                {"--scene", "arplace", "--set", "picturesDir=" + (dir / "gallery").string(), "--set",
                  "appProductName=E2E Kit"});
     ASSERT_TRUE(app.start());
     ASSERT_TRUE(app.waitForScene("arplace"));

@@ -5,7 +5,7 @@
 #include "platform/net/transport.h"
 #include "platform/scene/picture.h"
 
-namespace shop::catalog {
+namespace shop {
 
 inline constexpr std::size_t kMaxPictureBytes = 8u << 20;
 
@@ -18,4 +18,4 @@ platform::PicturePtr pictureFrom(const platform::HttpResult& result, const std::
 // at the join whatever the setting ends with.
 std::string webHostUrl(const std::string& webHost, const std::string& path);
 
-}  // namespace shop::catalog
+}  // namespace shop

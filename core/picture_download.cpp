@@ -1,10 +1,10 @@
-#include "catalog/picture_download.h"
+#include "core/picture_download.h"
 
 #include <spdlog/spdlog.h>
 
 #include "platform/pictures/decode.h"
 
-namespace shop::catalog {
+namespace shop {
 
 platform::HttpRequest pictureRequest(const std::string& url) {
     platform::HttpRequest r;
@@ -38,4 +38,4 @@ std::string webHostUrl(const std::string& webHost, const std::string& path) {
     return base + rest;
 }
 
-}  // namespace shop::catalog
+}  // namespace shop
