@@ -138,6 +138,10 @@ int ModelData::materialNamed(const std::string& name) const {
     return -1;
 }
 
+namespace {
+std::shared_ptr<const ModelData> convert(const tinygltf::Model& m, const std::string& name, std::string& error);
+}
+
 std::shared_ptr<const ModelData> loadModel(const std::filesystem::path& file, std::string& error) {
     std::error_code ec;
     Jail jail{std::filesystem::weakly_canonical(file, ec).parent_path()};
@@ -152,6 +156,29 @@ std::shared_ptr<const ModelData> loadModel(const std::filesystem::path& file, st
         error = file.string() + ": " + (err.empty() ? "not a glTF model" : err);
         return nullptr;
     }
+    return convert(m, file.string(), error);
+}
+
+std::shared_ptr<const ModelData> loadModelFromMemory(const std::vector<std::uint8_t>& glb, const std::string& name,
+                                                     std::string& error) {
+    // No folder: every outside file is refused.
+    Jail jail{std::filesystem::path("/nonexistent-model-folder")};
+    tinygltf::TinyGLTF loader;
+    loader.SetFsCallbacks({&jailExists, &jailExpand, &jailRead, &noWrite, &jail});
+    loader.SetImageLoader(&imageLoader, nullptr);
+    tinygltf::Model m;
+    std::string err, warn;
+    if (glb.size() > 0xffffffffu ||
+        !loader.LoadBinaryFromMemory(&m, &err, &warn, glb.data(), static_cast<unsigned int>(glb.size()), "")) {
+        error = name + ": " + (err.empty() ? "not a binary glTF model" : err);
+        return nullptr;
+    }
+    return convert(m, name, error);
+}
+
+namespace {
+
+std::shared_ptr<const ModelData> convert(const tinygltf::Model& m, const std::string& name, std::string& error) {
     auto out = std::make_shared<ModelData>();
     for (auto& img : m.images) {
         ModelData::Image im;
@@ -238,12 +265,14 @@ std::shared_ptr<const ModelData> loadModel(const std::filesystem::path& file, st
             if (!child[i]) visit(int(i), glm::mat4(1), 0);
     }
     if (out->parts.empty()) {
-        error = file.string() + ": the model holds no triangles";
+        error = name + ": the model holds no triangles";
         return nullptr;
     }
     out->boundsMin = lo;
     out->boundsMax = hi;
     return out;
 }
+
+}  // namespace
 
 }  // namespace platform::gfx

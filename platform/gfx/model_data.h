@@ -39,5 +39,9 @@ struct ModelData {
 // Reads a .gltf (with its buffers and images beside it, or embedded) or a .glb file.
 // Files it names must stay inside the model's folder. Null, with `error` set, on failure.
 std::shared_ptr<const ModelData> loadModel(const std::filesystem::path& file, std::string& error);
+// The same for a binary glTF (.glb) in memory, as content bundles carry it; it may name
+// no outside file at all. `name` goes into error messages.
+std::shared_ptr<const ModelData> loadModelFromMemory(const std::vector<std::uint8_t>& glb, const std::string& name,
+                                                     std::string& error);
 
 }  // namespace platform::gfx

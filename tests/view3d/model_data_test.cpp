@@ -59,6 +59,50 @@ TEST(ModelData, BadFilesAndFilesOutsideTheModelFolderAreRefused) {
     fs::remove_all(dir);
 }
 
+namespace {
+
+// A binary glTF holding `json` as its only chunk (buffers and images as data addresses).
+std::vector<std::uint8_t> glbOf(std::string json) {
+    while (json.size() % 4) json += ' ';
+    std::vector<std::uint8_t> out;
+    auto u32 = [&](std::uint32_t v) {
+        for (int i = 0; i < 4; ++i) out.push_back(std::uint8_t(v >> (8 * i)));
+    };
+    u32(0x46546C67);  // "glTF"
+    u32(2);
+    u32(std::uint32_t(12 + 8 + json.size()));
+    u32(std::uint32_t(json.size()));
+    u32(0x4E4F534A);  // "JSON"
+    out.insert(out.end(), json.begin(), json.end());
+    return out;
+}
+
+std::string fileText(const fs::path& p) {
+    std::ifstream in(p);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+}  // namespace
+
+TEST(ModelData, BinaryModelsFromMemoryNameNoOutsideFiles) {
+    std::string error;
+    auto m = platform::gfx::loadModelFromMemory(glbOf(fileText(fs::path(SHOP_SOURCE_ASSETS) / "models/box_kit.gltf")),
+                                                "kit.glb", error);
+    ASSERT_TRUE(m) << error;
+    EXPECT_EQ(m->parts.size(), 3u);
+    EXPECT_EQ(m->images.size(), 2u);
+
+    std::string escape = R"({"asset":{"version":"2.0"},"buffers":[{"byteLength":36,"uri":"/etc/hostname"}],
+        "bufferViews":[{"buffer":0,"byteLength":36}],
+        "accessors":[{"bufferView":0,"componentType":5126,"count":3,"type":"VEC3"}],
+        "meshes":[{"primitives":[{"attributes":{"POSITION":0}}]}],"nodes":[{"mesh":0}],"scenes":[{"nodes":[0]}]})";
+    EXPECT_FALSE(platform::gfx::loadModelFromMemory(glbOf(escape), "escape.glb", error));
+    EXPECT_NE(error.find("escape.glb"), std::string::npos);
+    EXPECT_NE(error.find("outside the model folder"), std::string::npos) << error;
+    EXPECT_FALSE(platform::gfx::loadModelFromMemory({1, 2, 3}, "junk.glb", error));
+    EXPECT_FALSE(platform::gfx::loadModelFromMemory({}, "empty.glb", error));
+}
+
 TEST(Spatial, EulerAnglesRoundTripAndWorldPosesThroughParents) {
     platform::Node root("root");
     auto& parent = root.addChild(std::make_unique<platform::Node>("parent"));
