@@ -104,6 +104,7 @@ def write_gltf(out, parts, materials, images, generator):
         "bufferViews": views,
         "accessors": accessors,
     }
+    doc = {k: v for k, v in doc.items() if v != []}  # glTF lists may not be empty
     with open(out, "w") as f:
         json.dump(doc, f)
 
