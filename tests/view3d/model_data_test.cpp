@@ -103,6 +103,46 @@ TEST(ModelData, BinaryModelsFromMemoryNameNoOutsideFiles) {
     EXPECT_FALSE(platform::gfx::loadModelFromMemory({}, "empty.glb", error));
 }
 
+TEST(ModelData, DamagedBinaryModelsEndInAnErrorOrAModelNeverACrash) {
+    // Bundles are outside input: bytes flipped, cut and lengths changed at random (fixed seed).
+    const std::string json = fileText(fs::path(SHOP_SOURCE_ASSETS) / "models/box_kit.gltf");
+    std::uint32_t seed = 12345;
+    auto next = [&] {
+        seed = seed * 1664525u + 1013904223u;
+        return seed >> 8;
+    };
+    // The accessor and view part of the document, where counts, offsets and strides live.
+    const std::size_t from = json.find("\"bufferViews\"");
+    ASSERT_NE(from, std::string::npos);
+    int loaded = 0, refused = 0;
+    for (int round = 0; round < 1500; ++round) {
+        std::string text = json;
+        int edits = 1 + int(next() % 4);
+        for (int e = 0; e < edits; ++e) {
+            std::size_t at = from + next() % (text.size() - from);
+            switch (next() % 4) {
+                case 0: text[at] = char(next()); break;                        // any byte
+                case 1: text.erase(at, 1 + next() % 8); break;                 // a few gone
+                default: text[at] = "0123456789-e."[next() % 13]; break;       // a number changed
+            }
+        }
+        auto bytes = glbOf(text);
+        if (round % 50 == 0) bytes.resize(next() % bytes.size());  // and now and then cut short
+        std::string error;
+        auto m = platform::gfx::loadModelFromMemory(bytes, "damaged.glb", error);
+        if (m) {
+            ++loaded;
+            for (auto& p : m->parts)
+                for (auto i : p.indices) ASSERT_LT(i, p.vertices.size() / 8);
+        } else {
+            ++refused;
+            EXPECT_FALSE(error.empty());
+        }
+    }
+    EXPECT_GT(loaded, 0) << "some damage leaves a usable model";
+    EXPECT_GT(refused, 0);
+}
+
 TEST(Spatial, EulerAnglesRoundTripAndWorldPosesThroughParents) {
     platform::Node root("root");
     auto& parent = root.addChild(std::make_unique<platform::Node>("parent"));
