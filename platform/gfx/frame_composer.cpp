@@ -102,9 +102,7 @@ void FrameComposer::resizeTarget(int w, int h) {
     if (target_ && w == width_ && h == height_) return;
     width_ = w;
     height_ = h;
-    targetTex_ = makeName<Texture>(glGenTextures);
-    glBindTexture(GL_TEXTURE_2D, targetTex_.get());
-    glTexStorage2D(GL_TEXTURE_2D, 1, GL_RGBA8, w, h);
+    targetTex_ = makeImageTexture(w, h, GL_NEAREST);
     target_ = makeName<Framebuffer>(glGenFramebuffers);
     glBindFramebuffer(GL_FRAMEBUFFER, target_.get());
     glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, targetTex_.get(), 0);
@@ -138,11 +136,7 @@ bool FrameComposer::compose(const View3D* view, const Node* viewRoot, const int 
     bool uiChanged = ui.pixels && (ui.changed || resized || uiW_ != w || uiH_ != h);
     if (uiChanged) {
         if (!uiTex_ || uiW_ != w || uiH_ != h) {
-            uiTex_ = makeName<Texture>(glGenTextures);
-            glBindTexture(GL_TEXTURE_2D, uiTex_.get());
-            glTexStorage2D(GL_TEXTURE_2D, 1, GL_RGBA8, w, h);
-            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+            uiTex_ = makeImageTexture(w, h, GL_NEAREST);
             uiW_ = w;
             uiH_ = h;
         }

@@ -6,15 +6,22 @@ namespace platform::gfx {
 
 namespace {
 
+// The info log of a shader or program whose `status` is false, else "".
+template <class GetIv, class GetLog>
+std::string failure(GLuint object, GLenum status, GetIv getiv, GetLog getlog) {
+    GLint ok = 0;
+    getiv(object, status, &ok);
+    if (ok) return {};
+    char log[2048] = {};
+    getlog(object, sizeof log, nullptr, log);
+    return log[0] ? log : "no log";
+}
+
 GLuint compile(GLenum kind, const char* source, const char* what) {
     GLuint s = glCreateShader(kind);
     glShaderSource(s, 1, &source, nullptr);
     glCompileShader(s);
-    GLint ok = 0;
-    glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
-    if (!ok) {
-        char log[2048] = {};
-        glGetShaderInfoLog(s, sizeof log, nullptr, log);
+    if (auto log = failure(s, GL_COMPILE_STATUS, glGetShaderiv, glGetShaderInfoLog); !log.empty()) {
         spdlog::error("gfx: {} shader of {} does not compile: {}", kind == GL_VERTEX_SHADER ? "vertex" : "fragment",
                       what, log);
         glDeleteShader(s);
@@ -39,16 +46,23 @@ GLuint buildProgram(const char* vs, const char* fs, const char* what) {
     glLinkProgram(p);
     glDeleteShader(v);
     glDeleteShader(f);
-    GLint ok = 0;
-    glGetProgramiv(p, GL_LINK_STATUS, &ok);
-    if (!ok) {
-        char log[2048] = {};
-        glGetProgramInfoLog(p, sizeof log, nullptr, log);
+    if (auto log = failure(p, GL_LINK_STATUS, glGetProgramiv, glGetProgramInfoLog); !log.empty()) {
         spdlog::error("gfx: program {} does not link: {}", what, log);
         glDeleteProgram(p);
         return 0;
     }
     return p;
+}
+
+Texture makeImageTexture(int w, int h, GLenum filter) {
+    auto t = makeName<Texture>(glGenTextures);
+    glBindTexture(GL_TEXTURE_2D, t.get());
+    glTexStorage2D(GL_TEXTURE_2D, 1, GL_RGBA8, w, h);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GLint(filter));
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GLint(filter));
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    return t;
 }
 
 Quad makeQuad(const float (&points)[12]) {

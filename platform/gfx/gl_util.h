@@ -57,6 +57,9 @@ T makeName(void (*gen)(GLsizei, GLuint*)) {
     return T(n);
 }
 
+// An RGBA8 texture of w x h without mipmaps, sampled with `filter`, clamped at its edges.
+Texture makeImageTexture(int w, int h, GLenum filter);
+
 // Two triangles of 2D points at attribute 0 (x, y pairs, six points).
 struct Quad {
     VertexArray vao;

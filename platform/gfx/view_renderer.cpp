@@ -241,11 +241,7 @@ void ViewRenderer::resize(int w, int h, int samples) {
     if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE)
         spdlog::error("gfx: the multisampled target of {}x{} is incomplete", w, h);
 
-    layerTex_ = makeName<Texture>(glGenTextures);
-    glBindTexture(GL_TEXTURE_2D, layerTex_.get());
-    glTexStorage2D(GL_TEXTURE_2D, 1, GL_RGBA8, w, h);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    layerTex_ = makeImageTexture(w, h, GL_NEAREST);
     layerFbo_ = makeName<Framebuffer>(glGenFramebuffers);
     glBindFramebuffer(GL_FRAMEBUFFER, layerFbo_.get());
     glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, layerTex_.get(), 0);
@@ -256,13 +252,7 @@ void ViewRenderer::resizeCamera(int w, int h) {
     if (cameraFbo_ && w == cameraW_ && h == cameraH_) return;
     cameraW_ = w;
     cameraH_ = h;
-    cameraTex_ = makeName<Texture>(glGenTextures);
-    glBindTexture(GL_TEXTURE_2D, cameraTex_.get());
-    glTexStorage2D(GL_TEXTURE_2D, 1, GL_RGBA8, w, h);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    cameraTex_ = makeImageTexture(w, h, GL_LINEAR);
     cameraDepth_ = makeName<Renderbuffer>(glGenRenderbuffers);
     glBindRenderbuffer(GL_RENDERBUFFER, cameraDepth_.get());
     glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, w, h);
