@@ -27,6 +27,9 @@ TEST(ARSceneE2E, ScanPlaceTurnPinchRetextureCapture) {
     };
     auto shot = [&](const std::string& name) { ok("screenshot " + (dir / (name + ".png")).string()); };
 
+    for (const char* bad : {"camera 1 2", "camera 0 1 0 0 x", "camera 0 1 0 0 0 9", "touch tap 0 1 1"})
+        EXPECT_EQ(app.send(bad).value("ok", true), false) << bad;
+
     // Scan: the floor is found after a short look.
     EXPECT_EQ(ok("camera 0 1.4 0.6 0 -40")["planes"], 0);
     ok("frames 45");
