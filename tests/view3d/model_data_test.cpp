@@ -6,6 +6,8 @@
 #include "platform/gfx/model_data.h"
 #include "platform/gfx/spatial.h"
 #include "platform/scene/node.h"
+#include "platform/scene/scene_loader.h"
+#include "tests/support/app_fixture.h"
 
 namespace fs = std::filesystem;
 using platform::gfx::loadModel;
@@ -169,4 +171,30 @@ TEST(Spatial, EulerAnglesRoundTripAndWorldPosesThroughParents) {
     // A local point one unit along the child's X lies two units out in the world (the parent's scale).
     glm::vec3 p = glm::vec3(platform::gfx::worldMatrix(child) * glm::vec4(1, 0, 0, 1));
     EXPECT_NEAR(glm::length(p - pose.position), 2, 1e-4);
+}
+
+TEST(SpatialSceneFiles, BadComponentDataFailsTheLoadNamingTheNode) {
+    testing_support::AppFixture f{VIEW3D_FIXTURES};
+    platform::SceneLoader loader(*f.app);
+    auto bad = loader.load("badmodel");
+    EXPECT_FALSE(bad.scene);
+    EXPECT_NE(bad.error.find("world/thing: model"), std::string::npos) << bad.error;
+    auto view = loader.load("badview");
+    EXPECT_FALSE(view.scene);
+    EXPECT_NE(view.error.find("view3d"), std::string::npos) << view.error;
+}
+
+TEST(SpatialSceneFiles, AMissingModelLoadsAsNothingToDrawAndPathsOutOfTheAssetsFail) {
+    testing_support::AppFixture f{VIEW3D_FIXTURES};
+    platform::SceneLoader loader(*f.app);
+    auto r = loader.load("missingmodel");
+    ASSERT_TRUE(r.scene) << r.error;
+    auto* model = r.scene->findNode("world/thing")->get<platform::gfx::Model>();
+    ASSERT_NE(model, nullptr);
+    EXPECT_EQ(model->data, nullptr);
+    EXPECT_NEAR(r.scene->findNode("world/thing")->get<platform::gfx::Spatial>()->position.z, -1, 1e-6);
+
+    auto away = loader.load("outside");
+    EXPECT_FALSE(away.scene);
+    EXPECT_NE(away.error.find("leaves the assets folder"), std::string::npos) << away.error;
 }
