@@ -3,10 +3,10 @@
 #include <algorithm>
 
 #include "platform/automation/node_json.h"
+#include "platform/automation/reach.h"
 #include "platform/automation/target.h"
 #include "platform/loop/app_context.h"
 #include "platform/render/input_router.h"
-#include "platform/render/layout.h"
 #include "platform/render/renderer.h"
 #include "platform/scene/behaviour.h"
 #include "platform/scene/scene.h"
@@ -159,13 +159,17 @@ void Automation::start(AppContext& app, const Command& c) {
             return answer({});
         case Verb::Tap: {
             if (!n->shown()) return fail(c.target + " is not shown");
-            auto layout = render::computeLayout(scene->root());
-            const render::PlacedNode* p = layout.find(n);
-            if (!p) return fail(c.target + " is not shown");
-            Vec2 at = p->center();
-            app.pushPointer({PointerEvent::Kind::Down, 0, at});
-            app.pushPointer({PointerEvent::Kind::Up, 0, at});
-            return answer({{"x", at.x}, {"y", at.y}});
+            Reach reach = tapReach(scene->root(), *n, c.target);
+            if (!reach.ok) return fail(reach.error);
+            app.pushPointer({PointerEvent::Kind::Down, 0, reach.at});
+            app.pushPointer({PointerEvent::Kind::Up, 0, reach.at});
+            return answer({{"x", reach.at.x}, {"y", reach.at.y}});
+        }
+        case Verb::ScrollTo: {
+            if (!n->shown()) return fail(c.target + " is not shown");
+            Reach reach = scrollIntoView(scene->root(), *n, c.target);
+            if (!reach.ok) return fail(reach.error);
+            return answer({{"x", reach.at.x}, {"y", reach.at.y}});
         }
         case Verb::SetText: {
             if (auto* f = n->get<InputField>()) {

@@ -37,6 +37,7 @@ bool takeToken(std::string_view& rest, std::string& token, std::string& error, b
 bool needsTarget(Verb v) {
     switch (v) {
         case Verb::Tap:
+        case Verb::ScrollTo:
         case Verb::Press:
         case Verb::Type:
         case Verb::SetText:
@@ -51,7 +52,7 @@ bool needsTarget(Verb v) {
 std::optional<Verb> verbOf(std::string_view w) {
     static const std::pair<std::string_view, Verb> verbs[] = {
         {"scene", Verb::Scene},     {"frames", Verb::Frames},   {"wait", Verb::Wait},
-        {"tap", Verb::Tap},         {"press", Verb::Press},     {"type", Verb::Type},
+        {"tap", Verb::Tap},         {"scrollto", Verb::ScrollTo}, {"press", Verb::Press},     {"type", Verb::Type},
         {"settext", Verb::SetText}, {"done", Verb::Done},       {"back", Verb::Back},
         {"get", Verb::Get},         {"dump", Verb::Dump},       {"setactive", Verb::SetActive},
         {"screenshot", Verb::Screenshot}, {"quit", Verb::Quit},
@@ -124,7 +125,7 @@ Parsed parseCommand(std::string_view line) {
         }
         c.active = c.text == "true";
     }
-    if ((*verb == Verb::Tap || *verb == Verb::Done || *verb == Verb::Get) && !c.text.empty()) {
+    if ((*verb == Verb::Tap || *verb == Verb::ScrollTo || *verb == Verb::Done || *verb == Verb::Get) && !c.text.empty()) {
         out.error = std::string(word) + " takes only a target";
         return out;
     }

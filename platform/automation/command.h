@@ -6,7 +6,7 @@
 
 namespace platform::automation {
 
-enum class Verb { Scene, Frames, Wait, Tap, Press, Type, SetText, Done, Back, Get, Dump, SetActive, Screenshot, Quit };
+enum class Verb { Scene, Frames, Wait, Tap, ScrollTo, Press, Type, SetText, Done, Back, Get, Dump, SetActive, Screenshot, Quit };
 
 struct Command {
     Verb verb = Verb::Scene;

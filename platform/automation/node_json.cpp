@@ -61,6 +61,7 @@ nlohmann::json describeNode(const Node& n) {
     if (auto* img = n.get<Image>()) j["color"] = {img->color.r, img->color.g, img->color.b, img->color.a};
     else if (auto* txt = n.get<Text>()) j["color"] = {txt->color.r, txt->color.g, txt->color.b, txt->color.a};
     if (render::isTarget(n)) j["interactable"] = interactableNow(n);
+    if (auto* s = n.get<Slider>()) j["value"] = s->value;  // a progress bar's fill, say
     if (auto* s = n.get<gfx::Spatial>()) {
         // A node in 3D space: where it is in the world, its own turn (degrees) and scale.
         auto pose = gfx::worldPose(n);

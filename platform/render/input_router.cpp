@@ -232,6 +232,8 @@ void InputRouter::up(Node& root, Vec2 pos, double now) {
         }
         Vec2 sign = offsetSign(*n);
         sv->velocity = {sv->horizontal ? v.x * sign.x : 0, sv->vertical ? v.y * sign.y : 0};
+        bool listed = std::any_of(flinging_.begin(), flinging_.end(), [n](const NodeRef& r) { return r.node() == n; });
+        if (!listed && (sv->velocity.x != 0 || sv->velocity.y != 0)) flinging_.push_back(NodeRef::of(n));
         n->markDirty();
         return;
     }
@@ -284,17 +286,26 @@ void InputRouter::key(Node& root, const KeyEvent& e) {
 }
 
 void InputRouter::update(Node& root, float dt) {
-    if (dt <= 0) return;
+    if (dt <= 0 || flinging_.empty()) return;
     const LayoutResult& layout = layoutFor(root);
-    std::vector<Node*> moving;
-    for (const PlacedNode& p : layout.nodes) {
-        auto* sv = p.node->get<ScrollView>();
-        if (sv && !sv->dragging && (sv->velocity.x != 0 || sv->velocity.y != 0))
-            moving.push_back(const_cast<Node*>(p.node));  // the layout was made from `root`, which we may change
+    std::vector<std::pair<Node*, const PlacedNode*>> moving;
+    std::vector<NodeRef> still;
+    for (const NodeRef& ref : flinging_) {
+        Node* n = ref.resolve(root);
+        auto* sv = n ? n->get<ScrollView>() : nullptr;
+        if (!sv || sv->dragging || (sv->velocity.x == 0 && sv->velocity.y == 0)) continue;
+        const PlacedNode* p = layout.find(n);
+        if (!p) {
+            sv->velocity = {};  // scrolled out of sight with its parent: it rests
+            continue;
+        }
+        moving.emplace_back(n, p);
+        still.push_back(ref);
     }
-    for (Node* n : moving) {
+    flinging_ = std::move(still);
+    for (auto [n, p] : moving) {
         auto* sv = n->get<ScrollView>();
-        ScrollRange range = rangeFor(layout, *n);
+        ScrollRange range = scrollRangeOf(*n, p->local);
         Vec2 next = sv->offset + sv->velocity * dt;
         Vec2 clamped = clampOffset(range, next);
         float decay = std::pow(std::clamp(sv->deceleration, 0.0f, 1.0f), dt);
@@ -306,6 +317,11 @@ void InputRouter::update(Node& root, float dt) {
         sv->offset = clamped;
         n->markDirty();
     }
+    std::erase_if(flinging_, [&root](const NodeRef& ref) {
+        Node* n = ref.resolve(root);
+        auto* sv = n ? n->get<ScrollView>() : nullptr;
+        return !sv || (sv->velocity.x == 0 && sv->velocity.y == 0);
+    });
 }
 
 }  // namespace platform::render

@@ -225,8 +225,14 @@ std::filesystem::path SceneLoader::fileFor(const std::string& sceneName, std::st
 SceneLoadResult SceneLoader::load(const std::string& sceneName) {
     std::string error;
     auto file = fileFor(sceneName, error);
-    if (!error.empty()) return {nullptr, error};
-    return loadFile(sceneName, file);
+    if (error.empty()) return loadFile(sceneName, file);
+    // Not one of the app's own scenes: perhaps a scene path of a loaded content bundle.
+    if (auto text = app_.sceneText(sceneName)) {
+        json j = json::parse(*text, nullptr, false, true);
+        if (j.is_discarded()) return {nullptr, sceneName + ": not valid JSON"};
+        return loadJson(sceneName, j, sceneName);
+    }
+    return {nullptr, error};
 }
 
 json SceneLoader::expandIncludes(const json& j, const std::filesystem::path& dir, Scene& scene, std::string& error,
@@ -476,6 +482,11 @@ SceneLoadResult SceneLoader::loadFile(const std::string& sceneName, const std::f
     std::string error;
     json j = readJsonFile(file, error);
     if (!error.empty()) return {nullptr, error};
+    return loadJson(sceneName, j, file);
+}
+
+SceneLoadResult SceneLoader::loadJson(const std::string& sceneName, const json& j, const std::filesystem::path& file) {
+    std::string error;
     if (!j.is_object() || !j.contains("root")) return {nullptr, file.string() + ": expected {\"root\": …}"};
     auto scene = std::make_unique<Scene>(sceneName, app_);
     scene->sourceFile_ = file.string();

@@ -19,6 +19,7 @@ TEST(CommandParser, ReadsEveryVerbAndKeepsTextVerbatim) {
         {"quit", Verb::Quit, "", ""},
         {"tap canvas/tabs/home", Verb::Tap, "canvas/tabs/home", ""},
         {"tap click.favoriteobj/2/0", Verb::Tap, "click.favoriteobj/2/0", ""},
+        {"scrollto canvas/content/list/grid/7", Verb::ScrollTo, "canvas/content/list/grid/7", ""},
         {"press image.showall 1", Verb::Press, "image.showall", "1"},
         {"press image.reloadscene", Verb::Press, "image.reloadscene", ""},
         {"type Login.phoneinputfield 0912 345", Verb::Type, "Login.phoneinputfield", "0912 345"},
@@ -50,7 +51,7 @@ TEST(CommandParser, ReadsEveryVerbAndKeepsTextVerbatim) {
 
 TEST(CommandParser, RefusesMalformedLinesWithAReason) {
     const char* bad[] = {
-        "jump",          "tap",          "tap a b",       "frames",         "frames -1",      "frames 2x",
+        "jump",          "tap",          "tap a b",       "scrollto",       "scrollto a b",       "frames",         "frames -1",      "frames 2x",
         "frames 99999999999", "wait",    "wait soon",     "wait -1",        "wait 1e9",       "press noaction",
         "press .x",      "press x.",     "setactive a",   "setactive a yes", "type \"unclosed x", "get a b",
         "screenshot",    "scene now",    "back please",   "wait nan",

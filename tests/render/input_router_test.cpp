@@ -169,8 +169,11 @@ TEST_F(ScrollFixture, DraggingScrollsInsteadOfTapping) {
 }
 
 TEST_F(ScrollFixture, FlingsSlowDownAndStop) {
+    EXPECT_FALSE(router.animating());
     f.drag({500, 900}, {500, 600}, 5);  // 300 px in 1/12 s
     EXPECT_GT(sv->velocity.y, 1000);
+    // The loop learns that frames are due from the router, not by walking the tree.
+    EXPECT_TRUE(router.animating());
     float before = sv->offset.y;
     router.update(root, 1.0f / 60);
     EXPECT_GT(sv->offset.y, before);
@@ -180,6 +183,7 @@ TEST_F(ScrollFixture, FlingsSlowDownAndStop) {
     for (int i = 0; i < 600 && sv->velocity.y != 0; ++i) router.update(root, 1.0f / 60);
     EXPECT_EQ(sv->velocity.y, 0);
     EXPECT_LE(sv->offset.y, 2000);
+    EXPECT_FALSE(router.animating());
 
     // A finger on flinging content stops it.
     f.drag({500, 900}, {500, 700}, 3);
