@@ -125,3 +125,22 @@ TEST(ViewPixels, ASoftShadowDarkensTheFloorBesideTheModel) {
     EXPECT_LT(rim, clear + 25);
     EXPECT_NEAR(clear, clearLit, 3) << "no shadow farther out";
 }
+
+TEST(ViewPixels, APanelClosedOverTheViewLeavesTheViewNotWhite) {
+    ViewFixture f;
+    ASSERT_TRUE(f.open("arplace"));
+    f.frames(2);
+    // The settings panel lies over the lower part of the frame when it is open.
+    Px before = f.at(270, 720);
+    auto* panel = f.node("canvas/settingspanel");
+    panel->setActive(true);
+    f.frames(1);
+    Px open = f.at(270, 720);
+    EXPECT_FALSE(std::abs(open.r - before.r) < 4 && std::abs(open.g - before.g) < 4 && std::abs(open.b - before.b) < 4);
+    panel->setActive(false);  // only the panel's area is painted again
+    f.frames(1);
+    Px after = f.at(270, 720);
+    EXPECT_NEAR(after.r, before.r, 3);
+    EXPECT_NEAR(after.g, before.g, 3);
+    EXPECT_NEAR(after.b, before.b, 3);
+}
