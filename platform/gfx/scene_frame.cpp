@@ -46,7 +46,9 @@ bool SceneFrame::render(Scene& scene, bool uiDrawn) {
     Rect v = screen().viewport();
     int vp[4] = {int(std::lround(v.x)), int(std::lround(v.y)), int(std::lround(v.w)), int(std::lround(v.h))};
     FrameComposer::Interface in{ui_.pixels(), ui_.stride(), uiChanged || !composedLast_};
-    bool changed = composer_->compose(withView ? view : nullptr, withView ? &view->node() : nullptr, vp, in,
+    // The view shows every shown model of the scene, bundle objects included.
+    if (withView) bundleModels_.adopt(scene.root());
+    bool changed = composer_->compose(withView ? view : nullptr, withView ? &scene.root() : nullptr, vp, in,
                                       ui_.width(), ui_.height());
     composedLast_ = true;
     if (changed) readBack_ = false;

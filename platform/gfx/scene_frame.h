@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/gfx/bundle_models.h"
 #include "platform/gfx/frame_grab.h"
 #include "platform/gfx/spatial.h"
 
@@ -53,6 +54,7 @@ private:
     bool composedLast_ = false;
     bool readBack_ = false;
     std::vector<std::uint32_t> argb_;
+    BundleModels bundleModels_;
 };
 
 }  // namespace platform::gfx

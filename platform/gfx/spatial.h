@@ -85,7 +85,7 @@ struct BackdropBox {
     int pattern = 0;     // 0 plain, 1 wooden planks, 2 rug stripes, 3 plaster
 };
 
-// Looks at the models in its node's subtree from a camera. The view fills the screen
+// The scene's camera: it shows every shown model of the scene. The view fills the screen
 // behind the interface, which is drawn over it.
 struct View3D : Component {
     glm::vec3 cameraPosition{0, 1.4f, 1.5f};

@@ -2,7 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
 
+#include "platform/bundles/bundle.h"
 #include "platform/scene/ui.h"
 #include "tests/view3d/view_fixture.h"
 
@@ -143,4 +145,31 @@ TEST(ViewPixels, APanelClosedOverTheViewLeavesTheViewNotWhite) {
     EXPECT_NEAR(after.r, before.r, 3);
     EXPECT_NEAR(after.g, before.g, 3);
     EXPECT_NEAR(after.b, before.b, 3);
+}
+
+TEST(ViewPixels, ObjectsMadeFromABundleModelAreDrawn) {
+    ViewFixture f;
+    ASSERT_TRUE(f.open("arview"));
+    f.node("world/model")->setActive(false);
+    lookDown(f);
+    f.frames(1);
+    EXPECT_TRUE(woodish(f.at(270, 480)));
+    // What a bundle's instantiate makes: a node holding the .glb bytes and a pose, here
+    // at the origin under the camera, placed at the scene's root.
+    std::ifstream in(std::filesystem::path(SHOP_SOURCE_ASSETS) / "models/box_kit.gltf");
+    std::string json((std::istreambuf_iterator<char>(in)), {});
+    while (json.size() % 4) json += ' ';
+    std::string glb;
+    auto u32 = [&](std::uint32_t v) {
+        for (int i = 0; i < 4; ++i) glb.push_back(char(v >> (8 * i)));
+    };
+    u32(0x46546C67), u32(2), u32(std::uint32_t(20 + json.size())), u32(std::uint32_t(json.size())), u32(0x4E4F534A);
+    glb += json;
+    auto asset = std::make_shared<platform::bundles::Asset>(
+        platform::bundles::Asset{"models/kit.glb", platform::bundles::AssetKind::Model, glb});
+    auto& node = f.app->scene()->root().addChild(std::make_unique<platform::Node>("kit"));
+    node.add<platform::bundles::ModelInstance>().model = asset;
+    f.frames(1);
+    ASSERT_NE(node.get<platform::gfx::Model>(), nullptr);
+    EXPECT_TRUE(blueish(f.at(270, 480))) << "the bundle's block under the camera";
 }
