@@ -151,6 +151,11 @@ View3D* mainView(const Scene& scene) {
     return nullptr;
 }
 
+bool wantsEveryFrame(const Scene& scene) {
+    const View3D* v = mainView(scene);
+    return v && v->live && v->node().shown();
+}
+
 Ray screenRay(const View3D& view, const ScreenInfo& screen, Vec2 pixel) {
     Rect v = screen.viewport();
     return view.rayThrough({pixel.x - v.x, pixel.y - v.y}, v.w, v.h);

@@ -98,6 +98,9 @@ struct View3D : Component {
     std::vector<BackdropBox> backdrop;
     std::uint64_t backdropRevision = 0;  // bump after changing `backdrop`
     int samples = 4;
+    // The camera image is live (an AR camera): the scene wants every frame, as a phone's
+    // camera delivers one each frame, not only when something changed.
+    bool live = false;
     float cameraScale = 0.5f;  // the camera image's resolution against the view's
 
     glm::quat cameraRotation() const;
@@ -118,6 +121,9 @@ struct ScreenInfo {
 
 // The scene's first shown 3D view, or null.
 View3D* mainView(const Scene& scene);
+// The scene's main view shows a live camera image: a loop that sleeps when nothing changed
+// should keep running frames for this scene.
+bool wantsEveryFrame(const Scene& scene);
 // The camera ray through a frame pixel.
 Ray screenRay(const View3D& view, const ScreenInfo& screen, Vec2 pixel);
 

@@ -105,6 +105,17 @@ TEST(PlaneTracking, FloorFoundAfterAShortScanThenTheTableAndNearestHitsFirst) {
     EXPECT_LT(hits[0].distance, hits[1].distance);
 }
 
+TEST(PlaneTracking, AnARSceneWantsEveryFrameAnotherDoesNot) {
+    view3d_test::ViewFixture f;
+    ASSERT_TRUE(f.open("arview"));
+    f.frames(1);
+    EXPECT_TRUE(platform::gfx::wantsEveryFrame(*f.app->scene()));
+    f.node("world")->setActive(false);
+    EXPECT_FALSE(platform::gfx::wantsEveryFrame(*f.app->scene()));
+    ASSERT_TRUE(f.open("scene2"));
+    EXPECT_FALSE(platform::gfx::wantsEveryFrame(*f.app->scene()));
+}
+
 TEST(PlaneTracking, ScreenPointsCastFromTheCamera) {
     view3d_test::ViewFixture f;
     ASSERT_TRUE(f.open("arview"));

@@ -43,6 +43,7 @@ void TrackingSession::awake() {
         planes_.push_back(std::move(p));
     }
     if (view_) {
+        view_->live = true;  // the simulated camera runs every frame, as a phone's does
         view_->backdrop = room_.boxes();
         ++view_->backdropRevision;
     }
