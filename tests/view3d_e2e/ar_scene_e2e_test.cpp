@@ -30,8 +30,9 @@ TEST(ARSceneE2E, ScanPlaceTurnPinchRetextureCapture) {
     for (const char* bad : {"camera 1 2", "camera 0 1 0 0 x", "camera 0 1 0 0 0 9", "touch tap 0 1 1"})
         EXPECT_EQ(app.send(bad).value("ok", true), false) << bad;
 
-    // Scan: the floor is found after a short look.
-    EXPECT_EQ(ok("camera 0 1.4 0.6 0 -40")["planes"], 0);
+    // Scan: the floor is found after a short look (the app runs in real time, so it may
+    // have been found already from where the phone starts).
+    ok("camera 0 1.4 0.6 0 -40");
     ok("frames 45");
     EXPECT_GE(ok("camera 0 1.4 0.6 0 -40")["planes"], 1);
     shot("1-scanned");
