@@ -103,11 +103,7 @@ void FrameComposer::resizeTarget(int w, int h) {
     width_ = w;
     height_ = h;
     targetTex_ = makeImageTexture(w, h, GL_NEAREST);
-    target_ = makeName<Framebuffer>(glGenFramebuffers);
-    glBindFramebuffer(GL_FRAMEBUFFER, target_.get());
-    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, targetTex_.get(), 0);
-    if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE)
-        spdlog::error("gfx: the frame target of {}x{} is incomplete", w, h);
+    target_ = framebufferFor(targetTex_.get(), 0, "frame");
     lastSignature_.clear();
 }
 

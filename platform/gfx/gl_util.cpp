@@ -65,6 +65,16 @@ Texture makeImageTexture(int w, int h, GLenum filter) {
     return t;
 }
 
+Framebuffer framebufferFor(GLuint colour, GLuint depth, const char* what) {
+    auto f = makeName<Framebuffer>(glGenFramebuffers);
+    glBindFramebuffer(GL_FRAMEBUFFER, f.get());
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, colour, 0);
+    if (depth) glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depth);
+    if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE)
+        spdlog::error("gfx: the {} framebuffer is incomplete", what);
+    return f;
+}
+
 Quad makeQuad(const float (&points)[12]) {
     Quad q;
     q.vao = makeName<VertexArray>(glGenVertexArrays);

@@ -60,6 +60,10 @@ T makeName(void (*gen)(GLsizei, GLuint*)) {
 // An RGBA8 texture of w x h without mipmaps, sampled with `filter`, clamped at its edges.
 Texture makeImageTexture(int w, int h, GLenum filter);
 
+// A framebuffer drawing into `colour` (a texture), with `depth` (a renderbuffer) when not 0.
+// Logs when the driver finds it incomplete; `what` names it there.
+Framebuffer framebufferFor(GLuint colour, GLuint depth, const char* what);
+
 // Two triangles of 2D points at attribute 0 (x, y pairs, six points).
 struct Quad {
     VertexArray vao;

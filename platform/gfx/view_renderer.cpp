@@ -242,10 +242,7 @@ void ViewRenderer::resize(int w, int h, int samples) {
         spdlog::error("gfx: the multisampled target of {}x{} is incomplete", w, h);
 
     layerTex_ = makeImageTexture(w, h, GL_NEAREST);
-    layerFbo_ = makeName<Framebuffer>(glGenFramebuffers);
-    glBindFramebuffer(GL_FRAMEBUFFER, layerFbo_.get());
-    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, layerTex_.get(), 0);
-
+    layerFbo_ = framebufferFor(layerTex_.get(), 0, "model layer");
 }
 
 void ViewRenderer::resizeCamera(int w, int h) {
@@ -256,12 +253,7 @@ void ViewRenderer::resizeCamera(int w, int h) {
     cameraDepth_ = makeName<Renderbuffer>(glGenRenderbuffers);
     glBindRenderbuffer(GL_RENDERBUFFER, cameraDepth_.get());
     glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, w, h);
-    cameraFbo_ = makeName<Framebuffer>(glGenFramebuffers);
-    glBindFramebuffer(GL_FRAMEBUFFER, cameraFbo_.get());
-    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, cameraTex_.get(), 0);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, cameraDepth_.get());
-    if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE)
-        spdlog::error("gfx: the camera image target of {}x{} is incomplete", w, h);
+    cameraFbo_ = framebufferFor(cameraTex_.get(), cameraDepth_.get(), "camera image");
 }
 
 ViewRenderer::GpuModel& ViewRenderer::upload(const std::shared_ptr<const ModelData>& data) {
