@@ -45,7 +45,9 @@ TEST(ARTapPlacer, FirstPlacementWithOneOrTwoFingersNeverThree) {
         for (int i = 0; i < c.fingers; ++i) f.touch("down " + std::to_string(i) + " " + std::to_string(200 + 40 * i) + " 600");
         f.frames(1);
         EXPECT_EQ(f.model()->activeSelf(), c.placed) << c.fingers << " fingers";
-        if (c.placed) EXPECT_LT(distance(gfx::worldPose(*f.model()).position, f.floorAt({200, 600})), 1e-4f);
+        if (c.placed) {
+            EXPECT_LT(distance(gfx::worldPose(*f.model()).position, f.floorAt({200, 600})), 1e-4f);
+        }
     }
 }
 
