@@ -10,7 +10,7 @@ PACKAGES=(
   libcpp-httplib-dev libssl-dev
   libcairo2-dev libpango1.0-dev libsdl2-dev
   libjpeg-dev libpng-dev libpcre2-dev libzip-dev
-  libegl-dev libgles-dev libegl-mesa0 libgl1-mesa-dri libglm-dev libtinygltf-dev python3
+  libegl-dev libgles-dev libegl-mesa0 libgl1-mesa-dri libglm-dev libtinygltf-dev python3 xvfb xauth
   fonts-noto-ui-core fonts-noto-core fonts-farsiweb fontconfig
   desktop-file-utils appstream dpkg-dev file xdg-utils
 )
