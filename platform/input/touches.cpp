@@ -65,6 +65,8 @@ void Touches::advance(const std::vector<Event>& events) {
 const Touches& touches(AppContext& app) {
     auto& st = app.state().get<TouchState>();
     if (st.frame != app.time().frameCount) {
+        // Frames nobody read lost their events; fingers lifted meanwhile must not stay down.
+        if (st.frame + 1 != app.time().frameCount && app.input().touchCount == 0) st.touches.clear();
         st.frame = app.time().frameCount;
         const auto& screen = app.state().get<gfx::ScreenInfo>();
         std::vector<Touches::Event> events;

@@ -39,6 +39,11 @@ public:
         Vec2 position;
     };
     void advance(const std::vector<Event>& events);
+    // Forgets every finger (frames went by unread and no finger is down any more).
+    void clear() {
+        list_.clear();
+        endNext_.clear();
+    }
 
 private:
     std::vector<Touch> list_;

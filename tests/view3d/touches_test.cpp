@@ -70,6 +70,18 @@ TEST(Touches, AppPointersArriveInFramePixelsAndTheAutomationCommandFeedsThem) {
         EXPECT_EQ(input::touchCommand(*f.app, bad)["ok"], false) << bad;
 }
 
+TEST(Touches, FingersLiftedWhileNobodyReadDoNotStayDown) {
+    view3d_test::ViewFixture f;
+    ASSERT_TRUE(f.open("scene2"));  // nothing in this scene reads touches
+    f.frames(1);
+    input::touchCommand(*f.app, "down 0 10 10");
+    f.frames(1);
+    ASSERT_EQ(input::touches(*f.app).count(), 1);
+    input::touchCommand(*f.app, "up 0 10 10");
+    f.frames(3);  // unread
+    EXPECT_EQ(input::touches(*f.app).count(), 0);
+}
+
 TEST(PinchScale, TwoFingersScaleTheModelWithinTheSceneLimits) {
     view3d_test::ViewFixture f;
     ASSERT_TRUE(f.open("arview"));  // limits 0.5 to 3
