@@ -129,30 +129,45 @@ bool FrameComposer::compose(const View3D* view, const Node* viewRoot, const int 
     }
     hadView_ = view && viewRoot;
 
-    bool uiChanged = ui.pixels && (ui.changed || resized || uiW_ != w || uiH_ != h);
+    bool fresh = !uiTex_ || uiW_ != w || uiH_ != h;
+    bool uiChanged = ui.pixels && (ui.changed || resized || fresh);
     if (uiChanged) {
-        if (!uiTex_ || uiW_ != w || uiH_ != h) {
+        if (fresh) {
             uiTex_ = makeImageTexture(w, h, GL_NEAREST);
             uiW_ = w;
             uiH_ = h;
+            uiRowUsed_.assign(std::size_t(h), 0);
         }
-        glBindTexture(GL_TEXTURE_2D, uiTex_.get());
-        glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-        glPixelStorei(GL_UNPACK_ROW_LENGTH, ui.stride / 4);
-        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, ui.pixels);
-        glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+        // Only the rows the renderer repainted go up again.
+        int y0 = 0, y1 = h;
+        if (!fresh && !resized && ui.endRow >= 0) {
+            y0 = std::clamp(ui.firstRow, 0, h);
+            y1 = std::clamp(ui.endRow, y0, h);
+        }
+        if (y1 > y0) {
+            glBindTexture(GL_TEXTURE_2D, uiTex_.get());
+            glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+            glPixelStorei(GL_UNPACK_ROW_LENGTH, ui.stride / 4);
+            glTexSubImage2D(GL_TEXTURE_2D, 0, 0, y0, w, y1 - y0, GL_RGBA, GL_UNSIGNED_BYTE,
+                            ui.pixels + std::ptrdiff_t(y0) * ui.stride);
+            glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+            ++counters_.interfaceUploads;
+            counters_.interfaceRowsUploaded += std::uint64_t(y1 - y0);
+        }
         // Rows where the interface shows anything: over a view, most rows are see-through,
         // and blending only the others saves a pass over most of the frame.
-        uiBands_.clear();
-        for (int y = 0; y < h; ++y) {
+        for (int y = y0; y < y1; ++y) {
             const auto* row = reinterpret_cast<const std::uint32_t*>(ui.pixels + std::ptrdiff_t(y) * ui.stride);
             bool any = false;
             for (int x = 0; x < w && !any; ++x) any = (row[x] >> 24) != 0;
-            if (!any) continue;
+            uiRowUsed_[std::size_t(y)] = any;
+        }
+        uiBands_.clear();
+        for (int y = 0; y < h; ++y) {
+            if (!uiRowUsed_[std::size_t(y)]) continue;
             if (!uiBands_.empty() && uiBands_.back().second >= y - 8) uiBands_.back().second = y + 1;
             else uiBands_.push_back({y, y + 1});
         }
-        ++counters_.interfaceUploads;
     }
     if (!viewChanged && !uiChanged && !resized) return false;
 

@@ -37,6 +37,7 @@ public:
         const std::uint8_t* pixels = nullptr;  // premultiplied ARGB32, native endian
         int stride = 0;
         bool changed = true;                   // differs from what was given last time
+        int firstRow = 0, endRow = -1;         // the rows that changed; -1: all of them
     };
     // Composes a w x h frame. `view` may be null (the interface alone); `viewRoot` is the
     // subtree whose models the view shows; `viewport` is where the view lands (x, y, w, h
@@ -56,7 +57,7 @@ public:
 
     // What the last frames did, for tests and benchmarks.
     struct Counters {
-        std::uint64_t viewDraws = 0, interfaceUploads = 0, composes = 0;
+        std::uint64_t viewDraws = 0, interfaceUploads = 0, interfaceRowsUploaded = 0, composes = 0;
     };
     const Counters& counters() const { return counters_; }
     const std::string& rendererName() const { return context_->rendererName(); }
@@ -72,6 +73,7 @@ private:
     Program program_;
     GLint uFlip_ = -1, uSwizzle_ = -1, uRect_ = -1, uUv_ = -1;
     std::vector<std::pair<int, int>> uiBands_;  // rows [first, last) the interface draws on
+    std::vector<char> uiRowUsed_;               // per row: the interface draws on it
     Quad quad_;
     Texture uiTex_;
     int uiW_ = 0, uiH_ = 0;

@@ -36,8 +36,17 @@ bool SceneFrame::render(Scene& scene, bool uiDrawn) {
         }
     }
     bool withView = view && composer_;
+    // Rows the renderer repainted since the last composed frame, to upload only those.
+    auto note = [this](const render::Renderer::FrameStats& st) {
+        if (st.endRow <= st.firstRow) return;
+        pendingFirst_ = pendingEnd_ > pendingFirst_ ? std::min(pendingFirst_, st.firstRow) : st.firstRow;
+        pendingEnd_ = std::max(pendingEnd_, st.endRow);
+    };
+    if (uiDrawn) note(ui_.lastFrame());
     ui_.setTransparentCanvas(withView);
-    bool uiChanged = ui_.render(scene) || uiDrawn;
+    bool drewNow = ui_.render(scene);
+    if (drewNow) note(ui_.lastFrame());
+    bool uiChanged = drewNow || uiDrawn;
     if (!withView && !always_) {
         bool changed = uiChanged || composedLast_;
         composedLast_ = false;
@@ -46,6 +55,12 @@ bool SceneFrame::render(Scene& scene, bool uiDrawn) {
     Rect v = screen().viewport();
     int vp[4] = {int(std::lround(v.x)), int(std::lround(v.y)), int(std::lround(v.w)), int(std::lround(v.h))};
     FrameComposer::Interface in{ui_.pixels(), ui_.stride(), uiChanged || !composedLast_};
+    // The first composed frame sends every row; later ones what was repainted since.
+    if (composedLast_ && uiChanged) {
+        in.firstRow = pendingFirst_;
+        in.endRow = std::max(pendingEnd_, pendingFirst_);
+    }
+    pendingFirst_ = pendingEnd_ = 0;
     // The view shows every shown model of the scene, bundle objects included.
     if (withView) bundleModels_.adopt(scene.root());
     bool changed = composer_->compose(withView ? view : nullptr, withView ? &scene.root() : nullptr, vp, in,

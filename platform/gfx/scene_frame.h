@@ -10,12 +10,10 @@
 #include "platform/gfx/bundle_models.h"
 #include "platform/gfx/frame_grab.h"
 #include "platform/gfx/spatial.h"
+#include "platform/render/renderer.h"
 
 namespace platform {
 class Scene;
-}
-namespace platform::render {
-class Renderer;
 }
 
 namespace platform::gfx {
@@ -55,6 +53,7 @@ private:
     bool readBack_ = false;
     std::vector<std::uint32_t> argb_;
     BundleModels bundleModels_;
+    int pendingFirst_ = 0, pendingEnd_ = 0;  // interface rows repainted since the last compose
 };
 
 }  // namespace platform::gfx

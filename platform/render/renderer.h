@@ -54,6 +54,7 @@ public:
         int painted = 0;         // nodes whose components were drawn
         std::int64_t moved = 0;  // output pixels moved along with a scroll, not painted
         int laidOut = 0;         // nodes in the layout
+        int firstRow = 0, endRow = 0;  // output rows [first, end) that may differ from before
     };
     const FrameStats& lastFrame() const { return stats_; }
 

@@ -79,6 +79,10 @@ TEST(ViewPixels, TheInterfaceIsUploadedOnlyWhenItChanged) {
     f.frames(1);
     EXPECT_EQ(f.composer()->counters().interfaceUploads, before.interfaceUploads + 1);
     EXPECT_EQ(f.composer()->counters().viewDraws, before.viewDraws + 1);
+    // Only the rows of the title bar went up (75 of 960), and the frame shows the change.
+    auto rows = f.composer()->counters().interfaceRowsUploaded - before.interfaceRowsUploaded;
+    EXPECT_GT(rows, 0u);
+    EXPECT_LE(rows, 80u);
 }
 
 TEST(ViewPixels, ScenesWithoutAViewNeverStartGl) {
