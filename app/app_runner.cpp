@@ -5,6 +5,7 @@
 #include <spdlog/spdlog.h>
 
 #include "app/embedded_shop.h"
+#include "app/incoming_links.h"
 #include "app/logging.h"
 #include "app/paths.h"
 #include "app/presenter.h"
@@ -50,6 +51,8 @@ int runApp(const AppOptions& o) {
     std::filesystem::create_directories(dataDir, ec);
     std::filesystem::permissions(dataDir, std::filesystem::perms::owner_all, std::filesystem::perm_options::replace, ec);
     setUpLogging(dataDir / "shopclient.log", o.logLevel);
+    auto links = openLinkGate(dataDir, o.link);
+    if (links.exitCode) return *links.exitCode;
 
     platform::Settings settings;
     if (!buildSettings(o, settings)) return 2;
@@ -83,6 +86,7 @@ int runApp(const AppOptions& o) {
     spdlog::info("assets from {}", assets.string());
     platform::AppContext app({*stores->prefs, transport ? *transport : *curl, *reachability, settings, clock}, registry, assets);
 
+    setUpLinks(app, o.link, o.headless);
     auto presenter = makePresenter(o, app);
     if (!presenter) return 1;
     if (!app.scenes().loadNow(o.firstScene)) return 1;
@@ -92,6 +96,7 @@ int runApp(const AppOptions& o) {
     // The presenter paces frames to 60 a second.
     while (!app.quitRequested()) {
         if (!presenter->beforeFrame()) break;
+        pumpLinks(links, app);
         app.frame();
         if (o.seconds > 0 && std::chrono::duration<double>(steady::now() - began).count() >= o.seconds) break;
     }

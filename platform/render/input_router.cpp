@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/scene/drag.h"
 #include "platform/scene/node.h"
 #include "platform/scene/scene.h"
 #include "platform/scene/ui.h"
@@ -122,6 +123,8 @@ void InputRouter::down(Node& root, Vec2 pos, double now) {
     pressTarget_ = hit.interactable ? NodeRef::of(target) : NodeRef{};
     slider_ = {};
     scroll_ = {};
+    drag_ = {};
+    lastDragStep_ = {};
     // A flinging view stops under the finger.
     for (int i = hit.caught; i >= 0; i = layout.nodes[i].parent)
         if (auto* sv = layout.nodes[i].node->get<ScrollView>()) sv->velocity = {};
@@ -146,7 +149,17 @@ void InputRouter::move(Node& root, Vec2 pos, double now) {
         beginScrollDrag(root, pos);
         from = downPos_;  // the slop already travelled counts, so the content does not jump
     }
-    if (scrolled_) dragScroll(root, from, pos);
+    if (!drag_.empty()) dragHandler(root, from, pos);
+    else if (scrolled_) dragScroll(root, from, pos);
+}
+
+void InputRouter::dragHandler(Node& root, Vec2 from, Vec2 to) {
+    Node* n = drag_.resolve(root);
+    auto* d = n ? n->get<DragHandler>() : nullptr;
+    if (!d || to == from) return;
+    lastDragStep_ = to - from;
+    auto handlers = d->onDrag;  // a handler may change the node's handlers
+    for (auto& h : handlers) h({to, lastDragStep_});
 }
 
 void InputRouter::beginScrollDrag(Node& root, Vec2 pos) {
@@ -154,9 +167,20 @@ void InputRouter::beginScrollDrag(Node& root, Vec2 pos) {
     if (!caught) return;
     Vec2 d = pos - downPos_;
     bool sideways = std::abs(d.x) > std::abs(d.y);
-    // The innermost view that scrolls along the finger's main direction takes the drag.
+    // The innermost view that scrolls along the finger's main direction takes the drag,
+    // unless a node with drag handlers comes first.
     Node* chosen = nullptr;
     for (Node* n = caught; n; n = n->parent()) {
+        if (auto* dh = n->get<DragHandler>()) {
+            const PlacedNode* p = layoutFor(root).find(n);
+            if (!p || !p->interactable) return;
+            drag_ = NodeRef::of(n);
+            scrolled_ = true;
+            pressTarget_ = {};
+            auto handlers = dh->onBeginDrag;
+            for (auto& h : handlers) h({pos, {}});
+            return;
+        }
         auto* sv = n->get<ScrollView>();
         if (!sv) continue;
         if ((sideways && sv->horizontal) || (!sideways && sv->vertical)) {
@@ -212,6 +236,16 @@ void InputRouter::up(Node& root, Vec2 pos, double now) {
     pressing_ = false;
     if (!slider_.empty()) {
         slider_ = {};
+        return;
+    }
+    if (scrolled_ && !drag_.empty()) {
+        move(root, pos, now);
+        Node* n = drag_.resolve(root);
+        drag_ = {};
+        auto* d = n ? n->get<DragHandler>() : nullptr;
+        if (!d) return;
+        auto handlers = d->onEndDrag;
+        for (auto& h : handlers) h({pos, lastDragStep_});
         return;
     }
     if (scrolled_) {

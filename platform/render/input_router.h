@@ -73,6 +73,7 @@ private:
     void beginScrollDrag(Node& root, Vec2 pos);
     void dragScroll(Node& root, Vec2 from, Vec2 to);
     void dragSlider(Node& root, Vec2 pos);
+    void dragHandler(Node& root, Vec2 from, Vec2 to);
     void activate(Node& root, const NodeRef& target);
 
     InputTuning tuning_;
@@ -85,6 +86,8 @@ private:
     NodeRef pressCaught_;   // what the finger landed on, for finding scroll views
     NodeRef slider_;        // slider being dragged
     NodeRef scroll_;        // scroll view being dragged
+    NodeRef drag_;          // node with drag handlers being dragged
+    Vec2 lastDragStep_{};   // the drag's last movement, told again when the finger lifts
     bool scrolled_ = false; // the press became a drag
     Vec2 downPos_{};
     Vec2 lastPos_{};

@@ -527,8 +527,12 @@ Node* SceneLoader::instantiate(Scene& scene, const json& nodeJson, Node& parent,
 
 void SceneLoader::awakeAll(Node& root) {
     if (!root.shown()) return;
+    // Copy: awake may add components to its own node.
+    std::vector<Behaviour*> behaviours;
     for (auto& c : root.components())
-        if (auto* b = dynamic_cast<Behaviour*>(c.get()); b && !b->awoken_) {
+        if (auto* b = dynamic_cast<Behaviour*>(c.get())) behaviours.push_back(b);
+    for (Behaviour* b : behaviours)
+        if (!b->awoken_) {
             b->awoken_ = true;
             b->awake();
         }

@@ -9,7 +9,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/links/browser.h"
+#include "platform/links/link_hub.h"
 #include "platform/render/app_binding.h"
+#include "platform/scene/drag.h"
 #include "platform/render/png_picture.h"
 #include "tests/automation/demo_app.h"
 
@@ -200,6 +203,40 @@ TEST_F(AutomationApp, TypesOneCharacterPerFrameAndSubmits) {
     EXPECT_EQ(run("settext canvas/title سلام")["ok"], true);
     EXPECT_EQ(recorder().title->text, "سلام");
     EXPECT_EQ(run("type canvas/go x")["ok"], false);
+}
+
+TEST_F(AutomationApp, DragMovesTheFingerOverItsFramesThenLifts) {
+    std::vector<DragEvent> begun, moved, ended;
+    Node* go = app->scene()->findNode("canvas/go");
+    auto& d = go->add<DragHandler>();
+    d.onBeginDrag.push_back([&](const DragEvent& e) { begun.push_back(e); });
+    d.onDrag.push_back([&](const DragEvent& e) { moved.push_back(e); });
+    d.onEndDrag.push_back([&](const DragEvent& e) { ended.push_back(e); });
+    int before = framesRun;
+    json answer = run("drag canvas/go 200 0 4");
+    EXPECT_EQ(answer["ok"], true);
+    EXPECT_GE(framesRun - before, 5) << "a press, four moves, a release";
+    ASSERT_EQ(begun.size(), 1u);
+    ASSERT_FALSE(moved.empty());
+    float travelled = 0;
+    for (auto& e : moved) travelled += e.delta.x;
+    EXPECT_FLOAT_EQ(travelled, 200);
+    ASSERT_EQ(ended.size(), 1u);
+    EXPECT_FLOAT_EQ(ended[0].delta.x, 50) << "the last step's movement";
+    EXPECT_TRUE(recorder().pings.empty()) << "a drag is not a tap";
+    EXPECT_EQ(run("drag canvas/secret 10 10")["ok"], false);
+}
+
+TEST_F(AutomationApp, LinksReachTheAppAndOpenedListsTheBrowsersAddresses) {
+    std::vector<std::string> heard;
+    linksOf(*app).subscribe([&](const std::string& url) { heard.push_back(url); });
+    EXPECT_EQ(run("link kitshop://open?main")["accepted"], true);
+    EXPECT_EQ(run("link https://elsewhere.example/")["accepted"], false);
+    EXPECT_EQ(heard, std::vector<std::string>{"kitshop://open?main"});
+    EXPECT_EQ(run("opened")["opened"], json::array());
+    browserOf(*app).open("https://shop.example/go_bank/1/1");
+    browserOf(*app).open("file:///etc/passwd");
+    EXPECT_EQ(run("opened")["opened"], (json{"https://shop.example/go_bank/1/1", "file:///etc/passwd"}));
 }
 
 TEST_F(AutomationApp, AMaskedFieldReadsAsTheDotsTheScreenShows) {

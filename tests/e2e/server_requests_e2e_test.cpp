@@ -55,6 +55,8 @@ struct LiveApp : ::testing::Test {
         so.api_key = kKey;
         so.seed = true;
         so.outbox_path = (dir / "outbox.txt").string();
+        so.sms_code_in_reply = true;  // the app's account screens still read the code from the reply
+        so.legacy_password_change = true;
         server = std::make_unique<shop::ShopServer>(so);
         ASSERT_TRUE(server->start());
 

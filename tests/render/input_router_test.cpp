@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/scene/drag.h"
 #include "platform/scene/ui.h"
 #include "tree_builder.h"
 
@@ -55,6 +56,40 @@ TEST(InputRouter, TapFiresTheButtonOnlyWhenLiftedOverIt) {
     button.get<Button>()->interactable = false;
     f.tap({100, 100});
     EXPECT_EQ(taps, 1);
+}
+
+TEST(InputRouter, ADragHandlerTakesTheDragBeforeAScrollViewAcrossIt) {
+    Node root("root");
+    Node& drawer = addBox(root, "drawer", {0, 0, 800, 1600});
+    drawer.add<Image>();
+    Node& list = addBox(drawer, "list", {0, 0, 800, 1600});
+    list.add<ScrollView>().horizontal = false;  // scrolls up and down only
+    addBox(list, "content", {0, 0, 800, 4000});
+    Node& button = addBox(list, "entry", {0, 0, 800, 200});
+    int taps = 0;
+    button.add<Button>().onClick.push_back([&] { ++taps; });
+    std::vector<float> steps;
+    int begun = 0, ended = 0;
+    float lastStep = 0;
+    auto& d = drawer.add<DragHandler>();
+    d.onBeginDrag.push_back([&](const DragEvent&) { ++begun; });
+    d.onDrag.push_back([&](const DragEvent& e) { steps.push_back(e.delta.x); });
+    d.onEndDrag.push_back([&](const DragEvent& e) { ++ended, lastStep = e.delta.x; });
+    InputRouter router;
+    Fingers f(router, root);
+
+    f.drag({100, 100}, {400, 100}, 6);  // sideways: the drawer's
+    EXPECT_EQ(begun, 1);
+    EXPECT_EQ(ended, 1);
+    float sum = 0;
+    for (float s : steps) sum += s;
+    EXPECT_FLOAT_EQ(sum, 300) << "the slop travelled counts";
+    EXPECT_FLOAT_EQ(lastStep, 50);
+    EXPECT_EQ(taps, 0);
+
+    f.drag({100, 1000}, {100, 400}, 6);  // along the list: the list's
+    EXPECT_EQ(begun, 1);
+    EXPECT_GT(list.get<ScrollView>()->offset.y, 0);
 }
 
 TEST(InputRouter, ARebuildUnderThePressCancelsTheTap) {

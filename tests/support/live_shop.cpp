@@ -132,7 +132,10 @@ LiveShop::LiveShop(std::filesystem::path dir, std::string apiKey) : dir_(std::mo
 bool LiveShop::start() {
     std::filesystem::create_directories(dir_);
     if (!process_.start({builtProgram("shopserver").string(), "--db", (dir_ / "shop.sqlite").string(), "--port", "0",
-                         "--api-key", apiKey_, "--seed", "--outbox", outbox().string()},
+                         "--api-key", apiKey_, "--seed", "--outbox", outbox().string(),
+                         // The app still checks the code from the reply and changes the password
+                         // without the current one; the shop speaks that protocol here.
+                         "--sms-code-in-reply", "--legacy-password-change"},
                         (dir_ / "shopserver.log").string()))
         return false;
     auto line = process_.readLine(seconds(60));
@@ -229,6 +232,14 @@ bool LiveApp::waitForScene(const std::string& name, milliseconds timeout) {
         send("frames 3");
     }
     return false;
+}
+
+bool LiveApp::logIn(const std::string& phone, const std::string& password) {
+    const std::string form = "canvas/content/account/loginregister/scroll/panels/login";
+    for (const std::string& c : {std::string("tap canvas/tabbar/tabs/account"), "settext " + form + "/card/phone/field " + phone,
+                                 "settext " + form + "/card/password/field " + password, "tap " + form + "/loginbtn"})
+        if (!send(c).value("ok", false)) return false;
+    return waitFor("canvas/content/account/1", "active", true);  // the account menu
 }
 
 int LiveApp::quit() {
