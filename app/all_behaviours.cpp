@@ -6,6 +6,9 @@
 #include "catalog/behaviours.h"
 #include "core/behaviours.h"
 #include "media/behaviours.h"
+#include "platform/ar/tracking/tracking_session.h"
+#include "platform/gfx/spatial.h"
+#include "platform/input/pinch_scale.h"
 #include "shell/behaviours.h"
 
 namespace shop {
@@ -18,6 +21,11 @@ void registerAllBehaviours(platform::BehaviourRegistry& r) {
     registerShellBehaviours(r);
     registerArBehaviours(r);
     registerMediaBehaviours(r);
+    // Engine components that scene files may hold: 3D nodes, the simulated AR tracking,
+    // the gesture kit.
+    platform::gfx::registerSpatialComponents(r);
+    platform::ar::registerTracking(r);
+    platform::input::registerGestureKit(r);
 }
 
 }  // namespace shop

@@ -6,6 +6,7 @@
 
 #include <spdlog/spdlog.h>
 
+#include "app/spatial_commands.h"
 #include "platform/automation/automation.h"
 #include "platform/automation/line_source.h"
 #include "platform/desktop/front_end.h"
@@ -32,6 +33,12 @@ public:
                     std::fflush(stdout);
                 },
                 &front_.renderer());
+            automation_->setScreenshotWriter([this](const std::string& path, int& w, int& h) {
+                w = front_.frame().width();
+                h = front_.frame().height();
+                return front_.writeScreenshot(path);
+            });
+            addSpatialCommands(*automation_);
         }
     }
 
@@ -72,10 +79,8 @@ public:
 
     void finish() override {
         if (screenshot_.empty()) return;
-        auto* scene = app_.scene();
-        if (!scene) return;
-        front_.renderer().render(*scene);
-        if (!front_.renderer().writePng(screenshot_)) {
+        if (!app_.scene()) return;
+        if (!front_.writeScreenshot(screenshot_)) {
             spdlog::error("cannot write the screenshot {}", screenshot_);
             code_ = 1;
         }

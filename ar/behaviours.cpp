@@ -8,6 +8,7 @@
 #include "ar/downloadARIcon.h"
 #include "ar/downloadasset.h"
 #include "ar/onOrOffSetting.h"
+#include "ar/placement/placement.h"
 #include "ar/reScanARCore.h"
 #include "ar/regienFoundation.h"
 
@@ -24,6 +25,7 @@ void registerArBehaviours(platform::BehaviourRegistry& r) {
     r.add<downloadasset>("downloadasset");
     r.add<downloadAR>("downloadAR");
     r.add<AssetBundleLoader>("AssetBundleLoader");
+    registerPlacementBehaviours(r);
 }
 
 }  // namespace shop

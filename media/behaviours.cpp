@@ -1,5 +1,6 @@
 #include "media/behaviours.h"
 
+#include "media/ScreenshotTaker.h"
 #include "media/file_downloader.h"
 #include "media/markers.h"
 #include "media/narration.h"
@@ -22,6 +23,7 @@ void registerMediaBehaviours(platform::BehaviourRegistry& r) {
     r.add<downloadforsecondtime>("downloadforsecondtime");
     r.add<te>("te");
     r.add<PanoramaDrag>("PanoramaDrag");
+    r.add<ScreenshotTaker>("ScreenshotTaker");
 }
 
 }  // namespace shop

@@ -3,6 +3,7 @@
 
 namespace shop {
 
+// The media controllers.
 void registerMediaBehaviours(platform::BehaviourRegistry& r);
 
 }  // namespace shop

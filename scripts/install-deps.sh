@@ -11,6 +11,7 @@ PACKAGES=(
   libcairo2-dev libpango1.0-dev libsdl2-dev
   libjpeg-dev libpng-dev libpcre2-dev libzip-dev
   libmpv-dev libsdl2-mixer-dev ffmpeg espeak-ng
+  libegl-dev libgles-dev libegl-mesa0 libgl1-mesa-dri libglm-dev libtinygltf-dev python3 xvfb xauth
   fonts-noto-ui-core fonts-noto-core fonts-farsiweb fontconfig
   desktop-file-utils appstream dpkg-dev file xdg-utils
 )

@@ -74,6 +74,15 @@ void Automation::step(AppContext& app) {
             line = std::move(lines_.front());
             lines_.pop_front();
         }
+        while (!line.empty() && (line.back() == '\r' || line.back() == '\n')) line.pop_back();
+        auto word = line.substr(0, line.find(' '));
+        if (auto ext = extensions_.find(word); ext != extensions_.end()) {
+            auto args = word.size() < line.size() ? line.substr(word.size() + 1) : std::string();
+            nlohmann::json j = ext->second(app, args);
+            if (!j.is_object()) j = nlohmann::json::object();
+            answer(std::move(j));
+            return;
+        }
         Parsed p = parseCommand(line);
         if (p.blank()) continue;
         if (!p.command) {
@@ -131,6 +140,11 @@ void Automation::start(AppContext& app, const Command& c) {
             return answer({{"tree", dumpTree(*n)}});
         }
         case Verb::Screenshot: {
+            if (screenshotWriter_) {
+                int w = 0, h = 0;
+                if (!screenshotWriter_(c.text, w, h)) return fail("could not write " + c.text);
+                return answer({{"file", c.text}, {"width", w}, {"height", h}});
+            }
             if (!renderer_) return fail("no renderer");
             renderer_->render(*scene);
             if (!renderer_->writePng(c.text)) return fail("could not write " + c.text);

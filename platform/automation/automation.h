@@ -5,6 +5,7 @@
 #include <chrono>
 #include <deque>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -41,6 +42,15 @@ public:
     // Nothing queued or running.
     bool idle() const;
 
+    // Writes the frame as PNG for "screenshot" in place of the renderer (a frame with a 3D
+    // view); gives the size written.
+    using ScreenshotWriter = std::function<bool(const std::string& path, int& w, int& h)>;
+    void setScreenshotWriter(ScreenshotWriter w) { screenshotWriter_ = std::move(w); }
+    // A command of another module: the rest of the line after the verb goes to the
+    // handler, whose answer is sent as is ({"ok":false,"error":...} for a failure).
+    using Extension = std::function<nlohmann::json(AppContext& app, const std::string& args)>;
+    void addCommand(const std::string& verb, Extension run) { extensions_[verb] = std::move(run); }
+
 private:
     struct Running {
         Command command;
@@ -58,6 +68,8 @@ private:
 
     Emit emit_;
     render::Renderer* renderer_;
+    ScreenshotWriter screenshotWriter_;
+    std::map<std::string, Extension> extensions_;
     mutable std::mutex mutex_;
     std::deque<std::string> lines_;
     std::optional<Running> running_;

@@ -5,6 +5,7 @@
 #include "platform/media/audio_player.h"
 #include "platform/media/panorama_view.h"
 #include "platform/media/video_player.h"
+#include "platform/gfx/spatial.h"
 #include "platform/render/hit_test.h"
 #include "platform/scene/node.h"
 #include "platform/scene/ui.h"
@@ -69,6 +70,15 @@ nlohmann::json describeNode(const Node& n) {
         if (auto* pv = v->panorama()) j["video"]["view"] = {pv->yaw(), pv->pitch()};
     }
     if (auto* a = n.get<AudioPlayer>()) j["audio"] = {{"playing", a->isPlaying()}, {"muted", a->muted()}};
+    if (auto* s = n.get<gfx::Spatial>()) {
+        // A node in 3D space: where it is in the world, its own turn (degrees) and scale.
+        auto pose = gfx::worldPose(n);
+        glm::vec3 e = s->eulerDegrees();
+        j["position"] = {pose.position.x, pose.position.y, pose.position.z};
+        j["rotation"] = {e.x, e.y, e.z};
+        j["scale"] = {s->scale.x, s->scale.y, s->scale.z};
+    }
+    if (auto* m = n.get<gfx::Model>(); m && !m->textures.empty()) j["textures"] = m->textures;
     j["children"] = n.childCount();
     return j;
 }

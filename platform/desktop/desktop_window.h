@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/ar/tracking/walk_input.h"
 #include "platform/desktop/event_translator.h"
 #include "platform/loop/input.h"
 
@@ -37,8 +38,25 @@ public:
 
     // Shows the renderer's last frame, letterboxed by the renderer itself.
     void present(const render::Renderer& renderer);
+    // Shows w x h pixels of ARGB32 rows `stride` bytes apart.
+    void present(const std::uint8_t* pixels, int stride, int w, int h);
+
+    // The window draws through its own GLES 3 context (else through SDL's renderer).
+    bool hasGl() const { return gl_ != nullptr; }
+    bool makeGlCurrent();
+    // Runs `draw` with the window's context current, then shows the result.
+    template <class Draw>
+    void presentGl(Draw&& draw) {
+        if (!makeGlCurrent()) return;
+        draw(outputW_, outputH_);
+        swapGl();
+    }
     // The window was uncovered or resized and wants the frame shown again.
     bool needsPresent() const { return needsPresent_; }
+
+    // The walk keys held (W/S forward and back, A/D sideways, Q/E down and up) and the
+    // right-button drag since the last call, for the simulated phone of AR scenes.
+    void takeWalk(ar::WalkInput& walk);
 
     // Sleeps what is left of a 1/60 s frame since the previous call.
     void waitForNextFrame();
@@ -49,14 +67,19 @@ public:
 private:
     DesktopWindow() = default;
     void refreshSizes();
+    bool openGl(int width, int height, const std::string& title);
+    void swapGl();
 
     SDL_Window* window_ = nullptr;
     SDL_Renderer* sdl_ = nullptr;
     SDL_Texture* texture_ = nullptr;
+    void* gl_ = nullptr;  // SDL_GLContext
     int textureW_ = 0, textureH_ = 0;
     int outputW_ = 0, outputH_ = 0;
     std::uint64_t lastFrame_ = 0;
     bool needsPresent_ = true;
+    bool looking_ = false;
+    float lookX_ = 0, lookY_ = 0;
     EventTranslator translator_;
 };
 

@@ -5,10 +5,12 @@
 // wantsFrame(); a caller driving frames by hand calls beforeFrame() before each frame.
 #include <chrono>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "platform/desktop/desktop_window.h"
 #include "platform/net/transport.h"
+#include "platform/gfx/scene_frame.h"
 #include "platform/render/input_router.h"
 #include "platform/render/renderer.h"
 
@@ -23,6 +25,9 @@ public:
     // Opens a window of width x height unless `headless` or no display can be opened; a
     // headless front end renders at that size in memory.
     FrontEnd(AppContext& app, bool headless, int width = 540, int height = 960);
+    ~FrontEnd();
+    FrontEnd(const FrontEnd&) = delete;
+    FrontEnd& operator=(const FrontEnd&) = delete;
 
     // Window input into the app, the output size, and pacing to 60 frames a second.
     // False once the window was closed.
@@ -40,12 +45,17 @@ public:
 
     bool windowed() const { return window_ != nullptr; }
     render::Renderer& renderer() { return renderer_; }
+    // The whole frame: the interface, with the scene's 3D view beneath it when it has one.
+    gfx::SceneFrame& frame() { return frame_; }
+    // Draws the current scene and writes its frame as PNG.
+    bool writeScreenshot(const std::string& path);
     render::InputRouter& router() { return router_; }
 
 private:
     AppContext& app_;
     std::unique_ptr<DesktopWindow> window_;
     render::Renderer renderer_;
+    gfx::SceneFrame frame_{renderer_};
     render::InputRouter router_;
     std::vector<PointerEvent> pointers_;
     std::vector<KeyEvent> keys_;

@@ -88,7 +88,8 @@ InputField* InputRouter::focusedField(Node& root) {
 
 void InputRouter::pointer(Node& root, const PointerEvent& e, double now) {
     state_.pointers.push_back(e);
-    int finger = e.finger == 1 ? 1 : 0;
+    if (e.finger < 0 || e.finger > 1) return;  // further fingers are gestures only
+    int finger = e.finger;
     if (e.kind == PointerEvent::Kind::Down) fingerDown_[finger] = true;
     if (e.kind == PointerEvent::Kind::Up) fingerDown_[finger] = false;
     state_.touchPosition[finger] = e.position;

@@ -420,6 +420,7 @@ void Renderer::movePixels(const Scroll& s, std::vector<PixelRect>& dirty) {
         for (int y = dst.y0; y < dst.y1; ++y) row(y);
     cairo_surface_mark_dirty(surface_);
     stats_.moved = std::int64_t{dst.x1 - dst.x0} * (dst.y1 - dst.y0);
+    if (stats_.moved > 0) stats_.firstRow = dst.y0, stats_.endRow = dst.y1;
     // What the move uncovered, and the viewport's edge pixels, are painted afresh.
     auto add = [&dirty](int x0, int y0, int x1, int y1) {
         if (x1 > x0 && y1 > y0) dirty.push_back({x0, y0, x1, y1});
@@ -472,13 +473,14 @@ void Renderer::paint(const std::vector<PixelRect>* rects, const std::vector<Rect
             dirty.push_back({static_cast<float>((r->x0 - v.x) * sx), static_cast<float>((r->y0 - v.y) * sy),
                              static_cast<float>((r->x1 - r->x0) * sx), static_cast<float>((r->y1 - r->y0) * sy)});
         }
-        // Letterbox bars black, the canvas white under whatever the scene draws.
+        // Letterbox bars black, the canvas white (or clear over a 3D view) under the scene.
         cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
         cairo_set_source_rgb(cr, 0, 0, 0);
         cairo_paint(cr);
         cairo_rectangle(cr, v.x, v.y, v.w, v.h);
         cairo_clip(cr);
-        cairo_set_source_rgb(cr, 1, 1, 1);
+        if (transparentCanvas_) cairo_set_source_rgba(cr, 0, 0, 0, 0);
+        else cairo_set_source_rgb(cr, 1, 1, 1);
         cairo_paint(cr);
         cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
         cairo_translate(cr, v.x, v.y);
@@ -571,13 +573,20 @@ bool Renderer::render(const Node& root, std::uint64_t revision) {
         stats_.full = true;
         stats_.rects = 1;
         stats_.pixels = std::int64_t{width_} * height_;
+        stats_.firstRow = 0;
+        stats_.endRow = height_;
     } else {
         if (moving) movePixels(scroll, rects);
         if (!rects.empty()) {
             disjoin(rects);
             paint(&rects, frame.reach);
             stats_.rects = static_cast<int>(rects.size());
-            for (const PixelRect& r : rects) stats_.pixels += std::int64_t{r.x1 - r.x0} * (r.y1 - r.y0);
+            for (const PixelRect& r : rects) {
+                stats_.pixels += std::int64_t{r.x1 - r.x0} * (r.y1 - r.y0);
+                bool none = stats_.endRow <= stats_.firstRow;
+                stats_.firstRow = none ? r.y0 : std::min(stats_.firstRow, r.y0);
+                stats_.endRow = none ? r.y1 : std::max(stats_.endRow, r.y1);
+            }
         }
     }
     stats_.drawn = full || !rects.empty() || stats_.moved > 0;

@@ -54,6 +54,7 @@ public:
         int painted = 0;         // nodes whose components were drawn
         std::int64_t moved = 0;  // output pixels moved along with a scroll, not painted
         int laidOut = 0;         // nodes in the layout
+        int firstRow = 0, endRow = 0;  // output rows [first, end) that may differ from before
     };
     const FrameStats& lastFrame() const { return stats_; }
 
@@ -72,6 +73,11 @@ public:
     const LayoutResult& layout() const { return layout_; }
 
     void setDefaultFont(std::string family);
+    // Leaves the canvas transparent in place of white, for a 3D view composed beneath.
+    void setTransparentCanvas(bool on) {
+        if (on != transparentCanvas_) valid_ = false;
+        transparentCanvas_ = on;
+    }
     TextCache& texts() { return texts_; }
     PictureCache& pictures() { return pictures_; }
 
@@ -124,6 +130,7 @@ private:
     Painter painter_{texts_, pictures_};
     LayoutResult layout_;
     bool valid_ = false;
+    bool transparentCanvas_ = false;
     FrameStats stats_;
     std::vector<Drawn> drawn_;
     std::unordered_map<const Node*, int> drawnIndex_;

@@ -1,10 +1,13 @@
 #pragma once
 // Behaviour classes by name, so scene files can name them. The app fills one registry
 // at start; nothing is registered through statics.
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
 #include <string>
+
+#include <nlohmann/json_fwd.hpp>
 
 #include "platform/scene/node.h"
 
@@ -27,8 +30,16 @@ public:
         return it == factories_.end() ? nullptr : &it->second(node);
     }
 
+    // Extra node components a scene file may hold under their own key ("view3d": {...}):
+    // the reader adds the component to the node and throws std::runtime_error on bad data.
+    // Files the data names are found under `assets` (the folder the scene's pictures come from).
+    using ComponentReader = std::function<void(Node&, const nlohmann::json&, const std::filesystem::path& assets)>;
+    void addComponent(const std::string& key, ComponentReader r) { readers_[key] = std::move(r); }
+    const std::map<std::string, ComponentReader>& componentReaders() const { return readers_; }
+
 private:
     std::map<std::string, Factory> factories_;
+    std::map<std::string, ComponentReader> readers_;
 };
 
 }  // namespace platform

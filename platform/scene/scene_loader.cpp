@@ -383,6 +383,14 @@ std::unique_ptr<Node> SceneLoader::build(Scene& scene, const json& raw, const st
         v.loop = flag(*it, "loop", false);
     }
     if (j.contains("audio")) node->add<AudioPlayer>();
+    for (auto& [key, read] : app_.registry().componentReaders())
+        if (auto it = j.find(key); it != j.end()) {
+            try {
+                read(*node, *it, app_.assetsDir());
+            } catch (const std::exception& ex) {
+                throw LoadError(here + ": " + key + ": " + ex.what());
+            }
+        }
     if (auto it = j.find("behaviours"); it != j.end()) {
         if (!it->is_array()) throw LoadError(here + ": \"behaviours\" must be a list");
         for (auto& bj : *it) {

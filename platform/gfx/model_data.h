@@ -1,0 +1,47 @@
+#pragma once
+// A glTF 2.0 model read into memory: triangles with their node transforms applied,
+// materials and decoded images, ready for upload.
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <glm/glm.hpp>
+
+namespace platform::gfx {
+
+struct ModelData {
+    struct Part {
+        std::vector<float> vertices;        // x y z, nx ny nz, u v
+        std::vector<std::uint32_t> indices; // triangles
+        int material = -1;
+    };
+    struct Material {
+        std::string name;
+        glm::vec4 color{1};  // base colour factor, linear
+        int image = -1;      // base colour image
+    };
+    struct Image {
+        std::string name;
+        int width = 0, height = 0;
+        std::vector<std::uint8_t> rgba;  // sRGB-encoded, rows top first
+    };
+    std::vector<Part> parts;
+    std::vector<Material> materials;
+    std::vector<Image> images;
+    glm::vec3 boundsMin{0}, boundsMax{0};
+
+    int imageNamed(const std::string& name) const;
+    int materialNamed(const std::string& name) const;
+};
+
+// Reads a .gltf (with its buffers and images beside it, or embedded) or a .glb file.
+// Files it names must stay inside the model's folder. Null, with `error` set, on failure.
+std::shared_ptr<const ModelData> loadModel(const std::filesystem::path& file, std::string& error);
+// The same for a binary glTF (.glb) in memory, as content bundles carry it; it may name
+// no outside file at all. `name` goes into error messages.
+std::shared_ptr<const ModelData> loadModelFromMemory(const std::vector<std::uint8_t>& glb, const std::string& name,
+                                                     std::string& error);
+
+}  // namespace platform::gfx

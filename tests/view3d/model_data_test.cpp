@@ -1,0 +1,200 @@
+// glTF models read into memory, and files that must not be read.
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "platform/gfx/model_data.h"
+#include "platform/gfx/spatial.h"
+#include "platform/scene/node.h"
+#include "platform/scene/scene_loader.h"
+#include "tests/support/app_fixture.h"
+
+namespace fs = std::filesystem;
+using platform::gfx::loadModel;
+
+TEST(ModelData, TheDemoBlockWithItsMaterialsImagesAndSize) {
+    std::string error;
+    auto m = loadModel(fs::path(SHOP_SOURCE_ASSETS) / "models/box_kit.gltf", error);
+    ASSERT_TRUE(m) << error;
+    ASSERT_EQ(m->parts.size(), 3u);
+    for (auto& p : m->parts) {
+        EXPECT_EQ(p.indices.size(), 36u);
+        EXPECT_EQ(p.vertices.size(), 24u * 8);
+    }
+    ASSERT_EQ(m->materials.size(), 3u);
+    EXPECT_EQ(m->materialNamed("body"), 1);
+    EXPECT_EQ(m->materials[1].image, m->imageNamed("brick"));
+    EXPECT_EQ(m->materials[2].image, -1);
+    EXPECT_NEAR(m->materials[2].color.b, 0.6f, 1e-6);
+    ASSERT_EQ(m->images.size(), 2u);
+    EXPECT_EQ(m->images[0].width, 64);
+    EXPECT_EQ(m->images[0].rgba.size(), 64u * 64 * 4);
+    EXPECT_NEAR(m->boundsMin.y, 0, 1e-6);
+    EXPECT_NEAR(m->boundsMax.y, 0.3f, 1e-6);
+    EXPECT_NEAR(m->boundsMax.x, 0.15f, 1e-6);
+}
+
+TEST(ModelData, BadFilesAndFilesOutsideTheModelFolderAreRefused) {
+    auto dir = fs::temp_directory_path() / ("model_test_" + std::to_string(::getpid()));
+    fs::create_directories(dir / "model");
+    std::ofstream(dir / "secret.bin") << std::string(36, 'x');
+    std::ofstream(dir / "model" / "escape.gltf")
+        << R"({"asset":{"version":"2.0"},"buffers":[{"byteLength":36,"uri":"../secret.bin"}],
+              "bufferViews":[{"buffer":0,"byteLength":36}],
+              "accessors":[{"bufferView":0,"componentType":5126,"count":3,"type":"VEC3"}],
+              "meshes":[{"primitives":[{"attributes":{"POSITION":0}}]}],"nodes":[{"mesh":0}],"scenes":[{"nodes":[0]}]})";
+    std::ofstream(dir / "model" / "junk.gltf") << "not json";
+    // An accessor that claims more than its buffer holds.
+    std::ofstream(dir / "model" / "short.gltf")
+        << R"({"asset":{"version":"2.0"},"buffers":[{"byteLength":12,"uri":"data:application/octet-stream;base64,AAAAAAAAAAAAAAAA"}],
+              "bufferViews":[{"buffer":0,"byteLength":12}],
+              "accessors":[{"bufferView":0,"componentType":5126,"count":300,"type":"VEC3"}],
+              "meshes":[{"primitives":[{"attributes":{"POSITION":0}}]}],"nodes":[{"mesh":0}],"scenes":[{"nodes":[0]}]})";
+    for (const char* name : {"escape.gltf", "junk.gltf", "short.gltf", "missing.gltf"}) {
+        std::string error;
+        EXPECT_FALSE(loadModel(dir / "model" / name, error)) << name;
+        EXPECT_FALSE(error.empty()) << name;
+    }
+    std::string error;
+    loadModel(dir / "model" / "escape.gltf", error);
+    EXPECT_NE(error.find("outside the model folder"), std::string::npos) << error;
+    fs::remove_all(dir);
+}
+
+namespace {
+
+// A binary glTF holding `json` as its only chunk (buffers and images as data addresses).
+std::vector<std::uint8_t> glbOf(std::string json) {
+    while (json.size() % 4) json += ' ';
+    std::vector<std::uint8_t> out;
+    auto u32 = [&](std::uint32_t v) {
+        for (int i = 0; i < 4; ++i) out.push_back(std::uint8_t(v >> (8 * i)));
+    };
+    u32(0x46546C67);  // "glTF"
+    u32(2);
+    u32(std::uint32_t(12 + 8 + json.size()));
+    u32(std::uint32_t(json.size()));
+    u32(0x4E4F534A);  // "JSON"
+    out.insert(out.end(), json.begin(), json.end());
+    return out;
+}
+
+std::string fileText(const fs::path& p) {
+    std::ifstream in(p);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+}  // namespace
+
+TEST(ModelData, BinaryModelsFromMemoryNameNoOutsideFiles) {
+    std::string error;
+    auto m = platform::gfx::loadModelFromMemory(glbOf(fileText(fs::path(SHOP_SOURCE_ASSETS) / "models/box_kit.gltf")),
+                                                "kit.glb", error);
+    ASSERT_TRUE(m) << error;
+    EXPECT_EQ(m->parts.size(), 3u);
+    EXPECT_EQ(m->images.size(), 2u);
+
+    std::string escape = R"({"asset":{"version":"2.0"},"buffers":[{"byteLength":36,"uri":"/etc/hostname"}],
+        "bufferViews":[{"buffer":0,"byteLength":36}],
+        "accessors":[{"bufferView":0,"componentType":5126,"count":3,"type":"VEC3"}],
+        "meshes":[{"primitives":[{"attributes":{"POSITION":0}}]}],"nodes":[{"mesh":0}],"scenes":[{"nodes":[0]}]})";
+    EXPECT_FALSE(platform::gfx::loadModelFromMemory(glbOf(escape), "escape.glb", error));
+    EXPECT_NE(error.find("escape.glb"), std::string::npos);
+    EXPECT_NE(error.find("outside the model folder"), std::string::npos) << error;
+    EXPECT_FALSE(platform::gfx::loadModelFromMemory({1, 2, 3}, "junk.glb", error));
+    EXPECT_FALSE(platform::gfx::loadModelFromMemory({}, "empty.glb", error));
+}
+
+TEST(ModelData, DamagedBinaryModelsEndInAnErrorOrAModelNeverACrash) {
+    // Bundles are outside input: bytes flipped, cut and lengths changed at random (fixed seed).
+    const std::string json = fileText(fs::path(SHOP_SOURCE_ASSETS) / "models/box_kit.gltf");
+    std::uint32_t seed = 12345;
+    auto next = [&] {
+        seed = seed * 1664525u + 1013904223u;
+        return seed >> 8;
+    };
+    // The accessor and view part of the document, where counts, offsets and strides live.
+    const std::size_t from = json.find("\"bufferViews\"");
+    ASSERT_NE(from, std::string::npos);
+    int loaded = 0, refused = 0;
+    for (int round = 0; round < 1500; ++round) {
+        std::string text = json;
+        int edits = 1 + int(next() % 4);
+        for (int e = 0; e < edits; ++e) {
+            std::size_t at = from + next() % (text.size() - from);
+            switch (next() % 4) {
+                case 0: text[at] = char(next()); break;                        // any byte
+                case 1: text.erase(at, 1 + next() % 8); break;                 // a few gone
+                default: text[at] = "0123456789-e."[next() % 13]; break;       // a number changed
+            }
+        }
+        auto bytes = glbOf(text);
+        if (round % 50 == 0) bytes.resize(next() % bytes.size());  // and now and then cut short
+        std::string error;
+        auto m = platform::gfx::loadModelFromMemory(bytes, "damaged.glb", error);
+        if (m) {
+            ++loaded;
+            for (auto& p : m->parts)
+                for (auto i : p.indices) ASSERT_LT(i, p.vertices.size() / 8);
+        } else {
+            ++refused;
+            EXPECT_FALSE(error.empty());
+        }
+    }
+    EXPECT_GT(loaded, 0) << "some damage leaves a usable model";
+    EXPECT_GT(refused, 0);
+}
+
+TEST(Spatial, EulerAnglesRoundTripAndWorldPosesThroughParents) {
+    platform::Node root("root");
+    auto& parent = root.addChild(std::make_unique<platform::Node>("parent"));
+    auto& ps = parent.add<platform::gfx::Spatial>();
+    ps.position = {1, 0, 0};
+    ps.setEulerDegrees({0, 90, 0});
+    ps.scale = glm::vec3(2);
+    auto& child = parent.addChild(std::make_unique<platform::Node>("child"));
+    auto& cs = child.add<platform::gfx::Spatial>();
+    cs.setEulerDegrees({10, 40, 5});
+    glm::vec3 e = cs.eulerDegrees();
+    EXPECT_NEAR(e.x, 10, 1e-3);
+    EXPECT_NEAR(e.y, 40, 1e-3);
+    EXPECT_NEAR(e.z, 5, 1e-3);
+
+    // Placed at a world pose, the child keeps it whatever its parent does.
+    platform::gfx::Pose pose{{0, 1, -2}, glm::angleAxis(glm::radians(30.f), glm::vec3(0, 1, 0))};
+    platform::gfx::setWorldPose(child, pose);
+    auto back = platform::gfx::worldPose(child);
+    EXPECT_NEAR(back.position.x, 0, 1e-5);
+    EXPECT_NEAR(back.position.y, 1, 1e-5);
+    EXPECT_NEAR(back.position.z, -2, 1e-5);
+    EXPECT_NEAR(std::abs(glm::dot(back.rotation, pose.rotation)), 1, 1e-5);
+    // A local point one unit along the child's X lies two units out in the world (the parent's scale).
+    glm::vec3 p = glm::vec3(platform::gfx::worldMatrix(child) * glm::vec4(1, 0, 0, 1));
+    EXPECT_NEAR(glm::length(p - pose.position), 2, 1e-4);
+}
+
+TEST(SpatialSceneFiles, BadComponentDataFailsTheLoadNamingTheNode) {
+    testing_support::AppFixture f{VIEW3D_FIXTURES};
+    platform::SceneLoader loader(*f.app);
+    auto bad = loader.load("badmodel");
+    EXPECT_FALSE(bad.scene);
+    EXPECT_NE(bad.error.find("world/thing: model"), std::string::npos) << bad.error;
+    auto view = loader.load("badview");
+    EXPECT_FALSE(view.scene);
+    EXPECT_NE(view.error.find("view3d"), std::string::npos) << view.error;
+}
+
+TEST(SpatialSceneFiles, AMissingModelLoadsAsNothingToDrawAndPathsOutOfTheAssetsFail) {
+    testing_support::AppFixture f{VIEW3D_FIXTURES};
+    platform::SceneLoader loader(*f.app);
+    auto r = loader.load("missingmodel");
+    ASSERT_TRUE(r.scene) << r.error;
+    auto* model = r.scene->findNode("world/thing")->get<platform::gfx::Model>();
+    ASSERT_NE(model, nullptr);
+    EXPECT_EQ(model->data, nullptr);
+    EXPECT_NEAR(r.scene->findNode("world/thing")->get<platform::gfx::Spatial>()->position.z, -1, 1e-6);
+
+    auto away = loader.load("outside");
+    EXPECT_FALSE(away.scene);
+    EXPECT_NE(away.error.find("leaves the assets folder"), std::string::npos) << away.error;
+}

@@ -1,0 +1,207 @@
+// The AR scene's placement controllers against the simulated room and scripted fingers.
+#include <gtest/gtest.h>
+
+#include "ar/placement/placement.h"
+#include "platform/input/touches.h"
+#include "platform/scene/ui.h"
+#include "tests/view3d/view_fixture.h"
+
+using namespace platform;
+
+namespace {
+
+// The scene opened with the floor found: the phone 1.4 m up, looking ahead and down.
+struct PlacementFixture : view3d_test::ViewFixture {
+    explicit PlacementFixture(const char* scene) {
+        EXPECT_TRUE(open(scene));
+        frames(1);
+        tracking()->setPose({0, 1.4f, 0.6f}, 0, -40);
+        frames(40);
+        EXPECT_TRUE(tracking()->planes()[ar::VirtualRoom::kFloor].detected);
+    }
+    void touch(const std::string& line) { ASSERT_EQ(input::touchCommand(*app, line)["ok"], true) << line; }
+    Node* model() { return node("world/model"); }
+    gfx::Spatial& spatial() { return *model()->get<gfx::Spatial>(); }
+    // Where the floor under a frame pixel is.
+    glm::vec3 floorAt(Vec2 px) {
+        std::vector<ar::PlaneHit> hits;
+        EXPECT_TRUE(tracking()->raycast(px, hits, ar::kInsideOutline));
+        return hits.empty() ? glm::vec3(0) : hits.front().pose.position;
+    }
+};
+
+float distance(glm::vec3 a, glm::vec3 b) { return glm::length(a - b); }
+
+}  // namespace
+
+TEST(ARTapPlacer, FirstPlacementWithOneOrTwoFingersNeverThree) {
+    struct Case {
+        int fingers;
+        bool placed;
+    } cases[] = {{1, true}, {2, true}, {3, false}};
+    for (auto c : cases) {
+        PlacementFixture f("arplace");
+        ASSERT_FALSE(f.model()->activeSelf()) << "hidden until placed";
+        for (int i = 0; i < c.fingers; ++i) f.touch("down " + std::to_string(i) + " " + std::to_string(200 + 40 * i) + " 600");
+        f.frames(1);
+        EXPECT_EQ(f.model()->activeSelf(), c.placed) << c.fingers << " fingers";
+        if (c.placed) {
+            EXPECT_LT(distance(gfx::worldPose(*f.model()).position, f.floorAt({200, 600})), 1e-4f);
+        }
+    }
+}
+
+TEST(ARTapPlacer, OnceIsPlacedOneFingerTurnsItAndTwoMoveIt) {
+    PlacementFixture f("arplace");
+    f.touch("down 0 270 600");
+    f.frames(1);
+    f.touch("up 0 270 600");
+    f.frames(2);
+    glm::vec3 placed = gfx::worldPose(*f.model()).position;
+
+    // One finger dragged 100 px to the right, in steps: turned by -9 degrees, not moved.
+    f.touch("down 0 100 700");
+    f.frames(1);
+    for (int x = 125; x <= 200; x += 25) {
+        f.touch("move 0 " + std::to_string(x) + " 700");
+        f.frames(1);
+    }
+    EXPECT_NEAR(f.spatial().eulerDegrees().y, -9, 1e-3);
+    EXPECT_NEAR(f.spatial().eulerDegrees().x, 0, 1e-3);
+    EXPECT_LT(distance(gfx::worldPose(*f.model()).position, placed), 1e-5f) << "one finger never moves it";
+    f.touch("up 0 200 700");
+    f.frames(2);
+
+    // Two fingers: it follows the plane under the first.
+    f.touch("down 0 150 500");
+    f.touch("down 1 400 800");
+    f.frames(1);
+    EXPECT_LT(distance(gfx::worldPose(*f.model()).position, f.floorAt({150, 500})), 1e-4f);
+    glm::vec3 moved = gfx::worldPose(*f.model()).position;
+
+    // Three fingers: nothing.
+    f.touch("down 2 300 300");
+    f.touch("move 0 350 500");
+    f.frames(1);
+    EXPECT_LT(distance(gfx::worldPose(*f.model()).position, moved), 1e-5f);
+}
+
+TEST(ARTapPlacer, NoPlaneUnderTheFingerChangesNothing) {
+    PlacementFixture f("arplace");
+    f.touch("down 0 270 20");  // the far wall, above the floor's horizon
+    f.frames(1);
+    EXPECT_FALSE(f.model()->activeSelf());
+}
+
+TEST(SizeLabel, HeightTimesAHundredHalvesToEven) {
+    struct Case {
+        float height;
+        const char* text;
+    } cases[] = {{0.125f, "12%"}, {0.375f, "38%"}, {0.625f, "62%"}, {0.875f, "88%"}, {1.0f, "100%"}, {0.3f, "30%"}, {0, "0%"}};
+    for (auto c : cases) EXPECT_EQ(shop::size::label(c.height), c.text) << c.height;
+}
+
+TEST(SizeLabel, ShownWithTwoFingersWithTheMeasuredHeightAndResetBack) {
+    PlacementFixture f("arplace");
+    f.touch("down 0 270 600");
+    f.frames(1);
+    f.touch("down 1 370 600");
+    f.frames(1);
+    auto* label = f.node("canvas/percentage");
+    auto* text = f.node("canvas/percentage/text")->get<Text>();
+    EXPECT_TRUE(label->activeSelf());
+    EXPECT_EQ(text->text, "30%") << "the 0.3 m collider at scale 1";
+    f.touch("move 1 470 600");  // 100 px apart to 200: twice the size
+    f.frames(1);
+    EXPECT_EQ(text->text, "60%");
+    f.touch("up 1 470 600");
+    f.frames(2);
+    EXPECT_FALSE(label->activeSelf()) << "hidden without two fingers";
+
+    auto* s = f.app->scene()->find<shop::size>();
+    s->rescale();
+    EXPECT_FLOAT_EQ(f.spatial().scale.x, 1);
+    EXPECT_EQ(text->text, "");
+    EXPECT_FLOAT_EQ(s->Newpos, 0);
+    EXPECT_FLOAT_EQ(s->m_Collider->size.x, 1);
+
+    auto* panel = f.node("canvas/settingspanel");
+    s->setonoroff();
+    EXPECT_TRUE(panel->activeSelf());
+    s->setonoroff();
+    EXPECT_FALSE(panel->activeSelf());
+
+    s->startcort();
+    EXPECT_FALSE(f.model()->activeSelf());
+    f.run(4.9);
+    EXPECT_FALSE(f.model()->activeSelf());
+    f.run(0.2);
+    EXPECT_TRUE(f.model()->activeSelf()) << "back after 5 seconds";
+}
+
+TEST(ObjectSpawner, FollowsTheIndicatorAndIgnoresTouchesUnderTheHelpOverlay) {
+    PlacementFixture f("arindicator");
+    auto* indicator = f.node("world/indicator");
+    EXPECT_TRUE(f.node("world/indicator/visual")->activeSelf()) << "shown once a plane is under the centre";
+    glm::vec3 centre = f.floorAt({270, 480});
+    EXPECT_LT(distance(gfx::worldPose(*indicator).position, centre), 1e-4f);
+
+    f.node("canvas/help")->setActive(true);
+    f.touch("down 0 100 100");
+    f.frames(1);
+    EXPECT_FALSE(f.model()->activeSelf()) << "not even the first placement under the help";
+    f.touch("up 0 100 100");
+    f.frames(2);
+
+    f.node("canvas/help")->setActive(false);
+    f.touch("down 0 100 100");
+    f.frames(1);
+    ASSERT_TRUE(f.model()->activeSelf());
+    EXPECT_LT(distance(gfx::worldPose(*f.model()).position, centre), 1e-4f) << "at the indicator, not the finger";
+    f.touch("up 0 100 100");
+    f.frames(2);
+
+    // Placed: one finger leaves it where it is even when the indicator moved on.
+    f.tracking()->setPose({0.5f, 1.4f, 0.6f}, 0, -40);
+    f.frames(2);
+    glm::vec3 moved = gfx::worldPose(*indicator).position;
+    ASSERT_GT(distance(moved, centre), 0.3f);
+    f.touch("down 0 100 100");
+    f.frames(1);
+    EXPECT_LT(distance(gfx::worldPose(*f.model()).position, centre), 1e-4f);
+    f.touch("down 1 200 100");
+    f.frames(1);
+    EXPECT_LT(distance(gfx::worldPose(*f.model()).position, moved), 1e-4f) << "two fingers bring it to the indicator";
+}
+
+TEST(Material, TextureSetsSwapTheColourTextures) {
+    PlacementFixture f("arplace");
+    auto* m = f.model()->get<gfx::Model>();
+    auto* mat = f.app->scene()->find<shop::material>();
+    mat->mat();
+    EXPECT_EQ(m->textures.at("gonbad"), "gonbadte");
+    EXPECT_EQ(m->textures.at("gonbadkenar"), "chobtekenar");
+    EXPECT_EQ(m->textures.at("divarkenar"), "divarte");
+    EXPECT_EQ(m->textures.at("sotounkenar"), "sotounte");
+    EXPECT_EQ(m->textures.size(), 10u);
+    mat->matnormal();
+    EXPECT_EQ(m->textures.at("gonbad"), "chobte");
+    EXPECT_EQ(m->textures.at("kafkenar"), "chobtekenar");
+    EXPECT_EQ(m->textures.at("vasat"), "chobte");
+}
+
+TEST(ColourFlash, ShowsTheOverlayFadesOutAndBack) {
+    PlacementFixture f("arplace");
+    auto* c = f.app->scene()->find<shop::color>();
+    auto* im = f.node("canvas/flash");
+    c->change();
+    EXPECT_TRUE(im->activeSelf());
+    f.run(0.35);
+    int half = im->get<Image>()->color.a;
+    EXPECT_NEAR(half, 128, 12) << "half way to transparent";
+    f.run(0.4);
+    EXPECT_FALSE(im->activeSelf()) << "hidden once 0.7 s have passed";
+    EXPECT_FALSE(c->check);
+    f.run(0.8);
+    EXPECT_EQ(im->get<Image>()->color.a, 255) << "faded back";
+}
