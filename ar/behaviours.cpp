@@ -3,6 +3,7 @@
 #include "ar/AssetBundleLoader.h"
 #include "ar/AssetLoader.h"
 #include "ar/SupportChecker.h"
+#include "ar/backandbuttons.h"
 #include "ar/Supported.h"
 #include "ar/downloadAR.h"
 #include "ar/downloadARIcon.h"
@@ -24,6 +25,7 @@ void registerArBehaviours(platform::BehaviourRegistry& r) {
     r.add<downloadasset>("downloadasset");
     r.add<downloadAR>("downloadAR");
     r.add<AssetBundleLoader>("AssetBundleLoader");
+    r.add<backandbuttons>("backandbuttons");
 }
 
 }  // namespace shop

@@ -1,0 +1,60 @@
+#pragma once
+// The phone's back key outside "main": each of these scenes answers a press (never a
+// held key) by showing its exit question; the question's buttons leave or hide it.
+#include "platform/scene/behaviour.h"
+#include "platform/scene/binder.h"
+
+namespace shop {
+
+// A scene the app can be left from: "leave" quits.
+class panelfirst : public platform::Behaviour {
+public:
+    void bind(platform::Binder& b) override;
+    void update() override;
+    void outapp();
+
+    platform::Node* panelquit = nullptr;
+};
+
+// The camera screens: "leave" goes back to the shop through "fa".
+class backcamera : public platform::Behaviour {
+public:
+    void bind(platform::Binder& b) override;
+    void update() override;
+    void outapp();
+
+    platform::Node* panelquit = nullptr;
+};
+
+// Shows the back and close buttons a while after a screen was opened, so a customer does
+// not leave it by a stray tap while it settles. `setactiv` starts the wait from zero,
+// `setfalse` stops it; once past the delay the buttons stay shown until `setfalse`.
+class screen : public platform::Behaviour {
+public:
+    void bind(platform::Binder& b) override;
+    void update() override;
+    void setactiv();
+    void setfalse();
+
+    platform::Node* back = nullptr;
+    platform::Node* menuclose = nullptr;
+    float dleybeforloadin = 2;
+    float timeelpsd = 0;
+    bool check = false;
+
+protected:
+    virtual void reveal();
+    void bindDelay(platform::Binder& b);
+};
+
+// The same wait, revealing one more button.
+class load : public screen {
+public:
+    void bind(platform::Binder& b) override;
+    platform::Node* butten = nullptr;
+
+protected:
+    void reveal() override;
+};
+
+}  // namespace shop
