@@ -19,6 +19,7 @@ void backandbuttons::bind(platform::Binder& b) {
     b.action("backtomain", [this] { backtomain(); });
     b.action("quit", [this] { quit(); });
     b.action("outapp", [this] { outapp(); });
+    b.action("stay", [this] { stay(); });
     b.action("inapp", [this] { inapp(); });
     b.action("inappdownloads", [this] { inappdownloads(); });
     b.action("ifdownload", [this] { ifdownload(); });
@@ -41,6 +42,7 @@ void backandbuttons::update() {
 void backandbuttons::backtomain() { app().scenes().open("fa"); }
 void backandbuttons::quit() { app().quit(); }
 void backandbuttons::outapp() { app().quit(); }
+void backandbuttons::stay() { hide(panelquit); }
 void backandbuttons::inapp() { hide(panel); }
 void backandbuttons::inappdownloads() { hide(paneldownloads); }
 void backandbuttons::ifdownload() { show(scrolldownload); }

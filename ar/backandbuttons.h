@@ -22,6 +22,7 @@ public:
     void backtomain();
     void quit();
     void outapp();
+    void stay();  // hides the exit question
     void inapp();
     void inappdownloads();
     void ifdownload();

@@ -8,6 +8,7 @@ namespace shop {
 void panelfirst::bind(platform::Binder& b) {
     b.field("panelquit", panelquit);
     b.action("outapp", [this] { outapp(); });
+    b.action("stay", [this] { stay(); });
 }
 
 void panelfirst::update() {
@@ -15,10 +16,12 @@ void panelfirst::update() {
 }
 
 void panelfirst::outapp() { app().quit(); }
+void panelfirst::stay() { hide(panelquit); }
 
 void backcamera::bind(platform::Binder& b) {
     b.field("panelquit", panelquit);
     b.action("outapp", [this] { outapp(); });
+    b.action("stay", [this] { stay(); });
 }
 
 void backcamera::update() {
@@ -26,16 +29,22 @@ void backcamera::update() {
 }
 
 void backcamera::outapp() { app().scenes().open("fa"); }
+void backcamera::stay() { hide(panelquit); }
 
 void screen::bindDelay(platform::Binder& b) {
     b.field("back", back);
     b.field("menuclose", menuclose);
     b.value("dleybeforloadin", dleybeforloadin);
+    b.value("activeOnStart", activeOnStart);
     b.action("setactiv", [this] { setactiv(); });
     b.action("setfalse", [this] { setfalse(); });
 }
 
 void screen::bind(platform::Binder& b) { bindDelay(b); }
+
+void screen::start() {
+    if (activeOnStart) setactiv();
+}
 
 void screen::setactiv() {
     check = true;

@@ -6,12 +6,13 @@
 
 namespace shop {
 
-// A scene the app can be left from: "leave" quits.
+// A scene the app can be left from: "leave" quits, `stay` hides the question.
 class panelfirst : public platform::Behaviour {
 public:
     void bind(platform::Binder& b) override;
     void update() override;
     void outapp();
+    void stay();
 
     platform::Node* panelquit = nullptr;
 };
@@ -22,6 +23,7 @@ public:
     void bind(platform::Binder& b) override;
     void update() override;
     void outapp();
+    void stay();
 
     platform::Node* panelquit = nullptr;
 };
@@ -29,9 +31,11 @@ public:
 // Shows the back and close buttons a while after a screen was opened, so a customer does
 // not leave it by a stray tap while it settles. `setactiv` starts the wait from zero,
 // `setfalse` stops it; once past the delay the buttons stay shown until `setfalse`.
+// With `activeOnStart` the wait begins when the screen first shows.
 class screen : public platform::Behaviour {
 public:
     void bind(platform::Binder& b) override;
+    void start() override;
     void update() override;
     void setactiv();
     void setfalse();
@@ -41,6 +45,7 @@ public:
     float dleybeforloadin = 2;
     float timeelpsd = 0;
     bool check = false;
+    bool activeOnStart = false;
 
 protected:
     virtual void reveal();
