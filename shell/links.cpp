@@ -16,11 +16,12 @@ void openSetting(const platform::Behaviour& from, const std::string& setting) {
 std::string linkAddress(const platform::Behaviour& from, const std::string& setting) {
     const auto& settings = from.app().settings();
     std::string address = settings.get(setting);
-    if (address.empty() || address.find("://") != std::string::npos) return address;
+    // Only an address written as a path is joined to the host; anything else (a full
+    // address, or one of another scheme the browser will refuse) goes on untouched.
+    if (address.empty() || address.front() != '/') return address;
     std::string host = settings.get("webHost");
     while (!host.empty() && host.back() == '/') host.pop_back();
-    while (!address.empty() && address.front() == '/') address.erase(0, 1);
-    return host + "/" + address;
+    return host + address;
 }
 
 void socialmedia::bind(platform::Binder& b) {

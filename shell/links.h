@@ -1,6 +1,6 @@
 #pragma once
 // Buttons that leave the app for the shop's web pages and channels. Every address is a
-// setting (see core/default_settings.cpp); one written as a path ("/app") lies on the
+// setting (see core/default_settings.cpp); one written as a path (starting "/") lies on the
 // shop's web host. Addresses go to the app's browser service, which takes web
 // addresses only; the outcome is not looked at.
 #include <string>
