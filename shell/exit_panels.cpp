@@ -5,33 +5,22 @@
 
 namespace shop {
 
-void panelfirst::bind(platform::Binder& b) {
+void ExitQuestion::bind(platform::Binder& b) {
     b.field("panelquit", panelquit);
     b.action("outapp", [this] { outapp(); });
     b.action("stay", [this] { stay(); });
 }
 
-void panelfirst::update() {
+void ExitQuestion::update() {
     if (app().input().backPressed) show(panelquit);
 }
+
+void ExitQuestion::stay() { hide(panelquit); }
 
 void panelfirst::outapp() { app().quit(); }
-void panelfirst::stay() { hide(panelquit); }
-
-void backcamera::bind(platform::Binder& b) {
-    b.field("panelquit", panelquit);
-    b.action("outapp", [this] { outapp(); });
-    b.action("stay", [this] { stay(); });
-}
-
-void backcamera::update() {
-    if (app().input().backPressed) show(panelquit);
-}
-
 void backcamera::outapp() { app().scenes().open("fa"); }
-void backcamera::stay() { hide(panelquit); }
 
-void screen::bindDelay(platform::Binder& b) {
+void screen::bind(platform::Binder& b) {
     b.field("back", back);
     b.field("menuclose", menuclose);
     b.value("dleybeforloadin", dleybeforloadin);
@@ -39,8 +28,6 @@ void screen::bindDelay(platform::Binder& b) {
     b.action("setactiv", [this] { setactiv(); });
     b.action("setfalse", [this] { setfalse(); });
 }
-
-void screen::bind(platform::Binder& b) { bindDelay(b); }
 
 void screen::start() {
     if (activeOnStart) setactiv();
@@ -65,7 +52,7 @@ void screen::reveal() {
 }
 
 void load::bind(platform::Binder& b) {
-    bindDelay(b);
+    screen::bind(b);
     b.field("butten", butten);
 }
 

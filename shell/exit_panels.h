@@ -6,26 +6,28 @@
 
 namespace shop {
 
-// A scene the app can be left from: "leave" quits, `stay` hides the question.
-class panelfirst : public platform::Behaviour {
+// What the scenes with an exit question share: a press of the back key shows it, `stay`
+// hides it, `outapp` (the question's leave button) is the scene's own.
+class ExitQuestion : public platform::Behaviour {
 public:
     void bind(platform::Binder& b) override;
     void update() override;
-    void outapp();
+    virtual void outapp() = 0;
     void stay();
 
     platform::Node* panelquit = nullptr;
 };
 
-// The camera screens: "leave" goes back to the shop through "fa".
-class backcamera : public platform::Behaviour {
+// A scene the app can be left from: leaving quits.
+class panelfirst : public ExitQuestion {
 public:
-    void bind(platform::Binder& b) override;
-    void update() override;
-    void outapp();
-    void stay();
+    void outapp() override;
+};
 
-    platform::Node* panelquit = nullptr;
+// The camera screens: leaving goes back to the shop through "fa".
+class backcamera : public ExitQuestion {
+public:
+    void outapp() override;
 };
 
 // Shows the back and close buttons a while after a screen was opened, so a customer does
@@ -49,7 +51,6 @@ public:
 
 protected:
     virtual void reveal();
-    void bindDelay(platform::Binder& b);
 };
 
 // The same wait, revealing one more button.
