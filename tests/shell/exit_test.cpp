@@ -2,6 +2,7 @@
 // language reset, and the named animations of the camera screen.
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -179,33 +180,33 @@ struct Camera : ::testing::Test {
 TEST_F(Camera, EveryOperationPlaysItsNamedStateOnARealAnimator) {
     ASSERT_NE(a, nullptr);
     struct Case {
-        void (shop::anim::*op)();
+        std::function<void(shop::anim&)> op;
         const char* animator;
         const char* state;
     } cases[] = {
-        {&shop::anim::an, "canvas/hint", "go"},
-        {&shop::anim::men, "canvas/sidemenu", "menu"},
-        {&shop::anim::gg, "canvas/sidemenu", "menu2"},
-        {&shop::anim::keshomenu, "canvas/sidemenu", "roomenuanim"},
-        {&shop::anim::settinganim, "canvas/settings", "camerasetting"},
-        {&shop::anim::settinganimback, "canvas/settings", "camerasetting back"},
-        {&shop::anim::settinganimback, "canvas/settingsbar", "keshosettingback"},
-        {&shop::anim::opengo, "canvas/sidemenu/items/open", "open"},
-        {&shop::anim::closeback, "canvas/sidemenu/items/close", "cloaseback"},
-        {&shop::anim::openimage, "canvas/viewer", "imageopen"},
-        {&shop::anim::closebackimage, "canvas/viewer", "imageclose"},
-        {&shop::anim::fullback, "canvas/fullmenu", "full menu"},
-        {&shop::anim::fullback, "canvas/settings/full", "camere set"},
-        {&shop::anim::backback, "canvas/fullmenu", "back back"},
-        {&shop::anim::backback, "canvas/settings/full", "backback set"},
-        {&shop::anim::atashk, "canvas/atashkadeh/tour", "atashcli"},
-        {&shop::anim::forw, "canvas/atashkadeh/flame", "Atashcli"},
+        {[](shop::anim& x) { x.an(); }, "canvas/hint", "go"},
+        {[](shop::anim& x) { x.men(); }, "canvas/sidemenu", "menu"},
+        {[](shop::anim& x) { x.gg(); }, "canvas/sidemenu", "menu2"},
+        {[](shop::anim& x) { x.keshomenu(); }, "canvas/sidemenu", "roomenuanim"},
+        {[](shop::anim& x) { x.settinganim(); }, "canvas/settings", "camerasetting"},
+        {[](shop::anim& x) { x.settinganimback(); }, "canvas/settings", "camerasetting back"},
+        {[](shop::anim& x) { x.settinganimback(); }, "canvas/settingsbar", "keshosettingback"},
+        {[](shop::anim& x) { x.opengo(); }, "canvas/sidemenu/items/open", "open"},
+        {[](shop::anim& x) { x.closeback(); }, "canvas/sidemenu/items/close", "cloaseback"},
+        {[](shop::anim& x) { x.openimage(); }, "canvas/viewer", "imageopen"},
+        {[](shop::anim& x) { x.closebackimage(); }, "canvas/viewer", "imageclose"},
+        {[](shop::anim& x) { x.fullback(); }, "canvas/fullmenu", "full menu"},
+        {[](shop::anim& x) { x.fullback(); }, "canvas/settings/full", "camere set"},
+        {[](shop::anim& x) { x.backback(); }, "canvas/fullmenu", "back back"},
+        {[](shop::anim& x) { x.backback(); }, "canvas/settings/full", "backback set"},
+        {[](shop::anim& x) { x.atashk(); }, "canvas/atashkadeh/tour", "atashcli"},
+        {[](shop::anim& x) { x.forw(); }, "canvas/atashkadeh/flame", "Atashcli"},
     };
     for (const auto& c : cases) {
         auto* anim = on(c.animator);
         ASSERT_NE(anim, nullptr) << c.animator;
         ASSERT_TRUE(anim->states.count(c.state)) << c.animator << " has no state " << c.state;
-        (a->*c.op)();
+        c.op(*a);
         EXPECT_EQ(anim->current, c.state) << c.animator;
         EXPECT_TRUE(anim->isPlaying()) << c.state;
         s.f.frames(2);
@@ -241,9 +242,11 @@ TEST_F(Camera, ReplayAndForwardRestartTheTourWhereAPlainPlayGoesOn) {
     EXPECT_GT(into, 0.5f);
     a->atashk();  // already playing: it goes on
     EXPECT_FLOAT_EQ(tour->time, into);
-    for (auto op : {&shop::anim::replyanim, &shop::anim::forwardb}) {
+    const std::function<void(shop::anim&)> restart[] = {[](shop::anim& x) { x.replyanim(); },
+                                                         [](shop::anim& x) { x.forwardb(); }};
+    for (const auto& op : restart) {
         s.f.run(1);
-        (a->*op)();
+        op(*a);
         EXPECT_FLOAT_EQ(tour->time, 0);
         EXPECT_TRUE(tour->isPlaying());
     }
@@ -265,13 +268,12 @@ TEST_F(Camera, ClosingTheTourLeavesThePictureFastUntilItIsOpenedOrClosedAgain) {
     s.f.run(1);
     EXPECT_FLOAT_EQ(viewer->speed, 2000);
 
-    struct Case {
-        void (shop::anim::*op)();
-    } cases[] = {{&shop::anim::openimage}, {&shop::anim::closebackimage}};
-    for (const auto& c : cases) {
+    const std::function<void(shop::anim&)> reopen[] = {[](shop::anim& x) { x.openimage(); },
+                                                        [](shop::anim& x) { x.closebackimage(); }};
+    for (const auto& op : reopen) {
         a->atashkclose();
         s.f.frames();
-        (a->*c.op)();
+        op(*a);
         EXPECT_FLOAT_EQ(viewer->speed, 1);
         s.f.frames();
         EXPECT_TRUE(viewer->isPlaying());  // at speed 1 a state takes its time again
