@@ -50,7 +50,8 @@ void PullToRefresh::track() {
                 if (!holding_) break;
                 holding_ = false;
                 if (scroll_ && scroll_->offset.y <= 0) pull_ = std::max(0.0f, pull_ + (e.position.y - last_.y));
-                if (pull_ >= threshold && !refreshing_) {
+                // With no one listening there is nothing to refresh, and no one to end it.
+                if (pull_ >= threshold && !refreshing_ && !onRefresh.empty()) {
                     refreshing_ = true;
                     if (spinner_) spinner_->setActive(true);
                     auto handlers = onRefresh;  // a handler may add or drop handlers

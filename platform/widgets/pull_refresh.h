@@ -3,7 +3,7 @@
 // its top, past `threshold` reference pixels, and lets go starts a refresh: the spinner
 // shows and turns, and every handler of onRefresh runs. The list's owner calls
 // endRefreshing() when the new content is in; the spinner hides. A pull short of the
-// threshold does nothing. One refresh at a time.
+// threshold does nothing, and so does any pull while no handler listens. One refresh at a time.
 //
 // Scene use, on the node with the "scroll": {"class": "PullToRefresh",
 //   "fields": {"spinner": "path/to/spinner", "threshold": 220}}

@@ -178,6 +178,13 @@ TEST_F(Pull, PastTheThresholdRefreshesOnceUntilEnded) {
     EXPECT_EQ(refreshes, 2);
 }
 
+TEST_F(Pull, WithoutAListenerAPullStartsNothing) {
+    pull->onRefresh.clear();
+    drag(900, 900 + pull->threshold + 100);
+    EXPECT_FALSE(pull->refreshing());
+    EXPECT_FALSE(spinner->activeSelf());  // a spinner no one would ever stop
+}
+
 TEST_F(Pull, AnUpwardDragOrAPullTakenBackDoesNotRefresh) {
     drag(1500, 1500 - pull->threshold - 200);
     drag(900, 900);  // down and back to where it started
