@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "ar/backandbuttons.h"
+#include "ar/bundle_registry.h"
 #include "platform/loop/app_context.h"
 #include "platform/scene/ui.h"
 #include "shell/anim.h"
@@ -169,6 +170,18 @@ TEST(DownloadsScreen, PanelsAndThePlacesOfTheContent) {
     tap(s.node("canvas/topbar/back"));
     s.f.frames(2);
     EXPECT_EQ(s.f.sceneName(), "main");
+}
+
+TEST(DownloadsScreen, ReleasingDropsTheCurrentArBundleAtVersionOne) {
+    Screen s("downloads");
+    auto& registry = s.f.app->state().get<shop::AssetLoaderRegistry>();
+    s.f.prefs.setString("arcoreurl", "https://shop.test/AR/a.bundle");
+    registry.add("https://shop.test/AR/a.bundle1", {});
+    registry.add("https://shop.test/AR/a.bundle2", {});
+    registry.add("https://shop.test/AR/b.bundle1", {});
+    s.node("canvas/content")->get<shop::backandbuttons>()->unl();
+    EXPECT_EQ(registry.dictAssetBundleRefs.count("https://shop.test/AR/a.bundle1"), 0u);
+    EXPECT_EQ(registry.dictAssetBundleRefs.size(), 2u);
 }
 
 struct Camera : ::testing::Test {
