@@ -178,8 +178,24 @@ TEST_F(Pull, PastTheThresholdRefreshesOnceUntilEnded) {
     EXPECT_EQ(refreshes, 2);
 }
 
+TEST_F(Pull, TheNoticeHandlerChecksTheNetworkAndEndsTheRefresh) {
+    for (bool online : {true, false}) {
+        SCOPED_TRACE(online);
+        f.network.setReachable(online);
+        f.node("canvas/panels/notconnection")->setActive(false);
+        drag(900, 900 + pull->threshold + 40);
+        ASSERT_TRUE(pull->refreshing());
+        EXPECT_EQ(f.node("canvas/panels/notconnection")->activeSelf(), !online);
+        f.run(1.4);
+        EXPECT_TRUE(spinner->activeSelf());
+        f.run(0.2);
+        EXPECT_FALSE(pull->refreshing());  // ended by the handler after its pause
+        EXPECT_FALSE(spinner->activeSelf());
+    }
+}
+
 TEST_F(Pull, WithoutAListenerAPullStartsNothing) {
-    pull->onRefresh.clear();
+    pull->onRefresh.clear();  // the notice handler's and the test's
     drag(900, 900 + pull->threshold + 100);
     EXPECT_FALSE(pull->refreshing());
     EXPECT_FALSE(spinner->activeSelf());  // a spinner no one would ever stop
