@@ -3,6 +3,7 @@
 #include "ar/AssetBundleLoader.h"
 #include "ar/AssetLoader.h"
 #include "ar/SupportChecker.h"
+#include "ar/backandbuttons.h"
 #include "ar/Supported.h"
 #include "ar/downloadAR.h"
 #include "ar/downloadARIcon.h"
@@ -26,6 +27,7 @@ void registerArBehaviours(platform::BehaviourRegistry& r) {
     r.add<downloadAR>("downloadAR");
     r.add<AssetBundleLoader>("AssetBundleLoader");
     registerPlacementBehaviours(r);
+    r.add<backandbuttons>("backandbuttons");
 }
 
 }  // namespace shop

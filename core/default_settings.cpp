@@ -40,6 +40,18 @@ std::map<std::string, std::string> defaultSettings() {
         {"mediaHost", ""},
         // The landmark's place on a web map, opened in the browser.
         {"landmarkMapUrl", "https://www.openstreetmap.org/?mlat=32.65757&mlon=51.67774#map=19/32.65757/51.67774"},
+        // Addresses the menu's link buttons open in the browser; a path lies on the web host.
+        {"linkAppPage", "/app"},
+        {"linkTerms", "/about_us/15"},
+        {"linkWebsite", "/"},
+        {"linkProductKhajo", "/SingleProduct/Index/2050"},
+        {"linkProductAlighapou", "/SingleProduct/Index/2045"},
+        {"linkUpdate", "/download/shopclient-latest.tar.gz"},
+        {"linkTelegram", "https://t.me/kitshop_demo"},
+        {"linkInstagram", "https://www.instagram.com/kitshop_demo/"},
+        {"linkBale", "https://ble.ir/kitshop_demo"},
+        {"linkSoroush", "https://splus.ir/kitshop_demo"},
+        {"linkAparat", "https://www.aparat.com/kitshop_demo"},
         {"productName", "فروشگاه کیت"},
         {"productKindTitle", "کیت"},
         {"adminReplyLabel", "پاسخ فروشگاه"},

@@ -3,14 +3,28 @@
 #include "core/nodes.h"
 #include "platform/loop/app_context.h"
 #include "platform/scene/node.h"
+#include "platform/widgets/pull_refresh.h"
 
 namespace shop {
 
 void ExampleScene::bind(platform::Binder& b) {
     b.field("notconnection", notconnection);
+    b.field("lists", lists, platform::Binder::Optional);
     b.action("RefreshItems", [this] { RefreshItems(); });
     b.action("OnRefreshCallback", [this] { OnRefreshCallback(); });
     b.action("callagain", [this] { callagain(); });
+}
+
+void ExampleScene::start() {
+    for (auto* list : lists) {
+        auto* pull = list ? list->get<platform::widgets::PullToRefresh>() : nullptr;
+        if (!pull) continue;
+        pull->onRefresh.push_back([this, pull] {
+            // The list that was pulled is the one whose refreshing ends.
+            refreshEnded = [pull] { pull->endRefreshing(); };
+            RefreshItems();
+        });
+    }
 }
 
 void ExampleScene::RefreshItems() { startTask("RefreshItems", refreshItems()); }

@@ -2,6 +2,7 @@
 // The no-connection notice of "main" and the handler of a pull-to-refresh list: a refresh
 // re-checks the network, and the notice's retry reopens "main" once the network is back.
 #include <functional>
+#include <vector>
 
 #include "core/api/shell.h"
 #include "platform/loop/task.h"
@@ -17,6 +18,8 @@ namespace shop {
 class ExampleScene : public platform::Behaviour, public NoConnectionApi {
 public:
     void bind(platform::Binder& b) override;
+    // Listens to the pull-to-refresh control of each list in `lists`.
+    void start() override;
 
     // The refresh control's refresh event; `refreshEnded` is its end-refreshing operation,
     // set by the control that raises the event.
@@ -26,6 +29,7 @@ public:
 
     std::function<void()> refreshEnded;
     platform::Node* notconnection = nullptr;
+    std::vector<platform::Node*> lists;  // scroll nodes carrying a PullToRefresh
 
 private:
     platform::Task refreshItems();

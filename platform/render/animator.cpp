@@ -34,6 +34,11 @@ Color lerp(Color a, Color b, float t) {
 }  // namespace
 
 void Animator::Play(const std::string& state) {
+    if (playing && current == state && states.count(state)) return;
+    PlayFromStart(state);
+}
+
+void Animator::PlayFromStart(const std::string& state) {
     auto it = states.find(state);
     if (it == states.end()) {
         spdlog::warn("animator on {}: no state named {}", node().path(), state);

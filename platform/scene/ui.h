@@ -146,8 +146,11 @@ struct Animator : Component {
     float startAlpha = 1;
     Color startColor{};
 
-    // Starts the named state from its beginning; unknown names are ignored with a log line.
+    // Starts the named state; a state already playing goes on where it is. Unknown names
+    // are ignored with a log line.
     void Play(const std::string& state);
+    // Starts the named state over at time 0, even while it plays.
+    void PlayFromStart(const std::string& state);
     bool isPlaying() const { return playing; }
     // Moves the tween on by dt scaled seconds (times speed) and applies it to the node.
     void advance(float dt);

@@ -21,6 +21,27 @@ void Carousel::bind(Binder& b) {
     b.field("dots", dots_, Binder::Optional);
     b.value("pageWidth", pageWidth_);
     b.value("spacing", spacing_);
+    b.value("interval", interval_);
+}
+
+void Carousel::startSlides() {
+    started_ = true;
+    sinceTurn_ = 0;
+    jumpTo(0);
+}
+
+void Carousel::chooseSlide(Node& slide) {
+    ensure();
+    for (Node* n = &slide; n && content_; n = n->parent())
+        if (n->parent() == content_) {
+            for (int i = 0; i < count(); ++i)
+                if (content_->child(i) == n) {
+                    chosen_ = i;
+                    sinceTurn_ = 0;
+                    goTo(i);
+                }
+            return;
+        }
 }
 
 void Carousel::awake() { ensure(); }
@@ -68,7 +89,15 @@ Node* Carousel::addPanel(std::string_view templateName, int at) {
 
 void Carousel::update() {
     ensure();
-    settle(static_cast<float>(app().time().deltaTime));
+    const float dt = static_cast<float>(app().time().deltaTime);
+    if (started_ && interval_ > 0 && count() > 1) {
+        sinceTurn_ = scroll_ && scroll_->dragging ? 0 : sinceTurn_ + dt;
+        if (sinceTurn_ >= interval_) {
+            sinceTurn_ = 0;
+            next();
+        }
+    }
+    settle(dt);
     paintDots();
 }
 

@@ -29,6 +29,13 @@ public:
     void next();                       // one page on; after the last, the first
     void goTo(int page);               // clamped to the panels there are
     void jumpTo(int page);             // the same without the slide
+    // Slideshow use: shows the panels now in the row from the first one and, with an
+    // "interval" (seconds) set, turns a page each interval while no finger holds it.
+    void startSlides();
+    // A panel (or a node inside one) was chosen: the show turns to it and remembers it.
+    void chooseSlide(Node& slide);
+    int chosen() const { return chosen_; }   // -1 before any choice
+    bool started() const { return started_; }
     // A copy of the template as panel `at` (-1: at the end); null for an unknown template.
     Node* addPanel(std::string_view templateName, int at = -1);
 
@@ -53,6 +60,9 @@ private:
     float pageWidth_ = 0;   // 0: the carousel's own width
     mutable float spacing_ = 0;
     int page_ = 0;
+    int chosen_ = -1;
+    bool started_ = false;
+    float interval_ = 0, sinceTurn_ = 0;
     bool wasDragging_ = false;
     int paintedPage_ = -1;
     std::size_t paintedDots_ = 0;

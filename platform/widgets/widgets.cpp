@@ -1,12 +1,14 @@
 #include "platform/widgets/widgets.h"
 
 #include "platform/widgets/carousel.h"
+#include "platform/widgets/pull_refresh.h"
 #include "platform/widgets/scrollable_input_field.h"
 
 namespace platform::widgets {
 
 void registerWidgets(BehaviourRegistry& r) {
     r.add<Carousel>("Carousel");
+    r.add<PullToRefresh>("PullToRefresh");
     r.add<UIScrollableInputField>("UIScrollableInputField");
 }
 

@@ -47,7 +47,7 @@ TEST_F(AnimatorTest, EasingShapesTheCurve) {
         t.fromSize = {0, 0};
         t.toSize = {100, 100};
         anim.states["s"] = t;
-        anim.Play("s");
+        anim.PlayFromStart("s");
         anim.advance(0.25f);
         EXPECT_NEAR(panel.rect.sizeDelta.x, 100 * c.atQuarter, 1e-3) << static_cast<int>(c.e);
     }
@@ -73,6 +73,35 @@ TEST_F(AnimatorTest, FadesAddAnOpacityGroupAndColoursTint) {
     anim.advance(0.25f);
     EXPECT_FLOAT_EQ(panel.get<OpacityGroup>()->alpha, 0.5f);
     EXPECT_EQ(img.color, (Color{100, 50, 25, 255}));
+}
+
+TEST_F(AnimatorTest, PlayGoesOnWhilePlayFromStartRestarts) {
+    Tween go;
+    go.duration = 1;
+    go.easing = Easing::Linear;
+    go.hasPosition = true;
+    go.positionFromCurrent = false;
+    go.fromPosition = {0, 0};
+    go.toPosition = {100, 0};
+    anim.states["go"] = go;
+
+    anim.Play("go");
+    anim.advance(0.5f);
+    anim.Play("go");  // already playing: no restart
+    EXPECT_FLOAT_EQ(panel.rect.anchoredPosition.x, 50);
+    anim.PlayFromStart("go");
+    EXPECT_FLOAT_EQ(panel.rect.anchoredPosition.x, 0);
+    EXPECT_FLOAT_EQ(anim.time, 0);
+    anim.advance(1);
+    EXPECT_FALSE(anim.isPlaying());
+    anim.Play("go");  // ended: a plain play starts it again
+    EXPECT_TRUE(anim.isPlaying());
+    EXPECT_FLOAT_EQ(panel.rect.anchoredPosition.x, 0);
+
+    anim.speed = 2000;  // a huge speed reaches the end within one short frame
+    anim.advance(1.0f / 60);
+    EXPECT_FLOAT_EQ(panel.rect.anchoredPosition.x, 100);
+    EXPECT_FALSE(anim.isPlaying());
 }
 
 TEST_F(AnimatorTest, UnknownStatesAreIgnored) {
