@@ -80,9 +80,16 @@ TEST(MalformedReplies, EveryCaseAsAFeedReplyLeavesTheAppRunning) {
     }
     EXPECT_GE(next.load(), cases.size()) << "the app stopped asking";
     EXPECT_NE(send("scene").find("\"main\""), std::string::npos) << "the app no longer answers";
+    // A gross-fault bound: a reply kept whole per case would pass it many times over.
+    // AddressSanitizer's shadow memory and quarantine roughly double what the app holds.
+#if defined(__SANITIZE_ADDRESS__)
+    constexpr long kPeakBoundKb = 1024 * 1024;
+#else
+    constexpr long kPeakBoundKb = 512 * 1024;
+#endif
     const long peak = peakKilobytes(app.pid());
     EXPECT_GT(peak, 0);
-    EXPECT_LT(peak, 512 * 1024) << "peak memory in kB";
+    EXPECT_LT(peak, kPeakBoundKb) << "peak memory in kB";
     app.writeLine("quit");
     EXPECT_EQ(app.stop(), 0);
     peer.stop();
