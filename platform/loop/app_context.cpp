@@ -102,9 +102,11 @@ void AppContext::frame() {
         advanceTimed(*scene);
     }
 
-    // 3. Tasks: due timers and next-frame waits, then transfers in completion order.
+    // 3. Tasks: due timers and next-frame waits, then transfers in completion order, then
+    //    decoded pictures.
     scheduler_.resumeTimersAndFrames();
     scheduler_.resumeTransfers(std::move(finished));
+    pictures_.collect([this](TaskId id) { scheduler_.resumeExternal(id); });
 
     // 4. End of frame, then draw.
     scheduler_.resumeEndOfFrame();

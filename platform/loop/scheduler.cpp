@@ -172,6 +172,12 @@ void Scheduler::resumeEndOfFrame() {
     }
 }
 
+void Scheduler::resumeExternal(TaskId id) {
+    auto it = tasks_.find(id);
+    if (it == tasks_.end() || it->second.wait != detail::WaitKind::External || isSelfStopped(id)) return;
+    resume(id);
+}
+
 void Scheduler::reapSelfStopped() {
     if (!resuming_.empty()) return;
     while (!pendingSelfStop_.empty()) {

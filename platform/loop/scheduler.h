@@ -39,6 +39,8 @@ public:
     void resumeTimersAndFrames();                                  // due timers, next-frame waits
     void resumeTransfers(std::vector<std::pair<TransferId, HttpResult>> finished);
     void resumeEndOfFrame();
+    // Resumes a task suspended on an External wait; nothing when it was stopped meanwhile.
+    void resumeExternal(TaskId id);
 
     HttpTransport& transport() { return transport_; }
     void setErrorSink(std::function<void(const std::string&)> sink) { errorSink_ = std::move(sink); }

@@ -85,7 +85,8 @@ private:
 };
 
 namespace detail {
-enum class WaitKind { Ready, ScaledTime, RealTime, NextFrame, EndOfFrame, Transfer };
+// External: resumed by Scheduler::resumeExternal when work done elsewhere is in.
+enum class WaitKind { Ready, ScaledTime, RealTime, NextFrame, EndOfFrame, Transfer, External };
 void suspendOn(Task::Handle h, WaitKind kind, double seconds = 0, TransferId transfer = 0,
                HttpResult* slot = nullptr);
 HttpTransport& transportOf(Task::Handle h);
