@@ -63,6 +63,8 @@ TEST(FullDisk, TheAppKeepsRunningAndWritesAgainWhenSpaceReturns) {
     EXPECT_EQ(storedText(prefsFile, "idshowall"), "/popular") << "what was saved before stays";
     EXPECT_EQ(occurrences(stderrLog, "preferences not saved"), 1);
     EXPECT_EQ(occurrences(stderrLog, "disk is full"), 1) << "one line for the whole full spell, not one per frame";
+    EXPECT_LE(occurrences(stderrLog, "log file not written"), 1);
+    EXPECT_EQ(occurrences(stderrLog, "LOG ERROR"), 0);
 
     disk.emptyFiller();
     ASSERT_TRUE(app.send("frames 3").value("ok", false));
