@@ -98,7 +98,8 @@ void Binder::value(const std::string& name, float& out, Need need) {
         if (need == Required) errors_.push_back(where_ + "." + name + ": not set in the scene file");
         return;
     }
-    if (it->is_number()) out = it->get<float>();
+    // Clamped: converting a double outside float's range is undefined.
+    if (it->is_number()) out = static_cast<float>(std::clamp(it->get<double>(), -3.0e38, 3.0e38));
     else errors_.push_back(where_ + "." + name + ": expected a number");
 }
 
