@@ -7,6 +7,7 @@ namespace platform::pictures {
 PictureDecoder::PictureDecoder(Config config) : config_(config), budget_(config.budgetBytes) {}
 
 PictureDecoder::~PictureDecoder() {
+    for (auto& [id, w] : waiters_) w.cancelled->store(true);  // a decode under way stops at its next row
     {
         std::lock_guard lock(mutex_);
         stopping_ = true;

@@ -2,7 +2,6 @@
 // it runs: it keeps answering and drawing frames, logs the failed flush once, the file
 // keeps what was saved before, and the writes land once space returns.
 #include <gtest/gtest.h>
-#include <sqlite3.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -11,24 +10,12 @@
 #include <string>
 
 #include "tests/support/live_shop.h"
+#include "tests/support/pref_file.h"
 #include "tests/support/small_file_system.h"
 
 using namespace testing_support;
 
 namespace {
-
-std::string storedText(const std::filesystem::path& file, const char* key) {
-    sqlite3* db = nullptr;
-    sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
-    sqlite3_stmt* q = nullptr;
-    sqlite3_prepare_v2(db, "SELECT text_value FROM prefs WHERE key = ?1", -1, &q, nullptr);
-    sqlite3_bind_text(q, 1, key, -1, SQLITE_STATIC);
-    std::string value = "(none)";
-    if (sqlite3_step(q) == SQLITE_ROW) value = reinterpret_cast<const char*>(sqlite3_column_text(q, 0));
-    sqlite3_finalize(q);
-    sqlite3_close(db);
-    return value;
-}
 
 int occurrences(const std::filesystem::path& file, const std::string& what) {
     std::ifstream in(file);
@@ -54,13 +41,13 @@ TEST(FullDisk, TheAppKeepsRunningAndWritesAgainWhenSpaceReturns) {
     ASSERT_TRUE(app.waitForScene("main"));
     ASSERT_TRUE(app.send("press image.showall 0").value("ok", false));
     ASSERT_TRUE(app.send("frames 3").value("ok", false));
-    ASSERT_EQ(storedText(prefsFile, "idshowall"), "/popular");
+    ASSERT_EQ(storedPrefText(prefsFile, "idshowall"), "/popular");
 
     disk.fill();
     ASSERT_TRUE(app.send("press image.showall 1").value("ok", false));
     for (int i = 0; i < 4; ++i) ASSERT_TRUE(app.send("frames 60").value("ok", false)) << "the app stopped answering";
     EXPECT_EQ(app.send("scene").value("scene", ""), "main");
-    EXPECT_EQ(storedText(prefsFile, "idshowall"), "/popular") << "what was saved before stays";
+    EXPECT_EQ(storedPrefText(prefsFile, "idshowall"), "/popular") << "what was saved before stays";
     EXPECT_EQ(occurrences(stderrLog, "preferences not saved"), 1);
     EXPECT_EQ(occurrences(stderrLog, "disk is full"), 1) << "one line for the whole full spell, not one per frame";
     EXPECT_LE(occurrences(stderrLog, "log file not written"), 1);
@@ -68,7 +55,7 @@ TEST(FullDisk, TheAppKeepsRunningAndWritesAgainWhenSpaceReturns) {
 
     disk.emptyFiller();
     ASSERT_TRUE(app.send("frames 3").value("ok", false));
-    EXPECT_EQ(storedText(prefsFile, "idshowall"), "/last_products");
+    EXPECT_EQ(storedPrefText(prefsFile, "idshowall"), "/last_products");
     EXPECT_EQ(occurrences(stderrLog, "preferences saved again"), 1);
     EXPECT_EQ(app.quit(), 0);
     shop.stop();

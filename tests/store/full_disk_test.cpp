@@ -4,26 +4,13 @@
 #include <string>
 
 #include <gtest/gtest.h>
-#include <sqlite3.h>
 
 #include "platform/store/open_stores.h"
 #include "tests/store/log_capture.h"
+#include "tests/support/pref_file.h"
 #include "tests/support/small_file_system.h"
 
 namespace {
-
-std::string storedText(const std::filesystem::path& file, const char* key) {
-    sqlite3* db = nullptr;
-    sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
-    sqlite3_stmt* q = nullptr;
-    sqlite3_prepare_v2(db, "SELECT text_value FROM prefs WHERE key = ?1", -1, &q, nullptr);
-    sqlite3_bind_text(q, 1, key, -1, SQLITE_STATIC);
-    std::string value = "(none)";
-    if (sqlite3_step(q) == SQLITE_ROW) value = reinterpret_cast<const char*>(sqlite3_column_text(q, 0));
-    sqlite3_finalize(q);
-    sqlite3_close(db);
-    return value;
-}
 
 int count(const std::string& text, const std::string& what) {
     int n = 0;
@@ -48,15 +35,15 @@ TEST(FullDisk, TheStoreLogsOnceKeepsTheFileAndWritesAgainWhenSpaceReturns) {
     prefs.setString("idshowall", "/popular");
     for (int frame = 0; frame < 240; ++frame) prefs.flush();  // four seconds of frames
     EXPECT_EQ(prefs.getString("productinformationtxt"), "173") << "the app goes on with its own values";
-    EXPECT_EQ(storedText(data / platform::kPrefsFileName, "productinformationtxt"), "148");
+    EXPECT_EQ(testing_support::storedPrefText(data / platform::kPrefsFileName, "productinformationtxt"), "148");
     EXPECT_EQ(log.lines(), 1) << log.text();
     EXPECT_EQ(count(log.text(), "preferences not saved"), 1) << log.text();
 
     disk.emptyFiller();
     prefs.flush();
     EXPECT_EQ(count(log.text(), "preferences saved again"), 1) << log.text();
-    EXPECT_EQ(storedText(data / platform::kPrefsFileName, "productinformationtxt"), "173");
-    EXPECT_EQ(storedText(data / platform::kPrefsFileName, "idshowall"), "/popular");
+    EXPECT_EQ(testing_support::storedPrefText(data / platform::kPrefsFileName, "productinformationtxt"), "173");
+    EXPECT_EQ(testing_support::storedPrefText(data / platform::kPrefsFileName, "idshowall"), "/popular");
 }
 
 }  // namespace
