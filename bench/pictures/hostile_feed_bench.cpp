@@ -7,9 +7,13 @@
 
 namespace {
 
+// Arg 1: the hostile files; arg 0: an ordinary 360 x 360 picture in every place, the
+// same feed for comparison (its longest frame is the first draw of the whole interface).
 void BM_HostileFeed(benchmark::State& state) {
-    static testing_support::HostileFeed feed;
-    if (!feed.ready()) return state.SkipWithError("the hostile shop did not start");
+    const bool plain = state.range(0) == 0;
+    static testing_support::HostileFeed hostile(false), ordinary(true);
+    testing_support::HostileFeed& feed = plain ? ordinary : hostile;
+    if (!feed.ready()) return state.SkipWithError("the shop did not start");
     testing_support::HostileFeedRun run;
     for (auto _ : state) {
         run = feed.run();
@@ -25,7 +29,7 @@ void BM_HostileFeed(benchmark::State& state) {
     state.counters["load_s"] = run.seconds;
     state.counters["shown"] = run.picturesShown;
 }
-BENCHMARK(BM_HostileFeed)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(BM_HostileFeed)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kSecond);
 
 }  // namespace
 

@@ -1,5 +1,8 @@
 #include "platform/pictures/decoder.h"
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <algorithm>
 
 namespace platform::pictures {
@@ -71,6 +74,8 @@ DecodeResult PictureDecoder::run(const Job& job) {
 }
 
 void PictureDecoder::workerLoop() {
+    // Background work: when cores are short, the frame loop's thread goes first.
+    ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), 10);
     std::unique_lock lock(mutex_);
     for (;;) {
         wake_.wait(lock, [this] { return stopping_ || !queue_.empty(); });

@@ -67,7 +67,7 @@ void resetPeakResident() {
 }
 
 struct HostileFeed::Impl {
-    std::vector<test_pictures::HostilePicture> pictures = test_pictures::hostilePictures();
+    std::vector<test_pictures::HostilePicture> pictures;
     httplib::Server server;
     std::thread thread;
     int port = -1;
@@ -111,8 +111,10 @@ struct HostileFeed::Impl {
     std::string origin() const { return "http://127.0.0.1:" + std::to_string(port); }
 };
 
-HostileFeed::HostileFeed() : impl_(std::make_unique<Impl>()) {
+HostileFeed::HostileFeed(bool plain) : impl_(std::make_unique<Impl>()) {
     auto& m = *impl_;
+    if (plain) m.pictures.assign(26, {"plain-360", test_pictures::makePng(360, 360)});
+    else m.pictures = test_pictures::hostilePictures();
     m.routes();
     m.server.set_tcp_nodelay(true);
     m.port = m.server.bind_to_any_port("127.0.0.1");

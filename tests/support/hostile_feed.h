@@ -24,7 +24,9 @@ struct HostileFeedRun {
 
 class HostileFeed {
 public:
-    HostileFeed();  // makes the pictures (several seconds) and starts the shop
+    // Makes the pictures (several seconds) and starts the shop. `plain` serves an ordinary
+    // 360 x 360 picture in every place instead, for comparison.
+    explicit HostileFeed(bool plain = false);
     ~HostileFeed();
     HostileFeed(const HostileFeed&) = delete;
     HostileFeed& operator=(const HostileFeed&) = delete;
