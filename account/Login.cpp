@@ -4,7 +4,7 @@
 #include "account/messages.h"
 #include "account/profile_keys.h"
 #include "account/update.h"
-#include "cart/click.h"
+#include "core/api/cart.h"
 #include "core/server_request.h"
 #include "platform/loop/app_context.h"
 #include "platform/net/records/envelopes.h"
@@ -195,7 +195,7 @@ platform::Task Login::rememberlogin() {
     prefs().setString("login", "true");
     if (script) {
         if (auto* u = script->get<shop::update>()) u->UpdateInformation();
-        if (auto* c = script->get<click>()) c->countbagvoid();
+        if (auto* c = script->get<CartApi>()) c->countbagvoid();
     }
     showAccount();
 }

@@ -1,6 +1,7 @@
 #pragma once
 // The SMS code screen of registration and recovery (countdown, code check, wrong-number
 // wait) and the password recovery: number request, login by code, new password.
+#include "core/api/account.h"
 #include "platform/loop/task.h"
 #include "platform/scene/behaviour.h"
 #include "platform/scene/binder.h"
@@ -17,7 +18,7 @@ namespace account {
 struct SmsCountdown;
 }
 
-class forgot : public platform::Behaviour {
+class forgot : public platform::Behaviour, public AccountApi {
 public:
     void bind(platform::Binder& b) override;
     void start() override;
@@ -42,6 +43,8 @@ public:
     // Which flow is on the SMS code screen.
     bool registercheck = false;
     bool forgotcheck = false;
+    bool codePanelFromRegistration() const override { return registercheck; }
+    bool codePanelFromRecovery() const override { return forgotcheck; }
     // The wrong-number wait is running.
     bool wrongCheck = false;
     // The countdown has run out.

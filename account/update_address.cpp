@@ -2,14 +2,14 @@
 #include "account/form_ui.h"
 #include "account/messages.h"
 #include "account/update.h"
-#include "cart/click.h"
+#include "core/api/cart.h"
+#include "core/api/shell.h"
 #include "core/server_request.h"
 #include "platform/loop/app_context.h"
 #include "platform/net/records/envelopes.h"
 #include "platform/scene/node.h"
 #include "platform/scene/ui.h"
 #include "platform/store/pref_store.h"
-#include "shell/ExampleScene.h"
 
 namespace shop {
 
@@ -20,7 +20,7 @@ void update::postcompleteaddress() { startTask("fieldupdateaddress", fieldupdate
 platform::Task update::timecal() {
     co_await platform::seconds(5);
     if (app().network().reachable()) co_return;
-    if (auto* notice = script ? script->get<ExampleScene>() : nullptr) notice->OnRefreshCallback();
+    if (auto* notice = script ? script->get<NoConnectionApi>() : nullptr) notice->OnRefreshCallback();
 }
 
 platform::Task update::fieldupdateaddress() {
@@ -100,17 +100,14 @@ platform::Task update::fieldupdateaddress() {
 void update::checkoutAddressSaved() {
     auto& p = prefs();
     const std::string line = p.getString("state_name") + "، " + p.getString("city_name") + "، " + p.getString("address");
-    click* checkout = script ? script->get<click>() : nullptr;
-    platform::Node* box = checkout ? checkout->changeadressobj : nullptr;
+    CartApi* checkout = script ? script->get<CartApi>() : nullptr;
+    platform::Node* box = checkout ? checkout->checkoutAddressBox() : nullptr;
     setText(textAt(box, "1/0"), line);
     if (p.getString("resumbuy") != "true") {
         showMessage(confirmEdit, msg::kAddressSaved);
         return;
     }
-    if (checkout && checkout->baganim)
-        if (auto* anim = checkout->baganim->get<platform::Animator>()) anim->Play("upmenugo");
-    if (checkout && checkout->bagimage)
-        if (auto* icon = checkout->bagimage->get<platform::Image>()) icon->setColor({251, 102, 0, 255});
+    if (checkout) checkout->backToCheckout();
     setShown(box ? box->child(1) : nullptr, !line.empty());
     setText(textAt(box, "2/0"), line.empty() ? msg::kAddAddress : msg::kEditAddress);
 }

@@ -8,7 +8,7 @@
 #include "app/logging.h"
 #include "app/paths.h"
 #include "app/presenter.h"
-#include "core/behaviours.h"
+#include "app/all_behaviours.h"
 #include "core/default_settings.h"
 #include "platform/loop/app_context.h"
 #include "platform/net/curl_transport.h"
@@ -20,11 +20,12 @@ namespace shop {
 
 namespace {
 
-bool buildSettings(const AppOptions& o, const std::filesystem::path& dataDir, platform::Settings& s) {
+bool buildSettings(const AppOptions& o, platform::Settings& s) {
     s = platform::Settings(defaultSettings());
     std::filesystem::path file = o.settingsFile;
     std::error_code ec;
-    if (file.empty() && std::filesystem::exists(dataDir / "settings.json", ec)) file = dataDir / "settings.json";
+    auto configDir = configFolder(o.dataDir);
+    if (file.empty() && std::filesystem::exists(configDir / "settings.json", ec)) file = configDir / "settings.json";
     if (!file.empty()) {
         if (auto err = s.loadFile(file); !err.empty()) {
             spdlog::error("{}", err);
@@ -76,7 +77,10 @@ int runApp(const AppOptions& o) {
     setUpLogging(dataDir / "shopclient.log", o.logLevel);
 
     platform::Settings settings;
-    if (!buildSettings(o, dataDir, settings)) return 2;
+    if (!buildSettings(o, settings)) return 2;
+    // Where downloads and saved pictures go; services read these settings.
+    if (settings.get("cacheDir").empty()) settings.set("cacheDir", cacheFolder(o.cacheDir, o.dataDir).string());
+    if (settings.get("picturesDir").empty()) settings.set("picturesDir", picturesFolder().string());
 
     std::unique_ptr<ShopServer> embedded;
     if (settings.get("serverUrl").empty()) {
@@ -96,6 +100,7 @@ int runApp(const AppOptions& o) {
     registerAllBehaviours(registry);
 
     auto assets = assetsFolder(o.assetsDir, nullptr);
+    spdlog::info("assets from {}", assets.string());
     platform::AppContext app({*stores->prefs, *transport, *reachability, settings, clock}, registry, assets);
 
     auto presenter = makePresenter(o, app);

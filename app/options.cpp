@@ -6,11 +6,13 @@ namespace shop {
 
 std::optional<int> parseOptions(int argc, char** argv, AppOptions& o) {
     CLI::App cli{"shopclient: the kit shop's customer app"};
+    cli.set_version_flag("--version", "shopclient " SHOP_VERSION);
     cli.add_option("--server", o.server, "shop API base URL, ending in \"/\" (default: the embedded demo shop)");
     cli.add_option("--web-host", o.webHost, "the shop's web host for fixed pictures");
     cli.add_option("--api-key", o.apiKey, "the shop API key");
     cli.add_option("--set", o.sets, "any setting, NAME=VALUE (repeatable)");
     cli.add_option("--data-dir", o.dataDir, "folder for every persistent file");
+    cli.add_option("--cache-dir", o.cacheDir, "folder for downloaded bundles and pictures");
     cli.add_option("--settings", o.settingsFile, "settings file (JSON)");
     cli.add_option("--assets", o.assetsDir, "the app's assets folder");
     cli.add_option("--scene", o.firstScene, "first scene to open");

@@ -11,6 +11,7 @@ struct AppOptions {
     std::string apiKey;
     std::vector<std::string> sets;  // NAME=VALUE
     std::string dataDir;
+    std::string cacheDir;
     std::string settingsFile;
     std::string assetsDir;
     std::string firstScene = "splash";

@@ -1,9 +1,9 @@
 // The phone's back key on the main scene: one ordered list of tests, each made on the
 // state the earlier ones left, so one press steps back exactly one level.
-#include "account/forgot.h"
+#include "core/api/account.h"
+#include "core/api/catalog.h"
 #include "cart/click.h"
 #include "core/nodes.h"
-#include "catalog/productinfo.h"
 #include "platform/loop/app_context.h"
 
 namespace shop {
@@ -49,7 +49,7 @@ void click::backKey() {
     if (shown(searchobj) && !shown(information) && !shown(products) && !shown(favoriteobj)) hide(searchobj);
 
     if (wasLoading && loadingShown()) {
-        if (auto* detail = script ? script->get<productinfo>() : nullptr) detail->stopcortain();
+        if (auto* detail = script ? script->get<ProductPanelApi>() : nullptr) detail->stopcortain();
         homeclick();
         loadingScreen().end();
     }
@@ -84,12 +84,12 @@ void click::backFromAccountSubPanels() {
     stepBack(3, 1);
     // The code panel is shared: registration came from panel 3, recovery from panel 2.
     if (shown(sub(4)) && cartClosed()) {
-        auto* flow = script ? script->get<forgot>() : nullptr;
-        if (flow && flow->registercheck) {
+        auto* flow = script ? script->get<AccountApi>() : nullptr;
+        if (flow && flow->codePanelFromRegistration()) {
             hide(sub(4));
             show(sub(3));
         }
-        if (flow && flow->forgotcheck) {
+        if (flow && flow->codePanelFromRecovery()) {
             hide(sub(4));
             show(sub(2));
         }

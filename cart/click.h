@@ -4,8 +4,9 @@
 // until they are built their operations are logging stand-ins (cart_stand_ins.cpp).
 #include <string>
 
-#include "catalog/loading_screen.h"
-#include "catalog/product_card.h"
+#include "core/api/cart.h"
+#include "core/loading_screen.h"
+#include "core/product_card.h"
 #include "platform/loop/task.h"
 #include "platform/media/video_player.h"
 #include "platform/scene/behaviour.h"
@@ -15,14 +16,14 @@
 
 namespace shop {
 
-class click : public platform::Behaviour {
+class click : public platform::Behaviour, public CartApi {
 public:
     void bind(platform::Binder& b) override;
     void update() override;  // the back key
 
     // Tabs (tabs.cpp).
     void homeclick();
-    void homeclick1();
+    void homeclick1() override;
     void arclick();
     void arclickanim();
     void dastearanim();
@@ -38,17 +39,19 @@ public:
     void voiddelpop();
     void voidaddpop();
     // A downloaded picture as a tile shows it.
-    catalog::Sprite SpriteFromTexture2D(const platform::PicturePtr& picture) const;
+    card::Sprite SpriteFromTexture2D(const platform::PicturePtr& picture) const;
 
     // Logout (logout.cpp).
     void logout();
 
     // The cart panel and checkout: stand-ins until they are built.
-    void bagclick();
+    void bagclick() override;
     void bagclose();
     void falseBag();
-    void countbagvoid();
+    void countbagvoid() override;
     void first_generate_factor();
+    platform::Node* checkoutAddressBox() const override { return changeadressobj; }
+    void backToCheckout() override;
 
     // The interface objects the scene file binds.
     platform::Node* canvas = nullptr;
@@ -120,7 +123,7 @@ private:
     void openFavourite(const std::string& productId);
     void removeFavourite(const std::string& productId, const std::string& tileName);
     // The loading video over the whole interface.
-    catalog::LoadingScreen loadingScreen() const;
+    LoadingScreen loadingScreen() const;
     bool loadingShown() const { return loadingScreen().up(); }
 };
 

@@ -9,9 +9,8 @@
 #include "cart/favourite_tile.h"
 #include "core/nodes.h"
 #include "cart/tab_icons.h"
-#include "catalog/image.h"
-#include "catalog/picture_download.h"
-#include "catalog/productinfo.h"
+#include "core/api/catalog.h"
+#include "core/picture_download.h"
 #include "core/server_request.h"
 #include "platform/loop/app_context.h"
 #include "platform/net/records/envelopes.h"
@@ -75,8 +74,8 @@ void click::clearFavourites() {
     if (shopcontianer) shopcontianer->destroyChildren();
 }
 
-catalog::Sprite click::SpriteFromTexture2D(const platform::PicturePtr& picture) const {
-    return catalog::SpriteFromTexture2D(picture);
+card::Sprite click::SpriteFromTexture2D(const platform::PicturePtr& picture) const {
+    return card::SpriteFromTexture2D(picture);
 }
 
 platform::Task click::getpopular() {
@@ -104,8 +103,8 @@ platform::Task click::getpopular() {
         tiles.push_back(tile->name());
         fillFavouriteTile(*tile, record);
         const std::string id = record.id, name = tile->name();
-        catalog::onTap(tile, [this, id] { openFavourite(id); });
-        catalog::onTap(catalog::slot(*tile, kFavouriteCard.removeFavourite),
+        card::onTap(tile, [this, id] { openFavourite(id); });
+        card::onTap(card::slot(*tile, kFavouriteCard.removeFavourite),
                        [this, id, name] { removeFavourite(id, name); });
     }
     loadingScreen().end();
@@ -113,10 +112,10 @@ platform::Task click::getpopular() {
     for (std::size_t k = 0; k < tiles.size(); ++k) {
         const platform::Data01& record = list->data[k];
         if (record.img.empty()) continue;
-        auto result = co_await platform::fetch(catalog::pictureRequest(record.img));
+        auto result = co_await platform::fetch(pictureRequest(record.img));
         // A picture that cannot be had leaves the tile's placeholder, not another product's picture.
-        platform::PicturePtr decoded = co_await catalog::pictureFrom(app(), std::move(result), record.img,
-                                                                     catalog::shownSize(catalog::pictureSize(record.is_big)));
+        platform::PicturePtr decoded =
+            co_await pictureFrom(app(), std::move(result), record.img, shownSize(card::pictureSize(record.is_big)));
         platform::PicturePtr picture = SpriteFromTexture2D(decoded).picture;
         if (!picture) continue;
         webTexture = picture;
@@ -126,7 +125,7 @@ platform::Task click::getpopular() {
 
 void click::openFavourite(const std::string& productId) {
     prefs().setString("productinformationtxt", productId);
-    if (auto* detail = script ? script->get<productinfo>() : nullptr) detail->test();
+    if (auto* detail = script ? script->get<ProductPanelApi>() : nullptr) detail->test();
 }
 
 void click::removeFavourite(const std::string& productId, const std::string& tileName) {
@@ -143,7 +142,7 @@ platform::Task click::delpopular() {
     if (!reply.reachable) co_return;
     auto result = platform::PhotoData::CreateFromJSON(reply.body);
     if (!result || result->status != "200") co_return;
-    if (auto* feed = script ? script->get<image>() : nullptr) feed->startall();
+    if (auto* feed = script ? script->get<HomeFeedApi>() : nullptr) feed->startall();
     if (shopcontianer && shopcontianer->childCount() == 0) show(notexistfav);
 }
 
@@ -155,7 +154,7 @@ platform::Task click::addpopular() {
 }
 
 // The loading screen stands over the whole interface: the video and the panel it sits on.
-catalog::LoadingScreen click::loadingScreen() const {
+LoadingScreen click::loadingScreen() const {
     return {canvas, VideoPlayer ? VideoPlayer->node().parent() : nullptr, VideoPlayer};
 }
 

@@ -3,9 +3,9 @@
 #include "cart/click.h"
 #include "core/nodes.h"
 #include "cart/tab_icons.h"
-#include "catalog/getproduct.h"
+#include "core/api/catalog.h"
+#include "core/api/shell.h"
 #include "platform/loop/app_context.h"
-#include "shell/NavDrawerPanel.h"
 
 namespace shop {
 
@@ -23,11 +23,11 @@ void click::resetAccountSubPanels() {
 }
 
 void click::closeDrawer() {
-    if (auto* drawer = navobj ? navobj->get<NavDrawerPanel>() : nullptr) drawer->Close();
+    if (auto* drawer = navobj ? navobj->get<DrawerApi>() : nullptr) drawer->Close();
 }
 
 void click::emptyCategoryList() {
-    if (auto* list = script ? script->get<getproduct>() : nullptr) list->deleteall();
+    if (auto* list = script ? script->get<ProductListApi>() : nullptr) list->deleteall();
 }
 
 // A missing cart icon means there is no cart panel to be open.
@@ -108,6 +108,14 @@ void click::accountclick() {
 void click::bagImage() {
     hide(upmenubag);
     paintTab(bagimage, kTabGrey);
+}
+
+// Back to the cart panel after the address form saved on the way to paying.
+void click::backToCheckout() {
+    if (baganim)
+        if (auto* anim = baganim->get<platform::Animator>()) anim->Play("upmenugo");
+    if (bagimage)
+        if (auto* icon = bagimage->get<platform::Image>()) icon->setColor(kTabOrange);
 }
 
 void click::quit() { app().quit(); }

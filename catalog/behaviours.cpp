@@ -3,7 +3,6 @@
 #include "catalog/getproduct.h"
 #include "catalog/image.h"
 #include "catalog/productinfo.h"
-#include "catalog/scene_fields.h"
 #include "catalog/search.h"
 #include "platform/widgets/widgets.h"
 
@@ -14,11 +13,6 @@ void registerCatalogBehaviours(platform::BehaviourRegistry& r) {
     r.add<getproduct>("getproduct");
     r.add<search>("search");
     r.add<productinfo>("productinfo");
-    // The screens' field holders (see scene_fields.h).
-    r.add<catalog::FieldsOf<imageFields>>("imageFields");
-    r.add<catalog::FieldsOf<getproductFields>>("getproductFields");
-    r.add<catalog::FieldsOf<searchFields>>("searchFields");
-    r.add<catalog::FieldsOf<productinfoFields>>("productinfoFields");
     // The carousel is a platform widget; the catalog's screens are its first users.
     platform::widgets::registerWidgets(r);
 }

@@ -2,14 +2,14 @@
 
 #include <spdlog/spdlog.h>
 
-#include "cart/click.h"
+#include "core/api/cart.h"
+#include "core/api/shell.h"
 #include "catalog/image.h"
 #include "catalog/list_card_layout.h"
-#include "catalog/picture_download.h"
-#include "catalog/product_card.h"
+#include "core/picture_download.h"
+#include "core/product_card.h"
 #include "catalog/product_texts.h"
 #include "catalog/productinfo.h"
-#include "catalog/scene_fields.h"
 #include "catalog/search.h"
 #include "catalog/search_state.h"
 #include "core/server_request.h"
@@ -18,13 +18,13 @@
 #include "platform/scene/scene.h"
 #include "platform/scene/ui.h"
 #include "platform/store/pref_store.h"
-#include "shell/NavDrawerPanel.h"
 
 namespace shop {
 
 using platform::Node;
 using platform::Task;
 using namespace catalog;
+using namespace card;
 
 namespace {
 constexpr platform::Vec2 kBigCell{1260, 380};
@@ -50,6 +50,8 @@ void getproductFields::bind(platform::Binder& b) {
 }
 
 void getproduct::bind(platform::Binder& b) {
+    // The screen files bind the fields ("binds"); this declares them.
+    f_.bind(b);
     b.action("productclick", [this](const std::string& id) { productclick(id); });
     b.action("changedesignbig", [this] { changedesignbig(); });
     b.action("changedesignsmall", [this] { changedesignsmall(); });
@@ -60,7 +62,6 @@ void getproduct::bind(platform::Binder& b) {
 }
 
 void getproduct::awake() {
-    ready_ = takeFields(*this, f_, "getproductFields");
     loading_ = {f_.canvas, f_.loading, f_.VideoPlayer};
 }
 
@@ -69,13 +70,12 @@ bool getproduct::searchbool() const { return app().state().get<SearchState>().se
 // --- operations ---
 
 void getproduct::productclick(const std::string& id) {
-    if (!ready_) return;
     stopTask("products");
     stopTask("showall");
     idproduct = id;
     app().state().get<SearchState>().searchbool = false;
-    if (auto* drawer = f_.navobj->get<NavDrawerPanel>()) drawer->Close();
-    auto* tabs = f_.script->get<click>();
+    if (auto* drawer = f_.navobj->get<DrawerApi>()) drawer->Close();
+    auto* tabs = f_.script->get<CartApi>();
     if (tabs && !(f_.bagimage->color == kGrey)) tabs->bagclick();
     removeEveryCard();
     startTask("products", products());
@@ -91,7 +91,6 @@ void getproduct::startshowall() { relist(true, ListKind::ShowAll); }
 // Empties the list, sets its layout, then fills it again: with the full search results
 // while they stand in for a category, otherwise with the given load.
 void getproduct::relist(bool big, ListKind load) {
-    if (!ready_) return;
     removeEveryCard();
     layout(big);
     if (searchbool()) {
@@ -104,14 +103,12 @@ void getproduct::relist(bool big, ListKind load) {
 }
 
 void getproduct::deleteall() {
-    if (!ready_) return;
     stopTask("products");
     stopTask("showall");
     removeEveryCard();
 }
 
 void getproduct::start11() {
-    if (!ready_) return;
     const std::string login = prefs().getString("login");
     if (login == "true") {
         productid = prefs().getString("productinformationtxt");
@@ -122,7 +119,7 @@ void getproduct::start11() {
 }
 
 void getproduct::closeconfirm() {
-    if (ready_) f_.panelconfirm->setActive(false);
+    f_.panelconfirm->setActive(false);
 }
 
 // --- loads ---
@@ -256,7 +253,7 @@ Task getproduct::setbuy() {
     callStartall();
     auto data = platform::PhotoData1::CreateFromJSON(reply.body);
     if (!data || data->status != "200") co_return;
-    if (auto* tabs = f_.script->get<click>()) tabs->countbagvoid();
+    if (auto* tabs = f_.script->get<CartApi>()) tabs->countbagvoid();
 }
 
 Task getproduct::setbuy1() {
@@ -268,7 +265,7 @@ Task getproduct::setbuy1() {
     callStartall();
     auto data = platform::PhotoData1::CreateFromJSON(reply.body);
     if (!data || data->status != "200") co_return;
-    if (auto* tabs = f_.script->get<click>()) tabs->countbagvoid();
+    if (auto* tabs = f_.script->get<CartApi>()) tabs->countbagvoid();
     f_.panelconfirm->setActive(true);
     if (f_.upmenubag)
         if (Node* badge = f_.upmenubag->at("1/0/4")) badge->setActive(true);

@@ -3,7 +3,8 @@
 // product panel's add-to-cart action `start11`.
 #include <string>
 
-#include "catalog/loading_screen.h"
+#include "core/api/catalog.h"
+#include "core/loading_screen.h"
 #include "platform/net/records/data01.h"
 #include "platform/scene/behaviour.h"
 #include "platform/scene/binder.h"
@@ -34,7 +35,7 @@ struct getproductFields {
     void bind(platform::Binder& b);
 };
 
-class getproduct : public platform::Behaviour {
+class getproduct : public platform::Behaviour, public ProductListApi {
 public:
     void bind(platform::Binder& b) override;
     void awake() override;
@@ -43,7 +44,7 @@ public:
     void changedesignbig();
     void changedesignsmall();
     void startshowall();
-    void deleteall();
+    void deleteall() override;
     void start11();
     void closeconfirm();
 
@@ -74,8 +75,7 @@ private:
     bool searchbool() const;
 
     getproductFields f_;
-    bool ready_ = false;
-    catalog::LoadingScreen loading_;
+    LoadingScreen loading_;
 };
 
 }  // namespace shop

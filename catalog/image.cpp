@@ -3,10 +3,9 @@
 #include <spdlog/spdlog.h>
 
 #include "catalog/getproduct.h"
-#include "catalog/picture_download.h"
-#include "catalog/product_card.h"
+#include "core/picture_download.h"
+#include "core/product_card.h"
 #include "catalog/productinfo.h"
-#include "catalog/scene_fields.h"
 #include "core/server_request.h"
 #include "platform/loop/app_context.h"
 #include "platform/net/records/envelopes.h"
@@ -20,7 +19,7 @@ namespace shop {
 
 using platform::Node;
 using platform::Task;
-using namespace catalog;
+using namespace card;
 
 namespace {
 
@@ -76,18 +75,18 @@ void imageFields::bind(platform::Binder& b) {
 }
 
 void image::bind(platform::Binder& b) {
+    // The screen files bind the fields ("binds"); this declares them.
+    f_.bind(b);
     b.action("startall", [this] { startall(); });
     b.action("showall", [this](const std::string& a) { showall(a); });
     b.action("reloadscene", [this] { reloadscene(); });
 }
 
 void image::awake() {
-    ready_ = takeFields(*this, f_, "imageFields");
     loading_ = {f_.canvas, f_.loading, f_.VideoPlayer};
 }
 
 void image::start() {
-    if (!ready_) return;
     auto& p = prefs();
     if (p.getString("firsttime") == "2") p.setString("firsttime", "1");
     p.setInt("timecal", 0);
@@ -109,14 +108,12 @@ void image::start() {
 }
 
 void image::update() {
-    if (!ready_) return;
     if (prefs().getInt("timecal") == 0) startTask("timecalte", timecalte());
 }
 
 // --- operations called by siblings and controls ---
 
 void image::startall() {
-    if (!ready_) return;
     for (auto s : {Section::Popular, Section::MostSelling, Section::LastProduct}) stopTask(infoOf(s).refreshTask);
     for (auto s : {Section::Popular, Section::MostSelling, Section::LastProduct})
         startTask(infoOf(s).refreshTask, refreshSection(s));
@@ -125,7 +122,7 @@ void image::startall() {
 
 void image::showall(const std::string& number) {
     const char* path = number == "0" ? "/popular" : number == "1" ? "/last_products" : number == "2" ? "/most_selling" : nullptr;
-    if (!path || !ready_) return;
+    if (!path) return;
     prefs().setString("idshowall", path);
     if (auto* g = f_.script->get<getproduct>()) g->startshowall();
 }

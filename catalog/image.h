@@ -5,7 +5,8 @@
 #include <array>
 #include <string>
 
-#include "catalog/loading_screen.h"
+#include "core/api/catalog.h"
+#include "core/loading_screen.h"
 #include "platform/net/records/data01.h"
 #include "platform/scene/behaviour.h"
 #include "platform/scene/binder.h"
@@ -39,7 +40,7 @@ struct imageFields {
     void bind(platform::Binder& b);
 };
 
-class image : public platform::Behaviour {
+class image : public platform::Behaviour, public HomeFeedApi {
 public:
     enum class Section { Popular, MostSelling, LastProduct };
 
@@ -48,7 +49,7 @@ public:
     void start() override;
     void update() override;
 
-    void startall();
+    void startall() override;
     void showall(const std::string& number);
     void reloadscene();
 
@@ -79,9 +80,8 @@ private:
     platform::widgets::Carousel* carousel(platform::Node* n) const;
 
     imageFields f_;
-    bool ready_ = false;
     bool revealed_ = false;
-    catalog::LoadingScreen loading_;
+    LoadingScreen loading_;
 };
 
 }  // namespace shop

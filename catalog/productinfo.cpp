@@ -2,13 +2,13 @@
 
 #include <spdlog/spdlog.h>
 
-#include "ar/AssetLoader.h"
+#include "core/api/ar.h"
+#include "core/api/shell.h"
 #include "catalog/comment_text.h"
 #include "catalog/image.h"
-#include "catalog/picture_download.h"
-#include "catalog/product_card.h"
+#include "core/picture_download.h"
+#include "core/product_card.h"
 #include "catalog/product_texts.h"
-#include "catalog/scene_fields.h"
 #include "core/server_request.h"
 #include "platform/loop/app_context.h"
 #include "platform/net/records/envelopes.h"
@@ -17,13 +17,13 @@
 #include "platform/store/pref_store.h"
 #include "platform/util/utf8.h"
 #include "platform/widgets/carousel.h"
-#include "shell/ExampleScene.h"
 
 namespace shop {
 
 using platform::Node;
 using platform::Task;
 using namespace catalog;
+using namespace card;
 
 namespace {
 const char* const kLoginForComment = "برای افزودن نظر،ابتدا باید وارد حساب کاربری شوید.";
@@ -71,6 +71,8 @@ void productinfoFields::bind(platform::Binder& b) {
 }
 
 void productinfo::bind(platform::Binder& b) {
+    // The screen files bind the fields ("binds"); this declares them.
+    f_.bind(b);
     b.action("test", [this] { test(); });
     b.action("poster", [this] { poster(); });
     b.action("stopall", [this] { stopall(); });
@@ -83,8 +85,6 @@ void productinfo::bind(platform::Binder& b) {
 }
 
 void productinfo::awake() {
-    ready_ = takeFields(*this, f_, "productinfoFields");
-    if (!ready_) return;
     loading_ = {f_.canvas, f_.loading, f_.VideoPlayer};
     move = f_.maincontianer->rect.anchoredPosition;  // the rest position the scene gives
     // Bound once for the scene's life, so a tap runs its action once however many
@@ -94,9 +94,8 @@ void productinfo::awake() {
 }
 
 void productinfo::start() {
-    if (!ready_) return;
     if (prefs().getInt("arcoreint") == 1) {
-        if (auto* ar = f_.script->get<AssetLoader>()) ar->CleanCache();
+        if (auto* ar = f_.script->get<ArAssetsApi>()) ar->CleanCache();
         test();
     }
 }
@@ -106,7 +105,6 @@ void productinfo::start() {
 void productinfo::test() { open(false); }
 
 void productinfo::open(bool fromCheck) {
-    if (!ready_) return;
     if (!fromCheck) failedChecks_ = 0;
     stopAllTasks();
     stopcortain();
@@ -121,7 +119,6 @@ void productinfo::open(bool fromCheck) {
 }
 
 void productinfo::poster() {
-    if (!ready_) return;
     prefs().setString("productinformationtxt", "191");
     resetPanel();
     if (f_.productname) f_.productname->set("");
@@ -144,7 +141,6 @@ void productinfo::resetPanel() {
 }
 
 void productinfo::stopcortain() {
-    if (!ready_) return;
     stopTask("info");
     stopTask("timecal");
     if (f_.slidecontianer->childCount() >= 1) firstSlide();
@@ -155,29 +151,26 @@ void productinfo::firstSlide() {
 }
 
 void productinfo::tr() {
-    if (ready_) f_.sendcmtxt->focus();
+    f_.sendcmtxt->focus();
 }
 
 void productinfo::sendcmclick() {
-    if (!ready_) return;
     const std::string login = prefs().getString("login");
     if (login == "true") startTask("sendcomment", sendcomment());
     else if (login == "false") showLoginQuestion(f_.loginQuestion, kLoginForComment);
 }
 
 void productinfo::getcommentvoid() {
-    if (!ready_) return;
     f_.informationcm->setActive(true);
     f_.cmcontianermore->destroyChildren();
     startTask("getcommentmore", getcomment(true));
 }
 
 void productinfo::closecomments() {
-    if (ready_) f_.informationcm->setActive(false);
+    f_.informationcm->setActive(false);
 }
 
 void productinfo::closenotices() {
-    if (!ready_) return;
     f_.panelconfirm->setActive(false);
     f_.panelbroken->setActive(false);
 }
@@ -380,7 +373,7 @@ void productinfo::callStartall() {
 }
 
 void productinfo::refreshNotice() {
-    if (auto* notice = f_.script->get<ExampleScene>()) notice->OnRefreshCallback();
+    if (auto* notice = f_.script->get<NoConnectionApi>()) notice->OnRefreshCallback();
 }
 
 Node* productinfo::addButton() const { return f_.sss->child(5); }

@@ -3,7 +3,8 @@
 // products, AR button, comments, the all-comments view and the comment box.
 #include <string>
 
-#include "catalog/loading_screen.h"
+#include "core/api/catalog.h"
+#include "core/loading_screen.h"
 #include "platform/net/records/data01.h"
 #include "platform/scene/behaviour.h"
 #include "platform/scene/binder.h"
@@ -52,7 +53,7 @@ struct productinfoFields {
     void bind(platform::Binder& b);
 };
 
-class productinfo : public platform::Behaviour {
+class productinfo : public platform::Behaviour, public ProductPanelApi {
 public:
     // Failed network checks in a row after which the panel stops reopening itself.
     static constexpr int kGiveUpAfter = 3;
@@ -61,10 +62,10 @@ public:
     void awake() override;
     void start() override;
 
-    void test();
+    void test() override;
     void poster();
     void stopall() { test(); }
-    void stopcortain();
+    void stopcortain() override;
     void tr();
     void sendcmclick();
     void getcommentvoid();
@@ -100,9 +101,8 @@ private:
     platform::Node* removeButton() const;
 
     productinfoFields f_;
-    bool ready_ = false;
     int failedChecks_ = 0;
-    catalog::LoadingScreen loading_;
+    LoadingScreen loading_;
 };
 
 }  // namespace shop

@@ -1,10 +1,9 @@
 #include "catalog/search.h"
 
 #include "catalog/list_card_layout.h"
-#include "catalog/picture_download.h"
-#include "catalog/product_card.h"
+#include "core/picture_download.h"
+#include "core/product_card.h"
 #include "catalog/productinfo.h"
-#include "catalog/scene_fields.h"
 #include "catalog/search_state.h"
 #include "core/server_request.h"
 #include "platform/loop/app_context.h"
@@ -19,6 +18,7 @@ namespace shop {
 using platform::Node;
 using platform::Task;
 using namespace catalog;
+using namespace card;
 
 void searchFields::bind(platform::Binder& b) {
     b.field("searchobj", searchobj);
@@ -33,19 +33,19 @@ void searchFields::bind(platform::Binder& b) {
 }
 
 void search::bind(platform::Binder& b) {
+    // The screen files bind the fields ("binds"); this declares them.
+    f_.bind(b);
     b.action("searchbtn", [this] { searchbtn(); });
     b.action("searchclose", [this] { searchclose(); });
     b.action("setbool", [this] { setbool(); });
 }
 
 void search::awake() {
-    ready_ = takeFields(*this, f_, "searchFields");
     // The keyboard's Done lists the full results.
-    if (ready_) f_.mainsearchinput->onSubmit.push_back([this](const std::string&) { setbool(); });
+    f_.mainsearchinput->onSubmit.push_back([this](const std::string&) { setbool(); });
 }
 
 void search::update() {
-    if (!ready_) return;
     const auto length = platform::utf8::utf16Length(f_.mainsearchinput->text);
     switch (trigger_.onFrame(length)) {
         case SearchTrigger::Step::Clear:
@@ -63,19 +63,16 @@ void search::update() {
 }
 
 void search::searchbtn() {
-    if (!ready_) return;
     f_.searchobj->setActive(true);
     f_.mainsearchinput->focus();
 }
 
 void search::searchclose() {
-    if (!ready_) return;
     f_.mainsearchinput->blur();
     f_.searchobj->setActive(false);
 }
 
 void search::setbool() {
-    if (!ready_) return;
     f_.mainsearchinput->blur();
     f_.searchobj->setActive(false);
     startTask("searchshow", searchshow());

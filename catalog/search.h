@@ -48,7 +48,6 @@ private:
     void openProduct(const std::string& id, bool fromSuggestion);
 
     searchFields f_;
-    bool ready_ = false;
     catalog::SearchTrigger trigger_;
 };
 

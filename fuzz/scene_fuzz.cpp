@@ -13,7 +13,7 @@
 
 #include <spdlog/spdlog.h>
 
-#include "core/behaviours.h"
+#include "app/all_behaviours.h"
 #include "core/default_settings.h"
 #include "platform/loop/app_context.h"
 #include "platform/scene/scene_loader.h"

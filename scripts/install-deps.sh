@@ -11,6 +11,7 @@ PACKAGES=(
   libcairo2-dev libpango1.0-dev libsdl2-dev
   libjpeg-dev libpng-dev libpcre2-dev
   fonts-noto-ui-core fonts-noto-core fonts-farsiweb fontconfig
+  desktop-file-utils appstream dpkg-dev file xdg-utils
   clang libclang-rt-14-dev
 )
 

@@ -20,6 +20,7 @@ int main(int argc, char** argv) {
 
     shop::ShopServerOptions opt;
     CLI::App app{"Reference shop server"};
+    app.set_version_flag("--version", "shopserver " SHOP_VERSION);
     app.add_option("--db", opt.db_path, "SQLite database file")->required();
     app.add_option("--port", opt.port, "TCP port; 0 picks a free one")->check(CLI::Range(0, 65535));
     app.add_option("--api-key", opt.api_key, "API key the client sends as \"Api\"")->required();

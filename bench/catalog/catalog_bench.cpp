@@ -12,7 +12,7 @@
 
 #include "bench/catalog/delay_proxy.h"
 #include "catalog/image.h"
-#include "core/behaviours.h"
+#include "app/all_behaviours.h"
 #include "core/default_settings.h"
 #include "platform/loop/app_context.h"
 #include "platform/net/curl_transport.h"

@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <thread>
 
-#include "core/behaviours.h"
+#include "app/all_behaviours.h"
 #include "core/default_settings.h"
 #include "platform/loop/app_context.h"
 #include "platform/net/curl_transport.h"

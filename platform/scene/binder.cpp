@@ -11,23 +11,52 @@
 namespace platform {
 
 Binder::Binder(Scene& scene, Node& base, Behaviour& owner, const nlohmann::json& fields, std::string where)
-    : scene_(scene), base_(base), owner_(owner), fields_(fields), where_(std::move(where)) {}
+    : scene_(scene), owner_(owner), where_(where) {
+    sources_.push_back({&fields, &base, std::move(where)});
+}
+
+void Binder::addSource(const nlohmann::json& fields, Node& base, std::string where) {
+    sources_.push_back({&fields, &base, std::move(where)});
+}
+
+const Binder::Source* Binder::given(const std::string& name) {
+    const Source* found = nullptr;
+    for (auto& s : sources_) {
+        if (!s.fields->is_object() || !s.fields->contains(name)) continue;
+        if (found) {
+            errors_.push_back(s.where + "." + name + ": already bound in " + found->where);
+            return found;
+        }
+        found = &s;
+    }
+    return found;
+}
+
+Node* Binder::find(const Source& s, const std::string& path) const {
+    if (!path.empty() && path[0] == '/') {
+        Node& root = scene_.root();
+        return path.size() == 1 ? &root : root.find(std::string_view(path).substr(1));
+    }
+    return path.empty() ? s.base : s.base->find(path);
+}
 
 Node* Binder::resolve(const std::string& name, Need need) {
     declared_.push_back(name);
-    auto it = fields_.find(name);
-    if (it == fields_.end() || it->is_null()) {
-        if (need == Required) errors_.push_back(where_ + "." + name + ": not bound in the scene file");
+    const Source* s = given(name);
+    const nlohmann::json* value = s ? &(*s->fields)[name] : nullptr;
+    if (!value || value->is_null()) {
+        if (need == Required && !s) errors_.push_back(where_ + "." + name + ": not bound in the scene file");
+        else if (need == Required) errors_.push_back(s->where + "." + name + ": not bound in the scene file");
         return nullptr;
     }
-    if (!it->is_string()) {
-        errors_.push_back(where_ + "." + name + ": expected a node path");
+    if (!value->is_string()) {
+        errors_.push_back(s->where + "." + name + ": expected a node path");
         return nullptr;
     }
-    std::string path = it->get<std::string>();
-    Node* n = path.empty() ? &base_ : base_.find(path);
+    std::string path = value->get<std::string>();
+    Node* n = find(*s, path);
     if (!n) {
-        errors_.push_back(where_ + "." + name + ": no node at \"" + path + "\"");
+        errors_.push_back(s->where + "." + name + ": no node at \"" + path + "\"");
         return nullptr;
     }
     owner_.boundNodes_.emplace_back(name, n);
@@ -48,19 +77,20 @@ void Binder::field(const std::string& name, Node*& out, Need need) { out = resol
 void Binder::field(const std::string& name, std::vector<Node*>& out, Need need) {
     declared_.push_back(name);
     out.clear();
-    auto it = fields_.find(name);
-    if (it == fields_.end()) {
+    const Source* s = given(name);
+    if (!s) {
         if (need == Required) errors_.push_back(where_ + "." + name + ": not bound in the scene file");
         return;
     }
-    if (!it->is_array()) {
-        errors_.push_back(where_ + "." + name + ": expected a list of node paths");
+    const nlohmann::json& list = (*s->fields)[name];
+    if (!list.is_array()) {
+        errors_.push_back(s->where + "." + name + ": expected a list of node paths");
         return;
     }
-    for (auto& p : *it) {
-        Node* n = p.is_string() ? base_.find(p.get<std::string>()) : nullptr;
+    for (auto& p : list) {
+        Node* n = p.is_string() ? find(*s, p.get<std::string>()) : nullptr;
         if (!n) {
-            errors_.push_back(where_ + "." + name + ": no node at \"" + (p.is_string() ? p.get<std::string>() : p.dump()) + "\"");
+            errors_.push_back(s->where + "." + name + ": no node at \"" + (p.is_string() ? p.get<std::string>() : p.dump()) + "\"");
             continue;
         }
         out.push_back(n);
@@ -82,36 +112,39 @@ void Binder::field(const std::string& n, VideoPlayer*& o, Need d) { component(n,
 
 void Binder::value(const std::string& name, std::string& out, Need need) {
     declared_.push_back(name);
-    auto it = fields_.find(name);
-    if (it == fields_.end()) {
+    const Source* s = given(name);
+    if (!s) {
         if (need == Required) errors_.push_back(where_ + "." + name + ": not set in the scene file");
         return;
     }
-    if (it->is_string()) out = it->get<std::string>();
-    else errors_.push_back(where_ + "." + name + ": expected a text");
+    const nlohmann::json& v = (*s->fields)[name];
+    if (v.is_string()) out = v.get<std::string>();
+    else errors_.push_back(s->where + "." + name + ": expected a text");
 }
 
 void Binder::value(const std::string& name, float& out, Need need) {
     declared_.push_back(name);
-    auto it = fields_.find(name);
-    if (it == fields_.end()) {
+    const Source* s = given(name);
+    if (!s) {
         if (need == Required) errors_.push_back(where_ + "." + name + ": not set in the scene file");
         return;
     }
+    const nlohmann::json& v = (*s->fields)[name];
     // Clamped: converting a double outside float's range is undefined.
-    if (it->is_number()) out = static_cast<float>(std::clamp(it->get<double>(), -3.0e38, 3.0e38));
-    else errors_.push_back(where_ + "." + name + ": expected a number");
+    if (v.is_number()) out = static_cast<float>(std::clamp(v.get<double>(), -3.0e38, 3.0e38));
+    else errors_.push_back(s->where + "." + name + ": expected a number");
 }
 
 void Binder::value(const std::string& name, int& out, Need need) {
     declared_.push_back(name);
-    auto it = fields_.find(name);
-    if (it == fields_.end()) {
+    const Source* s = given(name);
+    if (!s) {
         if (need == Required) errors_.push_back(where_ + "." + name + ": not set in the scene file");
         return;
     }
-    if (it->is_number_integer()) out = it->get<int>();
-    else errors_.push_back(where_ + "." + name + ": expected a whole number");
+    const nlohmann::json& v = (*s->fields)[name];
+    if (v.is_number_integer()) out = v.get<int>();
+    else errors_.push_back(s->where + "." + name + ": expected a whole number");
 }
 
 void Binder::action(const std::string& name, std::function<void()> fn) {
@@ -121,10 +154,12 @@ void Binder::action(const std::string& name, std::function<void()> fn) {
 void Binder::action(const std::string& name, Action fn) { actions_[name] = std::move(fn); }
 
 void Binder::finish() {
-    if (!fields_.is_object()) return;
-    for (auto& [k, v] : fields_.items())
-        if (std::find(declared_.begin(), declared_.end(), k) == declared_.end())
-            errors_.push_back(where_ + "." + k + ": no such field");
+    for (auto& s : sources_) {
+        if (!s.fields->is_object()) continue;
+        for (auto& [k, v] : s.fields->items())
+            if (std::find(declared_.begin(), declared_.end(), k) == declared_.end())
+                errors_.push_back(s.where + "." + k + ": no such field");
+    }
 }
 
 }  // namespace platform

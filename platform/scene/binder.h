@@ -32,8 +32,13 @@ class Binder {
 public:
     enum Need { Required, Optional };
 
-    // Paths are taken from `base`: the scene root, or the root of a template copy.
+    // Paths are taken from `base`: the root of the file the fields are written in (the
+    // scene root, a screen file's node, or the root of a template copy). A path that
+    // starts with "/" is taken from the scene root; an empty path is `base` itself.
     Binder(Scene& scene, Node& base, Behaviour& owner, const nlohmann::json& fields, std::string where);
+    // More fields for the same behaviour, written in another file with paths from its base
+    // (a screen file's "binds"). A field given twice is an error.
+    void addSource(const nlohmann::json& fields, Node& base, std::string where);
 
     void field(const std::string& name, Node*& out, Need need = Required);
     void field(const std::string& name, std::vector<Node*>& out, Need need = Required);
@@ -64,15 +69,22 @@ public:
     std::map<std::string, Action>& actions() { return actions_; }
 
 private:
+    struct Source {
+        const nlohmann::json* fields;
+        Node* base;
+        std::string where;
+    };
+    // The source that gives a field, or null (with an error when it is given twice).
+    const Source* given(const std::string& name);
+    Node* find(const Source& s, const std::string& path) const;
     Node* resolve(const std::string& name, Need need);
     template <class T>
     void component(const std::string& name, T*& out, Need need, const char* what);
 
     Scene& scene_;
-    Node& base_;
     Behaviour& owner_;
-    const nlohmann::json& fields_;
     std::string where_;
+    std::vector<Source> sources_;
     std::vector<std::string> declared_;
     std::vector<std::string> errors_;
     std::map<std::string, Action> actions_;

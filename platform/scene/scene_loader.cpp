@@ -188,18 +188,30 @@ ContentType contentType(const std::string& s) {
 }  // namespace
 
 struct SceneLoader::Pending {
-    struct BehaviourSpec {
+    // Paths are taken from `base`: the root of the file they are written in (null: the
+    // scene root or the template copy's root).
+    struct BehaviourEntry {
         Behaviour* behaviour;
         json fields;
         std::string where;
+        Node* base;
     };
-    struct TapSpec {
+    // A screen file's fields for a behaviour that lives elsewhere (on the carrier).
+    struct BindsEntry {
+        std::string className;
+        json fields;
+        std::string where;
+        Node* base;
+    };
+    struct TapEntry {
         Button* button;
         std::vector<std::string> bindings;
         std::string where;
     };
-    std::vector<BehaviourSpec> behaviours;
-    std::vector<TapSpec> taps;
+    std::vector<BehaviourEntry> behaviours;
+    std::vector<BindsEntry> binds;
+    std::vector<TapEntry> taps;
+    Node* fileRoot = nullptr;  // the node of the included file being built
 };
 
 json readJsonFile(const std::filesystem::path& file, std::string& error) {
@@ -268,6 +280,9 @@ std::unique_ptr<Node> SceneLoader::build(Scene& scene, const json& raw, const st
     json j = expandIncludes(raw, dir, scene, error, 0);
     auto node = std::make_unique<Node>(str(j, "name"));
     std::string here = where.empty() ? node->name() : where + "/" + node->name();
+    // An included file's paths start at its own node; the file's children inherit that.
+    Node* outerFileRoot = p.fileRoot;
+    if (raw.contains("include")) p.fileRoot = node.get();
     node->setActive(flag(j, "active", true));
     if (auto it = j.find("rect"); it != j.end()) readRect(node->rect, *it);
 
@@ -387,13 +402,21 @@ std::unique_ptr<Node> SceneLoader::build(Scene& scene, const json& raw, const st
             Behaviour* b = app_.registry().create(cls, *node);
             if (!b) throw LoadError(here + ": unknown behaviour class \"" + cls + "\"");
             b->className_ = cls;
-            p.behaviours.push_back({b, bj.value("fields", json::object()), here + "#" + cls});
+            p.behaviours.push_back({b, bj.value("fields", json::object()), here + "#" + cls, p.fileRoot});
+        }
+    }
+    if (auto it = j.find("binds"); it != j.end()) {
+        if (!it->is_object()) throw LoadError(here + ": \"binds\" must map behaviour classes to their fields");
+        for (auto& [cls, fields] : it->items()) {
+            if (!fields.is_object()) throw LoadError(here + ": \"binds\" of " + cls + " must be an object");
+            p.binds.push_back({cls, fields, here + "#binds:" + cls, p.fileRoot ? p.fileRoot : nullptr});
         }
     }
     if (auto it = j.find("children"); it != j.end()) {
         if (!it->is_array()) throw LoadError(here + ": \"children\" must be a list");
         for (auto& cj : *it) node->addChild(build(scene, cj, dir, p, here, depth + 1));
     }
+    p.fileRoot = outerFileRoot;
     return node;
 }
 
@@ -416,9 +439,20 @@ static bool parseBinding(const std::string& s, std::string& cls, std::string& ac
 
 bool SceneLoader::bindAll(Scene& scene, Node& base, Pending& p, std::string& error) {
     std::vector<std::string> problems;
+    // Each screen file's "binds" go to the scene's one behaviour of that class.
+    for (auto& bind : p.binds) {
+        int count = 0;
+        for (auto& entry : p.behaviours) count += entry.behaviour->className_ == bind.className;
+        if (count != 1)
+            problems.push_back(bind.where + ": the scene has " + (count ? "more than one" : "no") + " behaviour " +
+                               bind.className);
+    }
     for (auto& spec : p.behaviours) {
         spec.behaviour->scene_ = &scene;
-        Binder binder(scene, base, *spec.behaviour, spec.fields, spec.where);
+        Binder binder(scene, spec.base ? *spec.base : base, *spec.behaviour, spec.fields, spec.where);
+        for (auto& bind : p.binds)
+            if (bind.className == spec.behaviour->className_)
+                binder.addSource(bind.fields, bind.base ? *bind.base : base, bind.where);
         spec.behaviour->bind(binder);
         binder.finish();
         for (auto& e : binder.errors()) problems.push_back(e);

@@ -1,9 +1,9 @@
 // The rules every product tile follows.
 #include <gtest/gtest.h>
 
-#include "catalog/product_card.h"
+#include "core/product_card.h"
 
-using namespace shop::catalog;
+using namespace shop::card;
 
 namespace {
 

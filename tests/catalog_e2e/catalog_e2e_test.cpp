@@ -74,56 +74,56 @@ struct CatalogEndToEnd : ::testing::Test {
 
 TEST_F(CatalogEndToEnd, HomeFeedCategorySearchAndFavourite) {
     // Home feed: slides, three sections of six (after each fixed element), the grid of six.
-    EXPECT_EQ(waitChildren("imageFields.slideshow/0", 4), 4);
+    EXPECT_EQ(waitChildren("image.slideshow/0", 4), 4);
     for (const char* section : {"popularcontianer", "mostsellingcontianer", "lastproductcontianer"})
-        EXPECT_EQ(waitChildren(std::string("imageFields.") + section, 7), 7) << section;
+        EXPECT_EQ(waitChildren(std::string("image.") + section, 7), 7) << section;
     EXPECT_TRUE(app->waitFor("canvas", "active", true));
     for (int k = 1; k <= 6; ++k)
-        EXPECT_TRUE(app->waitFor("imageFields.popularcontianer/" + std::to_string(k) + "/5", "color", kPictureShown)) << k;
+        EXPECT_TRUE(app->waitFor("image.popularcontianer/" + std::to_string(k) + "/5", "color", kPictureShown)) << k;
     for (int r = 0; r < 2; ++r)
         for (int c = 0; c < 3; ++c) {
-            const std::string card = "imageFields.threeghalebcontianer1/" + std::to_string(r) + "/" + std::to_string(c);
+            const std::string card = "image.threeghalebcontianer1/" + std::to_string(r) + "/" + std::to_string(c);
             EXPECT_TRUE(app->waitFor(card + "/0", "color", kPictureShown)) << card;
             EXPECT_FALSE(get(card + "/2").value("text", "").empty()) << card;
         }
-    EXPECT_TRUE(app->waitFor("imageFields.postercontainer/0/0", "color", kPictureShown));
+    EXPECT_TRUE(app->waitFor("image.postercontainer/0/0", "color", kPictureShown));
     auto shot = dir / "home.png";
     EXPECT_TRUE(app->send("screenshot " + shot.string()).value("ok", false));
 
     // A search suggestion opens its product.
-    const std::string name = get("imageFields.popularcontianer/1/2").value("text", "");
+    const std::string name = get("image.popularcontianer/1/2").value("text", "");
     ASSERT_FALSE(name.empty());
     std::u32string cps = platform::utf8::decode(name);
     cps.resize(std::min<std::size_t>(cps.size(), 11));
     if (cps.size() % 2 == 0) cps.pop_back();  // an odd length sends the search at once
     ASSERT_TRUE(app->send("press search.searchbtn").value("ok", false));
-    ASSERT_TRUE(app->send("settext searchFields.mainsearchinput " + platform::utf8::encode(cps)).value("ok", false));
-    const int found = waitChildren("searchFields.shopcontianer", 1);
+    ASSERT_TRUE(app->send("settext search.mainsearchinput " + platform::utf8::encode(cps)).value("ok", false));
+    const int found = waitChildren("search.shopcontianer", 1);
     ASSERT_GE(found, 1);
     int pick = -1;
     for (int k = 0; k < found && pick < 0; ++k)
-        if (get("searchFields.shopcontianer/" + std::to_string(k) + "/0").value("text", "") == name) pick = k;
+        if (get("search.shopcontianer/" + std::to_string(k) + "/0").value("text", "") == name) pick = k;
     ASSERT_GE(pick, 0) << "the product is among the suggestions";
-    ASSERT_TRUE(app->send("tap searchFields.shopcontianer/" + std::to_string(pick)).value("ok", false));
-    EXPECT_TRUE(app->waitFor("productinfoFields.productname", "text", name));
-    EXPECT_TRUE(app->waitFor("productinfoFields.informationobjext", "shown", true));
+    ASSERT_TRUE(app->send("tap search.shopcontianer/" + std::to_string(pick)).value("ok", false));
+    EXPECT_TRUE(app->waitFor("productinfo.productname", "text", name));
+    EXPECT_TRUE(app->waitFor("productinfo.informationobjext", "shown", true));
 
     // A favourite set on the panel shows on the home card once the marks are re-read.
-    EXPECT_TRUE(app->waitFor("imageFields.popularcontianer/1/1", "active", true)) << "not a favourite yet";
-    ASSERT_TRUE(app->waitFor("productinfoFields.sss/5", "shown", true));
-    ASSERT_TRUE(app->send("tap productinfoFields.sss/5").value("ok", false));
-    EXPECT_TRUE(app->waitFor("productinfoFields.sss/6", "active", true));
-    EXPECT_TRUE(app->waitFor("imageFields.popularcontianer/1/4", "active", true));
-    EXPECT_TRUE(app->waitFor("imageFields.popularcontianer/1/1", "active", false));
+    EXPECT_TRUE(app->waitFor("image.popularcontianer/1/1", "active", true)) << "not a favourite yet";
+    ASSERT_TRUE(app->waitFor("productinfo.sss/5", "shown", true));
+    ASSERT_TRUE(app->send("tap productinfo.sss/5").value("ok", false));
+    EXPECT_TRUE(app->waitFor("productinfo.sss/6", "active", true));
+    EXPECT_TRUE(app->waitFor("image.popularcontianer/1/4", "active", true));
+    EXPECT_TRUE(app->waitFor("image.popularcontianer/1/1", "active", false));
 
     // A category in the big layout, then the small one.
     for (const char* layout : {"", "changedesignsmall"}) {
         if (*layout) app->send(std::string("press getproduct.") + layout);
         else app->send("press getproduct.productclick 1");
-        const int cards = waitChildren("getproductFields.shopcontianer", 1);
+        const int cards = waitChildren("getproduct.shopcontianer", 1);
         ASSERT_GE(cards, 1) << layout;
-        EXPECT_FALSE(get("getproductFields.shopcontianer/0/2").value("text", "").empty());
-        EXPECT_TRUE(app->waitFor("getproductFields.shopcontianer/0/1", "color", kPictureShown)) << layout;
+        EXPECT_FALSE(get("getproduct.shopcontianer/0/2").value("text", "").empty());
+        EXPECT_TRUE(app->waitFor("getproduct.shopcontianer/0/1", "color", kPictureShown)) << layout;
         EXPECT_TRUE(app->waitFor("canvas/content/products", "shown", true));
     }
 }

@@ -42,6 +42,8 @@ TEST_F(SceneFiles, BadBindingsFailTheLoadAndNameWhatIsWrong) {
         {"badfield", "extra: no such field"},
         {"badtap", "Probe has no action nosuch"},
         {"nosuchscene", "no scene named"},
+        {"bindtwice", "Probe.panel: already bound in"},
+        {"bindnobody", "the scene has no behaviour Probe"},
     };
     for (auto& c : cases) {
         EXPECT_FALSE(f.open(c.scene)) << c.scene;
@@ -82,6 +84,29 @@ TEST_F(SceneFiles, IncludedFilesMergeWithTheIncludingNode) {
     ASSERT_NE(card, nullptr);
     EXPECT_FALSE(card->activeSelf());
     EXPECT_EQ(card->at("0")->get<Text>()->text, "از فایل دیگر");
+}
+
+// A controller on a carrier node is bound by the screen files: each names its own nodes
+// from its root, and another screen's from the scene root ("/...").
+TEST_F(SceneFiles, ScreenFilesBindTheCarriersControllerFromTheirOwnNode) {
+    ASSERT_TRUE(f.open("screens")) << f.app->scenes().lastError();
+    auto* p = f.app->scene()->find<Probe>();
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p->panel, f.node("canvas/a"));
+    ASSERT_NE(p->label, nullptr);
+    EXPECT_EQ(p->label->text, "from a");
+    EXPECT_EQ(p->list, f.node("canvas/a"));
+    EXPECT_EQ(p->fieldNode("label"), f.node("canvas/a/label"));
+}
+
+TEST_F(SceneFiles, ABehaviourInAScreenFileNamesPathsFromTheScreensNode) {
+    ASSERT_TRUE(f.open("ownpaths")) << f.app->scenes().lastError();
+    auto* p = f.app->scene()->find<Probe>();
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p->panel, f.node("canvas/own"));
+    ASSERT_NE(p->label, nullptr);
+    EXPECT_EQ(p->label->text, "inner");
+    EXPECT_EQ(p->list, f.node("canvas"));
 }
 
 TEST_F(SceneFiles, PlayersMoveOnWhileShownAndStopCountingOnceRemoved) {

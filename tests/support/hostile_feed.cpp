@@ -10,7 +10,7 @@
 #include <httplib.h>
 #include <nlohmann/json.hpp>
 
-#include "core/behaviours.h"
+#include "app/all_behaviours.h"
 #include "core/default_settings.h"
 #include "platform/loop/app_context.h"
 #include "platform/net/curl_transport.h"

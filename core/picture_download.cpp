@@ -1,11 +1,11 @@
-#include "catalog/picture_download.h"
+#include "core/picture_download.h"
 
 #include <cmath>
 #include <vector>
 
 #include <spdlog/spdlog.h>
 
-namespace shop::catalog {
+namespace shop {
 
 namespace {
 constexpr platform::Rect kReferenceCanvas{0, 0, 1440, 2560};
@@ -66,4 +66,4 @@ std::string webHostUrl(const std::string& webHost, const std::string& path) {
     return base + rest;
 }
 
-}  // namespace shop::catalog
+}  // namespace shop

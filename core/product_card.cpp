@@ -1,8 +1,8 @@
-#include "catalog/product_card.h"
+#include "core/product_card.h"
 
 #include "platform/scene/ui.h"
 
-namespace shop::catalog {
+namespace shop::card {
 
 using platform::Node;
 
@@ -78,4 +78,4 @@ void showLoginQuestion(Node* panel, const std::string& message) {
     setText(panel->at("0/1"), message);
 }
 
-}  // namespace shop::catalog
+}  // namespace shop::card

@@ -3,7 +3,7 @@
 #include "platform/media/video_player.h"
 #include "platform/scene/node.h"
 
-namespace shop::catalog {
+namespace shop {
 
 struct LoadingScreen {
     platform::Node* canvas = nullptr;       // the main interface
@@ -25,4 +25,4 @@ struct LoadingScreen {
     bool up() const { return video && (video->isPlaying() || (overlay && overlay->shown())); }
 };
 
-}  // namespace shop::catalog
+}  // namespace shop

@@ -9,7 +9,7 @@
 #include "platform/scene/node.h"
 #include "platform/scene/picture.h"
 
-namespace shop::catalog {
+namespace shop::card {
 
 // Child positions of one kind of tile; -1 where the tile has no such element.
 struct CardSlots {
@@ -71,4 +71,4 @@ inline const char* const kLoginForFavourites =
     "برای افزودن محصول به علاقه مندی ها، ابتدا باید وارد حساب کاربری شوید.";
 inline const char* const kLoginForCart = "برای افزودن محصول به سبد خرید، ابتدا باید وارد حساب کاربری شوید.";
 
-}  // namespace shop::catalog
+}  // namespace shop::card

@@ -10,7 +10,7 @@
 #include "platform/scene/node.h"
 #include "platform/scene/picture.h"
 
-namespace shop::catalog {
+namespace shop {
 
 inline constexpr std::size_t kMaxPictureBytes = 8u << 20;
 
@@ -47,4 +47,4 @@ platform::pictures::Size shownSize(platform::Vec2 size);
 // at the join whatever the setting ends with.
 std::string webHostUrl(const std::string& webHost, const std::string& path);
 
-}  // namespace shop::catalog
+}  // namespace shop

@@ -1,3 +1,5 @@
+#include "app/all_behaviours.h"
+
 #include "account/behaviours.h"
 #include "ar/behaviours.h"
 #include "cart/behaviours.h"
