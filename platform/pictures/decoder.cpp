@@ -75,7 +75,7 @@ DecodeResult PictureDecoder::run(const Job& job) {
 
 void PictureDecoder::workerLoop() {
     // Background work: when cores are short, the frame loop's thread goes first.
-    ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), 10);
+    ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), 5);
     std::unique_lock lock(mutex_);
     for (;;) {
         wake_.wait(lock, [this] { return stopping_ || !queue_.empty(); });

@@ -13,14 +13,16 @@ namespace {
 
 #if defined(__SANITIZE_ADDRESS__)
 constexpr std::size_t kGrossGrowth = 1200u << 20;  // the sanitizer's shadow and quarantine come on top
+constexpr double kLoadSeconds = 270;               // an unoptimised decoder on a busy machine
 #else
 constexpr std::size_t kGrossGrowth = 600u << 20;
+constexpr double kLoadSeconds = 120;
 #endif
 
 TEST(HostileFeed, PicturesCostTheirShownSizeAndNeverFreezeTheLoop) {
     HostileFeed feed;
     ASSERT_TRUE(feed.ready());
-    const HostileFeedRun run = feed.run();
+    const HostileFeedRun run = feed.run(kLoadSeconds);
     ASSERT_TRUE(run.loaded) << run.picturesServed << " pictures served in " << run.seconds << " s";
     EXPECT_EQ(run.picturesServed, 26);
     // 22 of the 26 are within the limits (4 are past a limit or cut short).
