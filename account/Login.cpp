@@ -1,5 +1,7 @@
 #include "account/Login.h"
 
+#include "account/account_flows.h"
+#include "account/form_rules.h"
 #include "account/form_ui.h"
 #include "account/messages.h"
 #include "account/profile_keys.h"
@@ -138,44 +140,23 @@ void Login::showAccount() {
 
 platform::Task Login::postlogin() {
     const std::size_t L = chars(phoneinputfield), P = chars(passwordfield);
-    if (!(L == 11 && P >= 5)) {
-        if (L == 0 && P == 0) {
-            show({errorusername, errorpassword});
-            showMessage(errorField, msg::kEnterNumberAndPassword);
-        } else if (L == 0) {
-            show({errorusername});
-            showMessage(errorField, msg::kEnterNumber);
-        } else if (P == 0) {
-            show({errorpassword});
-            showMessage(errorField, msg::kEnterPassword);
-        } else if ((L >= 1 && L <= 10) || (P >= 1 && P <= 4)) {
-            show({errorusername, errorpassword});
-            showMessage(errorField, msg::kWrongNumberOrPassword);
-        }
-        co_return;
-    }
+    const FormRule rules[] = {
+        {L == 0 && P == 0, {errorusername, errorpassword}, msg::kEnterNumberAndPassword},
+        {L == 0, {errorusername}, msg::kEnterNumber},
+        {P == 0, {errorpassword}, msg::kEnterPassword},
+        {L <= 10 || P <= 4, {errorusername, errorpassword}, msg::kWrongNumberOrPassword},
+        {L > 11, {}},
+    };
+    if (!formPasses(rules, errorField)) return nothingToDo();
     setShown(loading, true);
-    const std::string phone = textOf(phoneinputfield), password = textOf(passwordfield);
-    FormFields fields{{"phone", phone}, {"password", password}};
-    ServerReply reply = co_await ServerRequest(*this, "/login", fields);
-    if (!reply.reachable) {
-        setShown(panelinternet, true);
-        co_return;
-    }
-    auto data = platform::PhotoData1::CreateFromJSON(reply.body);
-    if (!data) co_return;
-    if (data->status != "200") {
-        co_await platform::seconds(0.5);
-        setShown(loading, false);
-        show({errorusername, errorpassword});
-        showMessage(errorField, msg::kWrongNumberOrPassword);
-        co_return;
-    }
-    writeLoginProfile(prefs(), data->data, ProfileIds::Written);
-    // The values the server accepted, even if the fields were edited while it answered.
-    prefs().setString("phone", phone);
-    prefs().setString("password", password);
-    LoadingLogin();
+    return logIn(*this, {.phone = textOf(phoneinputfield),
+                         .password = textOf(passwordfield),
+                         .loading = loading,
+                         .messagePanel = errorField,
+                         .refusedMarks = {errorusername, errorpassword},
+                         .refusedMessage = msg::kWrongNumberOrPassword,
+                         .offlineNotice = panelinternet,
+                         .complete = [this] { LoadingLogin(); }});
 }
 
 platform::Task Login::rememberlogin() {

@@ -1,6 +1,8 @@
 #include "account/Register.h"
 
 #include "account/Login.h"
+#include "account/account_flows.h"
+#include "account/form_rules.h"
 #include "account/form_ui.h"
 #include "account/messages.h"
 #include "account/profile_keys.h"
@@ -67,60 +69,33 @@ void Register::postphone() {
 void Register::postregister() { startTask("fieldregister", fieldregister()); }
 
 platform::Task Register::NewRegister() {
-    if (!mobileNumberPasses(phoneinputfield, errorusername, inValidPhone, errorField)) co_return;
-
-    setShown(loading, true);
-    const std::string phone = textOf(phoneinputfield);
-    FormFields fields{{"phone", phone}, {"type", "0"}};
-    ServerReply reply = co_await ServerRequest(*this, "/sendsms", fields);
-    if (!reply.reachable) co_return;
-    auto data = platform::PhotoData3::CreateFromJSON(reply.body);
-    if (!data) co_return;
-    if (data->status == "200") {
-        prefs().setString("phone", phone);
-        prefs().setString("verifynumber", data->data);
-        setText(phonenumber, phone);
-        co_await platform::seconds(0.5);
-        hide({loading, registerPanel});
-        setShown(phoneverify, true);
-    } else if (data->status == "404") {
-        co_await platform::seconds(0.5);
-        setShown(loading, false);
-        showMessage(errorField, msg::kAlreadyRegistered);
-    } else if (data->status == "400") {
-        co_await platform::seconds(0.5);
-        setShown(loading, false);
-        showMessage(errorField, msg::kTooManyCodes);
-    }
+    return sendSmsCode(*this, {.type = "0",
+                               .phoneKey = "phone",
+                               .number = phoneinputfield,
+                               .errorMark = errorusername,
+                               .invalidMark = inValidPhone,
+                               .messagePanel = errorField,
+                               .loading = loading,
+                               .numberPanel = registerPanel,
+                               .codePanel = phoneverify,
+                               .codePanelNumber = phonenumber,
+                               .refusals = {{"404", msg::kAlreadyRegistered}, {"400", msg::kTooManyCodes}}});
 }
 
 platform::Task Register::fieldregister() {
     const std::size_t N = chars(firstname), P = chars(passwordfielde);
     const std::string& password = textOf(passwordfielde);
     const std::string& C = textOf(completpasswordfield);
-    if (!(N >= 3 && P >= 5 && C == password)) {
-        if (N == 0 && P == 0 && C.empty()) {
-            show({errorname, errorpassword, errorcompletepassword});
-            showMessage(errorField, msg::kFillAll);
-        } else if (N == 0) {
-            setShown(errorname, true);
-            showMessage(errorField, msg::kEnterName);
-        } else if (N <= 2) {
-            show({errorname, inValidName});
-        } else if (P == 0) {
-            setShown(errorpassword, true);
-            showMessage(errorField, msg::kEnterPassword);
-        } else if (P <= 4) {
-            show({errorpassword, inValidPass});
-        } else if (C.empty()) {
-            setShown(errorcompletepassword, true);
-            showMessage(errorField, msg::kEnterPasswordAgain);
-        } else {
-            setShown(errorcompletepassword, true);
-            showMessage(errorField, msg::kRepeatDiffers);
-        }
-        co_return;
-    }
+    const FormRule rules[] = {
+        {N == 0 && P == 0 && C.empty(), {errorname, errorpassword, errorcompletepassword}, msg::kFillAll},
+        {N == 0, {errorname}, msg::kEnterName},
+        {N <= 2, {errorname, inValidName}},
+        {P == 0, {errorpassword}, msg::kEnterPassword},
+        {P <= 4, {errorpassword, inValidPass}},
+        {C.empty(), {errorcompletepassword}, msg::kEnterPasswordAgain},
+        {C != password, {errorcompletepassword}, msg::kRepeatDiffers},
+    };
+    if (!formPasses(rules, errorField)) co_return;
 
     setShown(loading, true);
     FormFields fields{{"phone", textOf(phoneinputfield)},
@@ -150,25 +125,16 @@ platform::Task Register::fieldregister() {
 }
 
 platform::Task Register::postlogin() {
-    const std::string phone = textOf(phoneinputfield), password = textOf(passwordfielde);
-    FormFields fields{{"phone", phone}, {"password", password}};
-    ServerReply reply = co_await ServerRequest(*this, "/login", fields);
-    if (!reply.reachable) co_return;
-    auto data = platform::PhotoData1::CreateFromJSON(reply.body);
-    if (!data) co_return;
-    if (data->status != "200") {
-        co_await platform::seconds(0.5);
-        setShown(loading, false);
-        show({errorusername, errorpassword});
-        showMessage(errorField, msg::kRequestFailedRetry);
-        co_return;
-    }
-    writeLoginProfile(prefs(), data->data, ProfileIds::Written);
-    prefs().setString("phone", phone);
-    prefs().setString("password", password);
-    co_await platform::seconds(0.5);
-    setShown(loading, false);
-    if (auto* login = script ? script->get<Login>() : nullptr) login->LoadingLogin();
+    return logIn(*this, {.phone = textOf(phoneinputfield),
+                         .password = textOf(passwordfielde),
+                         .loading = loading,
+                         .messagePanel = errorField,
+                         .refusedMarks = {errorusername, errorpassword},
+                         .refusedMessage = msg::kRequestFailedRetry,
+                         .settle = 0.5f,
+                         .complete = [this] {
+                             if (auto* login = script ? script->get<Login>() : nullptr) login->LoadingLogin();
+                         }});
 }
 
 }  // namespace shop

@@ -1,5 +1,7 @@
 #include "account/changepass.h"
 
+#include "account/account_flows.h"
+#include "account/form_rules.h"
 #include "account/form_ui.h"
 #include "account/messages.h"
 #include "core/server_request.h"
@@ -59,36 +61,19 @@ platform::Task changepass::fieldregister() {
     const std::string C = textOf(currentpassword), N = textOf(newpassword), K = textOf(confirmpassword);
     const std::size_t c = chars(currentpassword), n = chars(newpassword), k = chars(confirmpassword);
     const std::string S = prefs().getString("password");
-    if (!(c >= 5 && n >= 5 && K == N && C == S && N != S)) {
-        if (C.empty() && N.empty() && K.empty()) {
-            show({errorCurrent, errorNew, errorConfirm});
-            showMessage(panelError, msg::kFillAll);
-        } else if (C.empty()) {
-            setShown(errorCurrent, true);
-            showMessage(panelError, msg::kEnterCurrent);
-        } else if (c <= 4) {
-            show({errorCurrent, inValidCurrent});
-        } else if (N.empty()) {
-            setShown(errorNew, true);
-            showMessage(panelError, msg::kEnterNew);
-        } else if (n <= 4) {
-            show({errorNew, inValidNew});
-        } else if (K.empty()) {
-            setShown(errorConfirm, true);
-            showMessage(panelError, msg::kEnterNewAgain);
-        } else if (k <= 4) {
-            show({errorConfirm, inValidConfirm});
-        } else if (C != S) {
-            setShown(errorCurrent, true);
-            showMessage(panelError, msg::kCurrentWrong);
-        } else if (K != N) {
-            show({errorConfirm, inValidConfirm});
-        } else {
-            setShown(errorNew, true);
-            showMessage(panelError, msg::kNewEqualsCurrent);
-        }
-        co_return;
-    }
+    const FormRule rules[] = {
+        {C.empty() && N.empty() && K.empty(), {errorCurrent, errorNew, errorConfirm}, msg::kFillAll},
+        {C.empty(), {errorCurrent}, msg::kEnterCurrent},
+        {c <= 4, {errorCurrent, inValidCurrent}},
+        {N.empty(), {errorNew}, msg::kEnterNew},
+        {n <= 4, {errorNew, inValidNew}},
+        {K.empty(), {errorConfirm}, msg::kEnterNewAgain},
+        {k <= 4, {errorConfirm, inValidConfirm}},
+        {C != S, {errorCurrent}, msg::kCurrentWrong},
+        {K != N, {errorConfirm, inValidConfirm}},
+        {N == S, {errorNew}, msg::kNewEqualsCurrent},
+    };
+    if (!formPasses(rules, panelError)) co_return;
 
     setShown(loading, true);
     hide({errorCurrent, errorNew, errorConfirm});

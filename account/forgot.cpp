@@ -4,6 +4,8 @@
 
 #include "account/Login.h"
 #include "account/Register.h"
+#include "account/account_flows.h"
+#include "account/form_rules.h"
 #include "account/form_ui.h"
 #include "account/messages.h"
 #include "account/sms_countdown.h"
@@ -95,31 +97,17 @@ void forgot::ForgotPass() {
 void forgot::startnewpass() { startTask("fieldregister", fieldregister()); }
 
 platform::Task forgot::forgotPass() {
-    if (!mobileNumberPasses(phoneinputfield, errorusername, inValidPhone, errorField)) co_return;
-
-    setShown(loading, true);
-    const std::string phone = textOf(phoneinputfield);
-    FormFields fields{{"phone", phone}, {"type", "1"}};
-    ServerReply reply = co_await ServerRequest(*this, "/sendsms", fields);
-    if (!reply.reachable) co_return;
-    auto data = platform::PhotoData3::CreateFromJSON(reply.body);
-    if (!data) co_return;
-    if (data->status == "200") {
-        prefs().setString("phonee", phone);
-        prefs().setString("verifynumber", data->data);
-        setText(phonenumber, phone);
-        co_await platform::seconds(0.5);
-        hide({loading, forgotPassField});
-        setShown(forgotsms, true);
-    } else if (data->status == "400") {
-        co_await platform::seconds(0.5);
-        setShown(loading, false);
-        showMessage(errorField, msg::kTooManyCodes);
-    } else if (data->status == "505") {
-        co_await platform::seconds(0.5);
-        setShown(loading, false);
-        showMessage(errorField, msg::kNoSuchCustomer);
-    }
+    return sendSmsCode(*this, {.type = "1",
+                               .phoneKey = "phonee",
+                               .number = phoneinputfield,
+                               .errorMark = errorusername,
+                               .invalidMark = inValidPhone,
+                               .messagePanel = errorField,
+                               .loading = loading,
+                               .numberPanel = forgotPassField,
+                               .codePanel = forgotsms,
+                               .codePanelNumber = phonenumber,
+                               .refusals = {{"400", msg::kTooManyCodes}, {"505", msg::kNoSuchCustomer}}});
 }
 
 platform::Task forgot::postlogin() {
@@ -144,22 +132,15 @@ platform::Task forgot::postlogin() {
 
 platform::Task forgot::fieldregister() {
     const std::string A = textOf(newpasswordfield), B = textOf(newcompletepasswordfield);
-    if (!(A == B && chars(newpasswordfield) >= 5)) {
-        if (A.empty() && B.empty()) {
-            show({errorpassword, errorcompletepassword});
-            showMessage(errorField, msg::kFillAll);
-        } else if (A.empty()) {
-            setShown(errorpassword, true);
-            showMessage(errorField, msg::kEnterNewPassword);
-        } else if (!B.empty()) {
-            show({errorpassword, errorcompletepassword});
-            showMessage(errorField, msg::kNewPasswordsDiffer);
-        } else {
-            setShown(errorcompletepassword, true);
-            showMessage(errorField, msg::kEnterNewPasswordAgain);
-        }
-        co_return;
-    }
+    // A repeat that matches a password of four characters or fewer still reads "differ".
+    const FormRule rules[] = {
+        {A.empty() && B.empty(), {errorpassword, errorcompletepassword}, msg::kFillAll},
+        {A.empty(), {errorpassword}, msg::kEnterNewPassword},
+        {!B.empty() && (A != B || chars(newpasswordfield) <= 4), {errorpassword, errorcompletepassword},
+         msg::kNewPasswordsDiffer},
+        {B.empty(), {errorcompletepassword}, msg::kEnterNewPasswordAgain},
+    };
+    if (!formPasses(rules, errorField)) co_return;
 
     setShown(loading, true);
     auto& p = prefs();

@@ -1,5 +1,7 @@
 #include "account/form_ui.h"
 
+#include "account/form_rules.h"
+
 #include "account/messages.h"
 
 #include "platform/scene/node.h"
@@ -69,16 +71,12 @@ void setMasked(platform::InputField* f, bool masked) {
 bool mobileNumberPasses(const platform::InputField* field, platform::Node* errorMark, platform::Node* invalidMark,
                         platform::Node* messagePanel) {
     const std::size_t length = chars(field);
-    if (length == 0) {
-        setShown(errorMark, true);
-        showMessage(messagePanel, msg::kEnterNumberFirst);
-        return false;
-    }
-    if (length <= 10) {
-        show({errorMark, invalidMark});
-        return false;
-    }
-    return length <= 11;
+    const FormRule rules[] = {
+        {length == 0, {errorMark}, msg::kEnterNumberFirst},
+        {length <= 10, {errorMark, invalidMark}},
+        {length > 11, {}},
+    };
+    return formPasses(rules, messagePanel);
 }
 
 }  // namespace shop::account

@@ -3,6 +3,8 @@
 #include "account/update.h"
 
 #include "account/email_pattern.h"
+#include "account/account_flows.h"
+#include "account/form_rules.h"
 #include "account/form_ui.h"
 #include "account/messages.h"
 #include "core/server_request.h"
@@ -171,28 +173,16 @@ platform::Task update::fieldupdateregister() {
     const std::size_t F = chars(Firstname), L = chars(Lastname);
     const std::string E = textOf(Email);
     EmailValid = isAcceptedEmail(E);
-    if (!(F >= 3 && L >= 3 && EmailValid)) {
-        if (F == 0 && L == 0 && E.empty()) {
-            show({errorFirstName, errorLastName, errorEmail});
-            showMessage(panelError, msg::kFillAll);
-        } else if (F == 0) {
-            setShown(errorFirstName, true);
-            showMessage(panelError, msg::kEnterName);
-        } else if (F <= 2) {
-            show({errorFirstName, inValidFirstName});
-        } else if (L == 0) {
-            setShown(errorLastName, true);
-            showMessage(panelError, msg::kEnterLastName);
-        } else if (L <= 2) {
-            show({errorLastName, inValidLastName});
-        } else if (E.empty()) {
-            setShown(errorEmail, true);
-            showMessage(panelError, msg::kEnterEmail);
-        } else {
-            show({errorEmail, inValidEmail});
-        }
-        co_return;
-    }
+    const FormRule rules[] = {
+        {F == 0 && L == 0 && E.empty(), {errorFirstName, errorLastName, errorEmail}, msg::kFillAll},
+        {F == 0, {errorFirstName}, msg::kEnterName},
+        {F <= 2, {errorFirstName, inValidFirstName}},
+        {L == 0, {errorLastName}, msg::kEnterLastName},
+        {L <= 2, {errorLastName, inValidLastName}},
+        {E.empty(), {errorEmail}, msg::kEnterEmail},
+        {!EmailValid, {errorEmail, inValidEmail}},
+    };
+    if (!formPasses(rules, panelError)) co_return;
 
     setShown(loding, true);
     const std::string phone = textOf(Phonenumber), fname = textOf(Firstname), lname = textOf(Lastname);

@@ -1,4 +1,6 @@
 // `update`: the address save, its no-connection watchdog and the hand-back to checkout.
+#include "account/account_flows.h"
+#include "account/form_rules.h"
 #include "account/form_ui.h"
 #include "account/messages.h"
 #include "account/update.h"
@@ -26,32 +28,18 @@ platform::Task update::timecal() {
 platform::Task update::fieldupdateaddress() {
     const std::size_t T = chars(staticphone), S = chars(statetxt), C = chars(citytxt), A = chars(address),
                       Z = chars(codeposti);
-    if (!(T == 11 && S > 0 && C > 0 && A > 0 && Z == 10)) {
-        if (T == 0 && S == 0 && C == 0 && A == 0 && Z == 0) {
-            show({errorStaticphone, errorState, errorCity, errorAddress, errorPostal});
-            showMessage(panelError, msg::kFillAll);
-        } else if (T == 0) {
-            setShown(errorStaticphone, true);
-            showMessage(panelError, msg::kEnterLandline);
-        } else if (T != 11) {
-            show({errorStaticphone, inValidStaticPhone});
-        } else if (S == 0) {
-            setShown(errorState, true);
-            showMessage(panelError, msg::kPickProvince);
-        } else if (C == 0) {
-            setShown(errorCity, true);
-            showMessage(panelError, msg::kPickCity);
-        } else if (A == 0) {
-            setShown(errorAddress, true);
-            showMessage(panelError, msg::kEnterAddress);
-        } else if (Z == 0) {
-            setShown(errorPostal, true);
-            showMessage(panelError, msg::kEnterPostalCode);
-        } else {
-            show({errorPostal, inValidPostal});
-        }
-        co_return;
-    }
+    const FormRule rules[] = {
+        {T == 0 && S == 0 && C == 0 && A == 0 && Z == 0,
+         {errorStaticphone, errorState, errorCity, errorAddress, errorPostal}, msg::kFillAll},
+        {T == 0, {errorStaticphone}, msg::kEnterLandline},
+        {T != 11, {errorStaticphone, inValidStaticPhone}},
+        {S == 0, {errorState}, msg::kPickProvince},
+        {C == 0, {errorCity}, msg::kPickCity},
+        {A == 0, {errorAddress}, msg::kEnterAddress},
+        {Z == 0, {errorPostal}, msg::kEnterPostalCode},
+        {Z != 10, {errorPostal, inValidPostal}},
+    };
+    if (!formPasses(rules, panelError)) co_return;
 
     setShown(loding, true);
     // Each save has its own watchdog; the reply cancels only this one.

@@ -19,6 +19,7 @@ namespace shop {
 class click : public platform::Behaviour, public CartApi {
 public:
     void bind(platform::Binder& b) override;
+    void awake() override;   // paints the tab bar: home is the current tab
     void update() override;  // the back key
 
     // Tabs (tabs.cpp).
@@ -52,6 +53,7 @@ public:
     void first_generate_factor();
     platform::Node* checkoutAddressBox() const override { return changeadressobj; }
     void backToCheckout() override;
+    bool cartPanelOpen() const override { return !cartClosed(); }
 
     // The interface objects the scene file binds.
     platform::Node* canvas = nullptr;

@@ -9,6 +9,11 @@
 
 namespace shop {
 
+void click::awake() {
+    paintTab(homeimage, kTabOrange);
+    for (platform::Node* other : {bagimage, accountimage, favoritebtn}) paintTab(other, kTabGrey);
+}
+
 void click::hideAccountPickers() { hide({aboutusac, newpassword, stateobj, cityobj}); }
 
 platform::Node* click::accountSubPanel(int k) const {

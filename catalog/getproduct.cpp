@@ -29,7 +29,6 @@ using namespace card;
 namespace {
 constexpr platform::Vec2 kBigCell{1260, 380};
 constexpr platform::Vec2 kSmallCell{586, 769};
-constexpr platform::Color kGrey{153, 153, 153, 255};
 }  // namespace
 
 void getproductFields::bind(platform::Binder& b) {
@@ -38,7 +37,6 @@ void getproductFields::bind(platform::Binder& b) {
     b.field("categotis", categotis);
     b.field("upmebag", upmebag, platform::Binder::Optional);
     b.field("upmenubag", upmenubag, platform::Binder::Optional);
-    b.field("bagimage", bagimage);
     b.field("navobj", navobj);
     b.field("loginQuestion", loginQuestion);
     b.field("panelconfirm", panelconfirm);
@@ -76,7 +74,7 @@ void getproduct::productclick(const std::string& id) {
     app().state().get<SearchState>().searchbool = false;
     if (auto* drawer = f_.navobj->get<DrawerApi>()) drawer->Close();
     auto* tabs = f_.script->get<CartApi>();
-    if (tabs && !(f_.bagimage->color == kGrey)) tabs->bagclick();
+    if (tabs && tabs->cartPanelOpen()) tabs->bagclick();
     removeEveryCard();
     startTask("products", products());
     if (tabs) tabs->homeclick1();

@@ -23,7 +23,6 @@ struct getproductFields {
     platform::Node* categotis = nullptr;
     platform::Node* upmebag = nullptr;         // optional
     platform::Node* upmenubag = nullptr;       // optional: the cart menu and its badge
-    platform::Image* bagimage = nullptr;
     platform::Node* navobj = nullptr;
     platform::Node* loginQuestion = nullptr;
     platform::Node* panelconfirm = nullptr;

@@ -14,6 +14,8 @@ public:
     virtual void countbagvoid() = 0;
     // The home tab with a category list opening over it.
     virtual void homeclick1() = 0;
+    // The cart panel is up (its tab icon is the current tab's colour).
+    virtual bool cartPanelOpen() const = 0;
     // The checkout's address box, or null while the checkout has none.
     virtual platform::Node* checkoutAddressBox() const = 0;
     // Brings the cart panel back after an address was saved on the way to paying.

@@ -70,7 +70,6 @@ void Scheduler::resume(TaskId id) {
             } catch (...) {
             }
             spdlog::error("task '{}' ended with an error: {}", it->second.name, what);
-            if (errorSink_) errorSink_(what);
         }
         destroy(id);
     }

@@ -43,7 +43,6 @@ public:
     void resumeExternal(TaskId id);
 
     HttpTransport& transport() { return transport_; }
-    void setErrorSink(std::function<void(const std::string&)> sink) { errorSink_ = std::move(sink); }
 
     // Used by the awaitables.
     void suspend(TaskId id, detail::WaitKind kind, double seconds, TransferId transfer, HttpResult* slot);
@@ -73,7 +72,6 @@ private:
     std::uint64_t frame_ = 0;
     std::vector<TaskId> resuming_;        // tasks whose step is running, innermost last
     std::vector<TaskId> pendingSelfStop_; // stopped while running; dropped once suspended
-    std::function<void(const std::string&)> errorSink_;
 };
 
 }  // namespace platform

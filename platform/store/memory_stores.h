@@ -29,15 +29,11 @@ public:
     void setString(std::string_view key, std::string_view value) override;
     std::int32_t getInt(std::string_view key) override;
     void setInt(std::string_view key, std::int32_t value) override;
-    void flush() override { ++flushCount_; }
-
-    // Lets frame-loop tests check that every frame ends with a flush.
-    int flushCount() const { return flushCount_; }
+    void flush() override {}
 
 private:
     CredentialStore* credentials_ = nullptr;
     PrefValues values_;
-    int flushCount_ = 0;
 };
 
 }  // namespace platform

@@ -1,6 +1,7 @@
 // The address form: the province and city pickers filled from the server, the checks,
 // the save with its watchdog, and the return to a checkout that asked for the address.
 #include "tests/account/account_fixture.h"
+#include "tests/support/recorders.h"
 
 #include "cart/click.h"
 
@@ -21,6 +22,7 @@ struct Address : MainScene {
         f.prefs.setString("userid", "42");
         f.prefs.setString("password", "s3cret");
         f.prefs.setString("stateid", "8");
+        testing_support::recordStandIns(f.registry);
     }
     void SetUp() override {
         MainScene::SetUp();
@@ -215,8 +217,13 @@ TEST_F(Address, TheWatchdogKeepsRunningWhenTheReplyComesOffline) {
     answerOffline("/register", reply("200", profile()));
     EXPECT_TRUE(loadingShown());
     EXPECT_TRUE(u->isRunning("timecal"));
-    f.run(5.1);
-    EXPECT_FALSE(u->isRunning("timecal")) << "it ran out and called the no-connection notice";
+    f.run(4.9);
+    EXPECT_TRUE(testing_support::recordedCalls(*f.app).empty()) << "not before five seconds";
+    f.run(0.2);
+    EXPECT_FALSE(u->isRunning("timecal"));
+    EXPECT_EQ(testing_support::recordedCalls(*f.app),
+              std::vector<std::string>{"ExampleScene.OnRefreshCallback"})
+        << "it ran out and called the no-connection notice";
 }
 
 // The checkout's address box as the checkout lays it out: element 1 holds the address

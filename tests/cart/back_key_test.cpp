@@ -3,8 +3,6 @@
 #include "tests/cart/main_scene.h"
 
 using namespace cart_testing;
-using shop::kTabGrey;
-using shop::kTabOrange;
 
 namespace {
 
@@ -56,7 +54,7 @@ TEST_F(BackKey, ClosingAProductOpenedFromTheFavouritesReloadsThem) {
     back();
     EXPECT_FALSE(c->information->activeSelf());
     EXPECT_EQ(f.transport.requestsTo("/get_favourites").size(), 2u) << "the list is loaded again";
-    EXPECT_EQ(colour(kFavouritesIcon), kTabOrange) << "the favourites stay the current tab";
+    EXPECT_EQ(colour(kFavouritesIcon), kOrange) << "the favourites stay the current tab";
     EXPECT_TRUE(c->favoriteobj->activeSelf());
     answerFavourites(kOneFavourite);
     EXPECT_TRUE(c->favoriteobj->shown());
@@ -69,7 +67,7 @@ TEST_F(BackKey, OnTheFavouritesPageItGoesHome) {
     back();
     EXPECT_FALSE(c->favoriteobj->activeSelf());
     EXPECT_TRUE(c->searchandscroll->shown());
-    EXPECT_EQ(colour(kHomeIcon), kTabOrange);
+    EXPECT_EQ(colour(kHomeIcon), kOrange);
 }
 
 TEST_F(BackKey, WithTheCartOpenOnlyTheStepsThatIgnoreTheCartAct) {
@@ -125,7 +123,7 @@ TEST_F(BackKey, AccountPanelsStepBackOnePanelAtATimeThenHome) {
     back();  // panel 3 to 1
     back();  // panel 1: home
     EXPECT_FALSE(c->upmenuaccount->activeSelf());
-    EXPECT_EQ(colour(kHomeIcon), kTabOrange);
+    EXPECT_EQ(colour(kHomeIcon), kOrange);
 }
 
 TEST_F(BackKey, TheAccountMenuClosesItsPagesThenItsExitQuestionThenGoesHome) {
@@ -176,7 +174,7 @@ TEST_F(BackKey, SearchOverTheFavouritesClosesBeforeThePage) {
     back();
     EXPECT_FALSE(c->searchobj->activeSelf());
     EXPECT_TRUE(c->favoriteobj->shown());
-    EXPECT_EQ(colour(kFavouritesIcon), kTabOrange);
+    EXPECT_EQ(colour(kFavouritesIcon), kOrange);
 }
 
 TEST_F(BackKey, AStuckLoadingScreenGivesWayToTheHomePage) {
@@ -191,8 +189,8 @@ TEST_F(BackKey, AStuckLoadingScreenGivesWayToTheHomePage) {
     EXPECT_TRUE(c->canvas->activeSelf());
     EXPECT_FALSE(c->VideoPlayer->isPlaying());
     EXPECT_FALSE(f.node("loading")->activeSelf());
-    EXPECT_EQ(colour(kHomeIcon), kTabOrange);
-    EXPECT_EQ(colour(kFavouritesIcon), kTabGrey);
+    EXPECT_EQ(colour(kHomeIcon), kOrange);
+    EXPECT_EQ(colour(kFavouritesIcon), kGrey);
 }
 
 TEST_F(BackKey, OnlyAPressCounts) {

@@ -7,8 +7,6 @@ using namespace cart_testing;
 using platform::Button;
 using platform::Image;
 using platform::Text;
-using shop::kTabGrey;
-using shop::kTabOrange;
 
 namespace {
 
@@ -85,8 +83,13 @@ TEST_F(Favourites, RecordsBecomeTilesThenTheirPicturesArriveInOrder) {
 
 TEST_F(Favourites, ATapOpensTheProduct) {
     openWith(kTwo);
+    const std::size_t before = f.transport.requestsTo("/product_info").size();
     tile(1)->get<Button>()->tap();
     EXPECT_EQ(f.prefs.getString("productinformationtxt"), "45");
+    EXPECT_TRUE(f.node("canvas/content/information")->activeSelf()) << "the product panel opens";
+    auto asked = f.transport.requestsTo("/product_info");
+    ASSERT_EQ(asked.size(), before + 1) << "and asks the shop for that product";
+    EXPECT_EQ(asked.back().field("id"), "45");
 }
 
 TEST_F(Favourites, RemovingTakesTheTileAwayAtOnceAndTheLastOneShowsTheEmptyNotice) {
@@ -162,11 +165,11 @@ TEST_F(Favourites, LoggedOutTheTabOffersTheAccountTab) {
     EXPECT_TRUE(c->favoriteobj->child(2)->shown());
     EXPECT_FALSE(c->favoriteobj->child(0)->activeSelf());
     EXPECT_FALSE(c->notexistfav->activeSelf());
-    EXPECT_EQ(colour(kFavouritesIcon), kTabOrange);
+    EXPECT_EQ(colour(kFavouritesIcon), kOrange);
     tap("canvas/content/favourites/loggedout/login");
     EXPECT_TRUE(c->upmenuaccount->shown());
     EXPECT_FALSE(c->favoriteobj->activeSelf());
-    EXPECT_EQ(colour(kAccountIcon), kTabOrange);
+    EXPECT_EQ(colour(kAccountIcon), kOrange);
 }
 
 TEST_F(Favourites, TappingTheCurrentTabReloadsAndClosesAProductOverIt) {

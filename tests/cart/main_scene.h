@@ -19,6 +19,9 @@ inline constexpr const char* kHomeIcon = "canvas/tabbar/tabs/home/icon";
 inline constexpr const char* kCartIcon = "canvas/tabbar/tabs/cart/icon";
 inline constexpr const char* kAccountIcon = "canvas/tabbar/tabs/account/icon";
 inline constexpr const char* kFavouritesIcon = "canvas/tabbar/tabs/favourites/icon";
+// The current tab's icon and caption, and every other tab's.
+inline constexpr platform::Color kOrange{251, 102, 0, 255};
+inline constexpr platform::Color kGrey{153, 153, 153, 255};
 
 struct MainScene : ::testing::Test {
     testing_support::AppFixture f;
@@ -59,7 +62,7 @@ struct MainScene : ::testing::Test {
         f.app->pressBack();
         f.frames();
     }
-    void openCart() { shop::paintTab(c->bagimage, shop::kTabOrange); }
+    void openCart() { shop::paintTab(c->bagimage, kOrange); }
 };
 
 }  // namespace cart_testing

@@ -10,8 +10,6 @@
 
 using namespace cart_testing;
 using platform::Color;
-using shop::kTabGrey;
-using shop::kTabOrange;
 
 namespace {
 
@@ -31,10 +29,10 @@ struct Tabs : MainScene {
         c->searchandscroll->setActive(false);
         c->favoriteobj->child(2)->setActive(false);
         subPanel(1)->setActive(false);
-        shop::paintTab(c->homeimage, kTabGrey);
-        shop::paintTab(c->bagimage, kTabOrange);
-        shop::paintTab(c->accountimage, kTabOrange);
-        shop::paintTab(c->favoritebtn, favouritesCurrent ? kTabOrange : kTabGrey);
+        shop::paintTab(c->homeimage, kGrey);
+        shop::paintTab(c->bagimage, kOrange);
+        shop::paintTab(c->accountimage, kOrange);
+        shop::paintTab(c->favoritebtn, favouritesCurrent ? kOrange : kGrey);
     }
 };
 
@@ -54,30 +52,37 @@ std::vector<std::string> with(std::vector<std::string> a, const std::vector<std:
     return a;
 }
 
+TEST_F(Tabs, TheSceneOpensWithHomeAsTheCurrentTab) {
+    EXPECT_EQ(colour(kHomeIcon), kOrange);
+    for (const char* other : {kCartIcon, kAccountIcon, kFavouritesIcon}) EXPECT_EQ(colour(other), kGrey) << other;
+    EXPECT_EQ(node("canvas/tabbar/tabs/home/label")->get<platform::Text>()->color, kOrange) << "the caption follows";
+    EXPECT_EQ(node("canvas/tabbar/tabs/cart/label")->get<platform::Text>()->color, kGrey);
+}
+
 TEST_F(Tabs, EachTabLeavesItsOwnPagesAndPaintsTheIcons) {
     const std::vector<std::string> panel1Only{"sub2", "sub3", "sub4", "sub5", "sub6"};
     const Step steps[] = {
         {"homeclick", {"searchandscroll", "sub1", "names"},
          with(with({"favoriteobj", "information", "addressac", "upmenuaccount", "completeinformation", "settingac",
                     "backupac", "myorderobj", "upmenuar", "products"}, kPickers), panel1Only),
-         kTabOrange, kTabGrey, kTabGrey, std::nullopt, true},
+         kOrange, kGrey, kGrey, std::nullopt, true},
         {"homeclick1", {"searchandscroll", "sub1", "products", "settingac", "backupac", "myorderobj"},
          with(with({"favoriteobj", "information", "addressac", "upmenuaccount", "completeinformation", "upmenuar"},
                    kPickers), panel1Only),
-         kTabOrange, kTabGrey, kTabGrey, std::nullopt, false},
+         kOrange, kGrey, kGrey, std::nullopt, false},
         {"arclick", {"sub1", "addressac", "settingac", "backupac", "myorderobj"},
          with(with({"favoriteobj", "information", "products", "completeinformation", "upmenuaccount", "upmenuar",
                     "searchandscroll"}, kPickers), panel1Only),
-         kTabGrey, kTabGrey, kTabGrey, std::nullopt, true},
+         kGrey, kGrey, kGrey, std::nullopt, true},
         {"accountclick", {"upmenuaccount", "sub2"},
          with({"favoriteobj", "information", "products", "myorderobj", "completeinformation", "addressac", "backupac",
                "settingac", "upmenuar", "searchandscroll", "names"}, kPickers),
-         kTabGrey, kTabOrange, kTabGrey, std::nullopt, true},
+         kGrey, kOrange, kGrey, std::nullopt, true},
         {"favoriteclick", {"favoriteobj", "favlist", "sub1"},
          with(with({"upmenubag", "information", "products", "completeinformation", "addressac", "backupac",
                     "settingac", "upmenuar", "upmenuaccount", "searchandscroll", "favloggedout"}, kPickers),
               panel1Only),
-         kTabGrey, kTabGrey, kTabOrange, kTabGrey, true},
+         kGrey, kGrey, kOrange, kGrey, true},
     };
     Node* categoryList = node("canvas/content/products/list/grid");
     ASSERT_NE(categoryList, nullptr);
@@ -94,19 +99,19 @@ TEST_F(Tabs, EachTabLeavesItsOwnPagesAndPaintsTheIcons) {
         EXPECT_EQ(colour(kHomeIcon), s.home);
         EXPECT_EQ(colour(kAccountIcon), s.account);
         EXPECT_EQ(colour(kFavouritesIcon), s.favourites);
-        EXPECT_EQ(colour(kCartIcon), s.cart.value_or(kTabOrange));
+        EXPECT_EQ(colour(kCartIcon), s.cart.value_or(kOrange));
     }
 }
 
 TEST_F(Tabs, TheTabBarButtonsRunTheirTabs) {
     tap("canvas/tabbar/tabs/account");
     EXPECT_TRUE(shown("canvas/content/account"));
-    EXPECT_EQ(colour(kAccountIcon), kTabOrange);
+    EXPECT_EQ(colour(kAccountIcon), kOrange);
     tap("canvas/tabbar/tabs/home");
     EXPECT_TRUE(shown("canvas/content/home"));
     EXPECT_FALSE(shown("canvas/content/account"));
-    EXPECT_EQ(colour(kHomeIcon), kTabOrange);
-    EXPECT_EQ(colour(kAccountIcon), kTabGrey);
+    EXPECT_EQ(colour(kHomeIcon), kOrange);
+    EXPECT_EQ(colour(kAccountIcon), kGrey);
 }
 
 TEST_F(Tabs, TheArMenuSlidesInAndOutAndTheArTabClosesIt) {
@@ -142,7 +147,7 @@ TEST_F(Tabs, TheLoginQuestionsButtonsPutItAwayAndLoginLeadsToTheAccountTab) {
     tap("canvas/panels/loginquestion/card/login");
     EXPECT_FALSE(c->loginQuestion->activeSelf());
     EXPECT_TRUE(c->upmenuaccount->shown());
-    EXPECT_EQ(colour(kAccountIcon), kTabOrange);
+    EXPECT_EQ(colour(kAccountIcon), kOrange);
 }
 
 TEST_F(Tabs, TheTopBarSearchButtonOpensTheSearch) {
@@ -155,7 +160,7 @@ TEST_F(Tabs, BagImageHidesTheCartPanelAndGreysItsIcon) {
     openCart();
     c->bagImage();
     EXPECT_FALSE(c->upmenubag->activeSelf());
-    EXPECT_EQ(colour(kCartIcon), kTabGrey);
+    EXPECT_EQ(colour(kCartIcon), kGrey);
 }
 
 TEST_F(Tabs, AccountTabStopsTheRequestsOfThePageItLeaves) {

@@ -2,12 +2,8 @@
 // up when the network is gone.
 #include "tests/catalog/catalog_fixture.h"
 
-#include <spdlog/sinks/ostream_sink.h>
-#include <spdlog/spdlog.h>
-
-#include <sstream>
-
 #include "platform/widgets/carousel.h"
+#include "tests/support/recorders.h"
 
 using namespace catalog_test;
 using platform::Node;
@@ -28,6 +24,7 @@ json fullProduct() {
 struct ProductPanel : CatalogTest {
     void SetUp() override {
         CatalogTest::SetUp();
+        testing_support::recordStandIns(f.registry);
         quietHome();
         openMain();
         f.frames(3);
@@ -101,19 +98,10 @@ TEST_F(ProductPanel, ArButtonNeedsALinkAndAnArCapablePhone) {
 }
 
 // The AR control first turns its icon into the progress bar, then starts the download.
-// Both controllers are still stand-ins that only log the call, so the log shows the order.
 TEST_F(ProductPanel, TheArButtonRunsTheIconThenTheDownload) {
-    std::ostringstream log;
-    auto previous = spdlog::default_logger();
-    spdlog::set_default_logger(
-        std::make_shared<spdlog::logger>("capture", std::make_shared<spdlog::sinks::ostream_sink_st>(log)));
     tap(body("gallery/ar"));
-    spdlog::set_default_logger(previous);
-    const std::string text = log.str();
-    const auto icon = text.find("downloadARIcon.downlaod"), download = text.find("AssetLoader.DownloadAssetvr");
-    ASSERT_NE(icon, std::string::npos) << text;
-    ASSERT_NE(download, std::string::npos) << text;
-    EXPECT_LT(icon, download);
+    EXPECT_EQ(testing_support::recordedCalls(*f.app),
+              (std::vector<std::string>{"downloadARIcon.downlaod", "AssetLoader.DownloadAssetvr"}));
 }
 
 TEST_F(ProductPanel, LoggedOutTheFavouriteAndCommentButtonsAskToLogIn) {

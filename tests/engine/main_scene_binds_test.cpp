@@ -27,7 +27,7 @@ TEST(MainSceneBinds, EachControllerReachesTheNodesItsScreensName) {
         {"update", "Email", "canvas/content/account/completeinformation/card/email/field"},
         {"image", "popularcontianer", "canvas/content/home/scroll/feed/popular/scroll/cards"},
         {"image", "loginQuestion", "canvas/panels/loginquestion"},
-        {"getproduct", "bagimage", "canvas/tabbar/tabs/cart/icon"},
+        {"getproduct", "categotis", "canvas/content/products"},
         {"search", "mainsearchinput", "canvas/searchobj/bar/field/input"},
         {"productinfo", "informationobjext", "canvas/content/information"},
     };
