@@ -79,6 +79,8 @@ struct ShopWithFavourite : ::testing::Test {
         ok(std::string("settext ") + kLogin + "/card/password/field " + kPassword);
         ok(std::string("tap ") + kLogin + "/loginbtn");
         ASSERT_TRUE(app->waitFor("canvas/content/account/1", "active", true)) << "the account menu after login";
+        // The login reopens "main": its feed hides the interface again until two cards are in.
+        ASSERT_TRUE(app->waitFor("canvas", "shown", true));
     }
 };
 
