@@ -4,7 +4,8 @@
 
 #include <spdlog/spdlog.h>
 
-#include "app/demo_key.h"
+#include "app/embedded_shop.h"
+#include "app/incoming_links.h"
 #include "app/logging.h"
 #include "app/paths.h"
 #include "app/presenter.h"
@@ -14,7 +15,6 @@
 #include "platform/net/curl_transport.h"
 #include "platform/net/reachability.h"
 #include "platform/store/open_stores.h"
-#include "server/shop_server.h"
 
 namespace shop {
 
@@ -43,30 +43,6 @@ bool buildSettings(const AppOptions& o, platform::Settings& s) {
     return true;
 }
 
-// The demo shop, on loopback, with its database in the data folder.
-std::unique_ptr<ShopServer> startEmbeddedShop(const std::filesystem::path& dataDir, platform::Settings& s) {
-    auto dir = dataDir / "shop";
-    std::error_code ec;
-    std::filesystem::create_directories(dir, ec);
-    // The demo shop and the app share a key made for this data folder; no key is built in.
-    if (s.get("apiKey").empty()) s.set("apiKey", demoShopKey(dir / "api.key"));
-    if (s.get("apiKey").empty()) return nullptr;
-    ShopServerOptions so;
-    so.db_path = (dir / "shop.sqlite").string();
-    so.port = static_cast<int>(s.getNumber("embeddedPort", 0));
-    so.api_key = s.get("apiKey");
-    so.seed = true;  // only fills an empty catalogue
-    so.outbox_path = (dir / "sms-outbox.txt").string();
-    so.threads = 16;
-    auto server = std::make_unique<ShopServer>(so);
-    if (!server->start()) return nullptr;
-    s.set("serverUrl", server->baseUrl());
-    if (s.get("webHost").empty()) s.set("webHost", server->webRoot() + "/");
-    if (s.get("bankPageUrl").empty()) s.set("bankPageUrl", server->webRoot() + "/go_bank/");
-    spdlog::info("embedded demo shop at {}", server->baseUrl());
-    return server;
-}
-
 }  // namespace
 
 int runApp(const AppOptions& o) {
@@ -75,16 +51,20 @@ int runApp(const AppOptions& o) {
     std::filesystem::create_directories(dataDir, ec);
     std::filesystem::permissions(dataDir, std::filesystem::perms::owner_all, std::filesystem::perm_options::replace, ec);
     setUpLogging(dataDir / "shopclient.log", o.logLevel);
+    auto links = openLinkGate(dataDir, o.link);
+    if (links.exitCode) return *links.exitCode;
 
     platform::Settings settings;
     if (!buildSettings(o, settings)) return 2;
     // Where downloads and saved pictures go; services read these settings.
     if (settings.get("cacheDir").empty()) settings.set("cacheDir", cacheFolder(o.cacheDir, o.dataDir).string());
     if (settings.get("picturesDir").empty()) settings.set("picturesDir", picturesFolder().string());
+    settings.set("dataDir", dataDir.string());
 
-    std::unique_ptr<ShopServer> embedded;
+    // The demo shop starts (and seeds a fresh data folder) while the first frames run.
+    std::unique_ptr<EmbeddedShop> embedded;
     if (settings.get("serverUrl").empty()) {
-        embedded = startEmbeddedShop(dataDir, settings);
+        embedded = EmbeddedShop::begin(dataDir, settings);
         if (!embedded) {
             spdlog::error("the embedded demo shop did not start");
             return 1;
@@ -93,7 +73,10 @@ int runApp(const AppOptions& o) {
 
     auto stores = platform::openStores(dataDir);
     if (!stores) return 1;
-    auto transport = std::make_unique<platform::CurlTransport>();
+    auto curl = std::make_unique<platform::CurlTransport>();
+    std::unique_ptr<platform::HttpTransport> transport;
+    if (embedded)
+        transport = std::make_unique<HeldTransport>(*curl, embedded->origin(), [shop = embedded.get()] { return shop->state(); });
     auto reachability = platform::makeReachability(settings.get("network"));
     platform::SteadyClock clock;
     platform::BehaviourRegistry registry;
@@ -101,8 +84,9 @@ int runApp(const AppOptions& o) {
 
     auto assets = assetsFolder(o.assetsDir, nullptr);
     spdlog::info("assets from {}", assets.string());
-    platform::AppContext app({*stores->prefs, *transport, *reachability, settings, clock}, registry, assets);
+    platform::AppContext app({*stores->prefs, transport ? *transport : *curl, *reachability, settings, clock}, registry, assets);
 
+    setUpLinks(app, o.link, o.headless);
     auto presenter = makePresenter(o, app);
     if (!presenter) return 1;
     if (!app.scenes().loadNow(o.firstScene)) return 1;
@@ -112,6 +96,7 @@ int runApp(const AppOptions& o) {
     // The presenter paces frames to 60 a second.
     while (!app.quitRequested()) {
         if (!presenter->beforeFrame()) break;
+        pumpLinks(links, app);
         app.frame();
         if (o.seconds > 0 && std::chrono::duration<double>(steady::now() - began).count() >= o.seconds) break;
     }
@@ -119,7 +104,8 @@ int runApp(const AppOptions& o) {
     int code = presenter->exitCode();
     app.scenes().close();
     stores->prefs->flush();
-    transport.reset();  // closes kept-alive connections, so the embedded shop stops at once
+    transport.reset();
+    curl.reset();  // closes kept-alive connections, so the embedded shop stops at once
     if (embedded) embedded->stop();
     return code;
 }

@@ -23,6 +23,7 @@ std::optional<int> parseOptions(int argc, char** argv, AppOptions& o) {
     cli.add_option("--size", size, "output size WxH for headless frames and screenshots");
     cli.add_flag("--automation", o.automation, "read automation commands from standard input");
     cli.add_option("--log-level", o.logLevel, "trace, debug, info, warn, error");
+    cli.add_option("link", o.link, "a link of the app's scheme to open the app with");
     try {
         cli.parse(argc, argv);
     } catch (const CLI::ParseError& e) {

@@ -21,6 +21,7 @@ struct AppOptions {
     int width = 0, height = 0;   // output size; 0: the reference canvas / default window
     bool automation = false;
     std::string logLevel = "info";
+    std::string link;            // the link the app was opened with, if any
 };
 
 // Parses the command line; on --help or a bad flag prints and returns the exit code.

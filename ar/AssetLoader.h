@@ -1,18 +1,51 @@
 #pragma once
-// Stand-in until this controller is built: sibling calls are logged and do nothing.
+// The product page's AR loader: fetches the bundle named by "arcoreurl" under version 1
+// from the bundle cache or the network, shows the download's progress, opens the first
+// scene the bundle carries and records the bundle in the app-wide registry.
+#include <memory>
 #include <string>
 
+#include "ar/bundle_registry.h"
+#include "ar/progress_display.h"
 #include "core/api/ar.h"
+#include "platform/bundles/bundle_loader.h"
 #include "platform/scene/behaviour.h"
 #include "platform/scene/binder.h"
+
+namespace platform {
+class AppContext;
+}
 
 namespace shop {
 
 class AssetLoader : public platform::Behaviour, public ArAssetsApi {
 public:
     void bind(platform::Binder& b) override;
-    void CleanCache() override;
+    void update() override;
+
     void DownloadAssetvr();
+    void DownloadAsset();
+    void set() { slidd = true; }
+    void CleanCache() override;
+    // Needs no instance: releases the bundle registered under "arcoreurl" + version; the
+    // address passed is not looked at.
+    static void Unload(platform::AppContext& app, const std::string& url, int version, bool allObjects);
+    void UnloadBundle(const std::string& url, int version, bool allObjects) override { Unload(app(), url, version, allObjects); }
+    void backto();
+    void portal();
+    void vr();
+
+    // Seen by tests and tools.
+    bool slidd = false;
+    int version = 1;
+    float progress = 0;
+    std::string url;
+    std::shared_ptr<platform::bundles::BundleRequest> www;
+    std::shared_ptr<platform::bundles::Bundle> bundle;
+
+private:
+    platform::Task download();
+    ProgressDisplay display_;
 };
 
 }  // namespace shop

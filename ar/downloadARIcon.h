@@ -1,7 +1,6 @@
 #pragma once
-// Stand-in until this controller is built: sibling calls are logged and do nothing.
-#include <string>
-
+// The product page's AR control has two faces: the download icon, and the progress bar
+// that takes its place once a download starts.
 #include "platform/scene/behaviour.h"
 #include "platform/scene/binder.h"
 
@@ -11,6 +10,9 @@ class downloadARIcon : public platform::Behaviour {
 public:
     void bind(platform::Binder& b) override;
     void downlaod();
+
+    platform::Node* downloadIcon = nullptr;
+    platform::Node* progressBar = nullptr;
 };
 
 }  // namespace shop

@@ -1,13 +1,17 @@
 #pragma once
 // The main scene's screen controller: the tab bar, the AR slide-in menu, the favourites
-// tab, logout and the back key. The cart panel and the checkout live in the same class;
-// until they are built their operations are logging stand-ins (cart_stand_ins.cpp).
+// tab, logout and the back key, the cart panel and the checkout.
+#include <memory>
 #include <string>
+#include <vector>
 
+#include "cart/cart_fields.h"
 #include "core/api/cart.h"
 #include "core/loading_screen.h"
 #include "core/product_card.h"
+#include "core/server_request.h"
 #include "platform/loop/task.h"
+#include "platform/net/records/data01.h"
 #include "platform/media/video_player.h"
 #include "platform/scene/behaviour.h"
 #include "platform/scene/binder.h"
@@ -45,12 +49,22 @@ public:
     // Logout (logout.cpp).
     void logout();
 
-    // The cart panel and checkout: stand-ins until they are built.
+    // The cart panel (cart_panel.cpp).
     void bagclick() override;
-    void bagclose();
+    void bagclose() override;
     void falseBag();
+    void startbag();
+    void redplusdel();
     void countbagvoid() override;
+
+    // The checkout (checkout.cpp).
     void first_generate_factor();
+    void addressSelect();
+    void postSelect();
+    void mellatSelect();
+    void zarrinSelect();
+    void Pay();
+    void starcode();
     platform::Node* checkoutAddressBox() const override { return changeadressobj; }
     void backToCheckout() override;
     bool cartPanelOpen() const override { return !cartClosed(); }
@@ -101,7 +115,59 @@ public:
     // The most recently downloaded picture.
     platform::PicturePtr webTexture;
 
+    CartFields cart;
+
 private:
+    // One row of the cart list as its buttons see it.
+    struct CartRow {
+        platform::Data01 record;
+        std::size_t position = 0;
+        int count = 0;
+        platform::Node* row = nullptr;       // in the cart list
+        platform::Node* item = nullptr;      // in the checkout's item list
+        bool removed = false;
+    };
+    using RowPtr = std::shared_ptr<CartRow>;
+
+    // Cart list.
+    platform::Task getbag();
+    platform::Task getbagcount();
+    platform::Task reduseorplaustbag();
+    platform::Task deletbag();
+    platform::Task falseBagTask();
+    void resetToListView();
+    void playCart(const char* state);
+    void removeRows();
+    void plus(const RowPtr& r);
+    void minus(const RowPtr& r);
+    void remove(const RowPtr& r);
+    void rowFigures(const RowPtr& r);
+    void showSubtotal();
+    void showFilled(bool on);
+    void bindCheckoutButtons();
+    std::int32_t badgeCount() const;
+    void fitTotalsBlock();
+
+    // Checkout.
+    platform::Task firstGenerateFactor();
+    platform::Task generate_factor();
+    platform::Task finall_generate_factor();
+    platform::Task get_tax_and_price();
+    platform::Task claculatecoe();
+    void continueCheckout();
+    void addressButton();
+    void backToList();
+    void couponButton();
+    void resetCoupon();
+    void toggleDeliveryMark(platform::Node* which, platform::Node* block, std::size_t firstError);
+    void clearMarksAndErrors();
+    void setLine(int element, const std::string& text);
+    shop::FormFields invoiceFields(bool tellIsMobile, bool withCoupon);
+    platform::Node* mark(const char* which) const;
+    void openBankPages(const std::string& invoice, std::int64_t total);
+
+    std::vector<RowPtr> rows_;
+
     // Shared steps of the tab changes.
     void hideAccountPickers();  // aboutusac, newpassword, stateobj, cityobj
     void resetAccountSubPanels();

@@ -44,8 +44,8 @@ void click::bind(platform::Binder& b) {
     b.field("bagimage", bagimage);
     b.field("accountimage", accountimage);
     b.field("favoritebtn", favoritebtn);
-    // The checkout's address box comes with the checkout.
-    b.field("changeadressobj", changeadressobj, Binder::Optional);
+    b.field("changeadressobj", changeadressobj);
+    cart.bind(b);
 
     b.action("homeclick", [this] { homeclick(); });
     b.action("homeclick1", [this] { homeclick1(); });
@@ -67,6 +67,14 @@ void click::bind(platform::Binder& b) {
     b.action("falseBag", [this] { falseBag(); });
     b.action("countbagvoid", [this] { countbagvoid(); });
     b.action("first_generate_factor", [this] { first_generate_factor(); });
+    b.action("startbag", [this] { startbag(); });
+    b.action("redplusdel", [this] { redplusdel(); });
+    b.action("addressSelect", [this] { addressSelect(); });
+    b.action("postSelect", [this] { postSelect(); });
+    b.action("mellatSelect", [this] { mellatSelect(); });
+    b.action("zarrinSelect", [this] { zarrinSelect(); });
+    b.action("Pay", [this] { Pay(); });
+    b.action("starcode", [this] { starcode(); });
 }
 
 }  // namespace shop

@@ -7,6 +7,7 @@
 #include "core/product_card.h"
 #include "catalog/productinfo.h"
 #include "core/server_request.h"
+#include "platform/bundles/bundle_loader.h"
 #include "platform/loop/app_context.h"
 #include "platform/net/records/envelopes.h"
 #include "platform/scene/scene.h"
@@ -102,9 +103,8 @@ void image::start() {
     startTask("posterr", posterr(0, "/AR/poster/2poster.jpg", "174"));
     startTask("posterr2", posterr(1, "/AR/poster/1poster.jpg", "178"));
     for (int k = 0; k < 6; ++k) startTask("threeghalebproduct" + std::to_string(k + 1), threeghalebproduct(k));
-    // Downloaded content bundles are kept by the AR side's cache, which this platform
-    // does not have yet; once it exists it is emptied here.
-    spdlog::debug("home feed started; no bundle cache to empty");
+    // Every opening of the home screen starts the AR content afresh.
+    if (!platform::bundles::bundleLoader(app()).cache().clearAll()) spdlog::warn("bundle cache not fully emptied");
 }
 
 void image::update() {

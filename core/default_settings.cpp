@@ -23,6 +23,19 @@ std::map<std::string, std::string> defaultSettings() {
         // The loading clip of the main scene; it loops until a screen has loaded.
         {"loadingVideo", "builtin:loading"},
         {"loadingVideoSeconds", "2"},
+        // AR: the simulated device ("ready", "checking-ready", "checking-unsupported",
+        // "install", "unsupported", "none") and how long its check and install take.
+        {"arDevice", "ready"},
+        {"arCheckSeconds", "1.5"},
+        {"arInstallSeconds", "3"},
+        // The development screen's two fixed bundles; an address without a scheme is
+        // taken from the web host, so these name the embedded shop's demo bundles.
+        {"urlarcore", "AR/bundles/planes.bundle"},
+        {"urlvuforia", "AR/bundles/markers.bundle"},
+        // Downloaded bundles: the cache folder (empty: the user's cache folder) and the
+        // largest download taken.
+        {"bundleCacheDir", ""},
+        {"bundleMaxBytes", "134217728"},
         {"productName", "فروشگاه کیت"},
         {"productKindTitle", "کیت"},
         {"adminReplyLabel", "پاسخ فروشگاه"},

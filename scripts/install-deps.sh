@@ -9,7 +9,7 @@ PACKAGES=(
   libspdlog-dev libcli11-dev nlohmann-json3-dev libgtest-dev libgmock-dev libbenchmark-dev
   libcpp-httplib-dev libssl-dev
   libcairo2-dev libpango1.0-dev libsdl2-dev
-  libjpeg-dev libpng-dev libpcre2-dev
+  libjpeg-dev libpng-dev libpcre2-dev libzip-dev
   fonts-noto-ui-core fonts-noto-core fonts-farsiweb fontconfig
   desktop-file-utils appstream dpkg-dev file xdg-utils
   clang libclang-rt-14-dev

@@ -1,7 +1,5 @@
 #pragma once
-// Stand-in until this controller is built: sibling calls are logged and do nothing.
-#include <string>
-
+// The drawer's categories entry: it opens and folds the category list.
 #include "platform/scene/behaviour.h"
 #include "platform/scene/binder.h"
 
@@ -10,6 +8,9 @@ namespace shop {
 class menu : public platform::Behaviour {
 public:
     void bind(platform::Binder& b) override;
+    void onclickmenu();
+
+    platform::Node* categoty = nullptr;
 };
 
 }  // namespace shop

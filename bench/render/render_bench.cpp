@@ -15,7 +15,10 @@ void fullRedraw(benchmark::State& state) {
     Renderer r(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
     std::uint64_t rev = 1;
     r.render(*root, rev);  // fonts and picture copies are made once, as in a running app
-    for (auto _ : state) benchmark::DoNotOptimize(r.render(*root, ++rev));
+    for (auto _ : state) {
+        r.invalidate();
+        benchmark::DoNotOptimize(r.render(*root, ++rev));
+    }
     state.counters["layouts"] = static_cast<double>(r.texts().size());
 }
 BENCHMARK(fullRedraw)
@@ -25,6 +28,22 @@ BENCHMARK(fullRedraw)
     ->Args({540, 960, 0})
     ->Args({540, 960, 1})
     ->Unit(benchmark::kMillisecond);
+
+// One tile's name changes each frame: only its rect is repainted.
+void oneTextChanged(benchmark::State& state) {
+    auto root = bench::buildHomeFeed();
+    Renderer r(1080, 1920);
+    std::uint64_t rev = 1;
+    r.render(*root, rev);
+    Text* name = root->getInChildren<Text>();
+    int k = 0;
+    for (auto _ : state) {
+        name->text = k++ % 2 ? "کیت ساختنی قلعه" : "ماکت برج میلاد";
+        benchmark::DoNotOptimize(r.render(*root, ++rev));
+    }
+    state.counters["repaintedPx"] = static_cast<double>(r.lastFrame().pixels);
+}
+BENCHMARK(oneTextChanged)->Unit(benchmark::kMicrosecond);
 
 void unchangedFrame(benchmark::State& state) {
     auto root = bench::buildHomeFeed();

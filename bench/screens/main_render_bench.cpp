@@ -15,6 +15,8 @@
 #include "platform/render/app_binding.h"
 #include "platform/render/renderer.h"
 #include "platform/store/memory_stores.h"
+#include "platform/widgets/carousel.h"
+#include "platform/scene/scene.h"
 #include "server/shop_server.h"
 
 namespace {
@@ -102,6 +104,33 @@ void BM_MainUnchangedFrame(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(m.renderer.render(scene));
 }
 BENCHMARK(BM_MainUnchangedFrame)->Unit(benchmark::kMicrosecond);
+
+// The home slideshow turning a page: the frames of the slide, each drawn as the app draws
+// it (what the row already shows moves along; the strip that comes in is painted).
+void BM_MainCarouselTurn(benchmark::State& state) {
+    auto* loadedMain = loaded();
+    if (!loadedMain) return state.SkipWithError("the home feed did not load");
+    auto& m = *loadedMain;
+    m.renderer.setOutputSize(1080, 1920);
+    auto* slides = m.app->scene()->find<platform::widgets::Carousel>();
+    if (!slides || slides->count() < 2) return state.SkipWithError("no slideshow");
+    m.renderer.render(*m.app->scene());
+    double frames = 0, pixels = 0, moved = 0;
+    for (auto _ : state) {
+        slides->next();
+        // The slide settles over about half a second of frames.
+        for (int k = 0; k < 30; ++k) {
+            m.app->frame();
+            frames += 1;
+            pixels += static_cast<double>(m.renderer.lastFrame().pixels);
+            moved += static_cast<double>(m.renderer.lastFrame().moved);
+        }
+    }
+    state.counters["repaintedPxPerFrame"] = pixels / frames;
+    state.counters["movedPxPerFrame"] = moved / frames;
+    state.counters["msPerFrame"] = benchmark::Counter(frames, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_MainCarouselTurn)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 }  // namespace
 

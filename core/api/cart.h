@@ -10,6 +10,8 @@ public:
     virtual ~CartApi() = default;
     // Opens the cart panel, or closes it when open.
     virtual void bagclick() = 0;
+    // Closes the cart panel because the drawer is opening over it.
+    virtual void bagclose() = 0;
     // Re-reads the cart badge from the server.
     virtual void countbagvoid() = 0;
     // The home tab with a category list opening over it.

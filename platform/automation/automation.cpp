@@ -3,10 +3,12 @@
 #include <algorithm>
 
 #include "platform/automation/node_json.h"
+#include "platform/automation/reach.h"
 #include "platform/automation/target.h"
+#include "platform/links/browser.h"
+#include "platform/links/link_hub.h"
 #include "platform/loop/app_context.h"
 #include "platform/render/input_router.h"
-#include "platform/render/layout.h"
 #include "platform/render/renderer.h"
 #include "platform/scene/behaviour.h"
 #include "platform/scene/scene.h"
@@ -103,6 +105,8 @@ void Automation::start(AppContext& app, const Command& c) {
                           std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(c.seconds));
         return;
     }
+    if (c.verb == Verb::Link) return answer({{"accepted", linksOf(app).activate(c.text)}});
+    if (c.verb == Verb::Opened) return answer({{"opened", browserOf(app).opened()}});
     if (c.verb == Verb::Back) {
         app.pressBack();
         return answer({});
@@ -145,13 +149,29 @@ void Automation::start(AppContext& app, const Command& c) {
             return answer({});
         case Verb::Tap: {
             if (!n->shown()) return fail(c.target + " is not shown");
+            Reach reach = tapReach(scene->root(), *n, c.target);
+            if (!reach.ok) return fail(reach.error);
+            app.pushPointer({PointerEvent::Kind::Down, 0, reach.at});
+            app.pushPointer({PointerEvent::Kind::Up, 0, reach.at});
+            return answer({{"x", reach.at.x}, {"y", reach.at.y}});
+        }
+        case Verb::ScrollTo: {
+            if (!n->shown()) return fail(c.target + " is not shown");
+            Reach reach = scrollIntoView(scene->root(), *n, c.target);
+            if (!reach.ok) return fail(reach.error);
+            return answer({{"x", reach.at.x}, {"y", reach.at.y}});
+        }
+        case Verb::Drag: {
+            if (!n->shown()) return fail(c.target + " is not shown");
             auto layout = render::computeLayout(scene->root());
             const render::PlacedNode* p = layout.find(n);
             if (!p) return fail(c.target + " is not shown");
-            Vec2 at = p->center();
-            app.pushPointer({PointerEvent::Kind::Down, 0, at});
-            app.pushPointer({PointerEvent::Kind::Up, 0, at});
-            return answer({{"x", at.x}, {"y", at.y}});
+            Running r;
+            r.command = c;
+            r.from = p->center();
+            app.pushPointer({PointerEvent::Kind::Down, 0, r.from});
+            running_ = std::move(r);
+            return;
         }
         case Verb::SetText: {
             if (auto* f = n->get<InputField>()) {
@@ -217,6 +237,23 @@ void Automation::resume(AppContext& app) {
             r.pending.pop_back();
             if (r.pending.empty()) r.answerNext = true;
             return;
+        case Verb::Drag: {
+            // One move per frame after the press, then the release, then the answer.
+            const Command& c = r.command;
+            if (r.step < c.frames) {
+                ++r.step;
+                float f = static_cast<float>(r.step) / static_cast<float>(c.frames);
+                app.pushPointer({PointerEvent::Kind::Move, 0, r.from + Vec2{c.dx, c.dy} * f});
+            } else if (r.step == c.frames) {
+                ++r.step;
+                app.pushPointer({PointerEvent::Kind::Up, 0, r.from + Vec2{c.dx, c.dy}});
+            } else {
+                Vec2 from = r.from;
+                running_.reset();
+                answer({{"x", from.x}, {"y", from.y}});
+            }
+            return;
+        }
         default: running_.reset(); return;
     }
 }

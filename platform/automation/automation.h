@@ -13,6 +13,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/automation/command.h"
+#include "platform/scene/geometry.h"
 
 namespace platform {
 class AppContext;
@@ -47,6 +48,8 @@ private:
         std::chrono::steady_clock::time_point until{};
         std::vector<std::string> pending;  // type: characters still to send, last first
         bool answerNext = false;           // type: the last one went out; answer after its frame
+        Vec2 from{};                       // drag: where the finger went down
+        int step = 0;                      // drag: moves sent so far
     };
     void start(AppContext& app, const Command& c);
     void resume(AppContext& app);

@@ -1,6 +1,7 @@
 #include "platform/automation/command.h"
 
 #include <charconv>
+#include <cmath>
 #include <cstdlib>
 
 namespace platform::automation {
@@ -37,13 +38,15 @@ bool takeToken(std::string_view& rest, std::string& token, std::string& error, b
 bool needsTarget(Verb v) {
     switch (v) {
         case Verb::Tap:
+        case Verb::ScrollTo:
         case Verb::Press:
         case Verb::Type:
         case Verb::SetText:
         case Verb::Done:
         case Verb::Get:
         case Verb::SetActive:
-        case Verb::Screenshot: return true;
+        case Verb::Screenshot:
+        case Verb::Drag: return true;
         default: return false;
     }
 }
@@ -51,14 +54,42 @@ bool needsTarget(Verb v) {
 std::optional<Verb> verbOf(std::string_view w) {
     static const std::pair<std::string_view, Verb> verbs[] = {
         {"scene", Verb::Scene},     {"frames", Verb::Frames},   {"wait", Verb::Wait},
-        {"tap", Verb::Tap},         {"press", Verb::Press},     {"type", Verb::Type},
+        {"tap", Verb::Tap},         {"scrollto", Verb::ScrollTo}, {"press", Verb::Press},     {"type", Verb::Type},
         {"settext", Verb::SetText}, {"done", Verb::Done},       {"back", Verb::Back},
         {"get", Verb::Get},         {"dump", Verb::Dump},       {"setactive", Verb::SetActive},
-        {"screenshot", Verb::Screenshot}, {"quit", Verb::Quit},
+        {"screenshot", Verb::Screenshot}, {"quit", Verb::Quit},     {"drag", Verb::Drag},
+        {"link", Verb::Link},       {"opened", Verb::Opened},
     };
     for (auto& [name, v] : verbs)
         if (name == w) return v;
     return std::nullopt;
+}
+
+// "DX DY [FRAMES]" after the target; the movement is spread over FRAMES steps (10 unless given).
+bool parseDrag(Command& c, std::string& error) {
+    std::string s = c.text;
+    char* end = nullptr;
+    const char* p = s.c_str();
+    double dx = std::strtod(p, &end);
+    bool ok = end != p;
+    p = end;
+    double dy = ok ? std::strtod(p, &end) : 0;
+    ok = ok && end != p && std::abs(dx) <= 100000 && std::abs(dy) <= 100000;
+    p = end;
+    long frames = 10;
+    while (ok && *p == ' ') ++p;
+    if (ok && *p) {
+        frames = std::strtol(p, &end, 10);
+        ok = end != p && *end == '\0' && frames >= 1 && frames <= 1000;
+    }
+    if (!ok) {
+        error = "drag needs TARGET DX DY [FRAMES], FRAMES from 1 to 1000";
+        return false;
+    }
+    c.dx = static_cast<float>(dx);
+    c.dy = static_cast<float>(dy);
+    c.frames = static_cast<int>(frames);
+    return true;
 }
 
 }  // namespace
@@ -87,6 +118,12 @@ Parsed parseCommand(std::string_view line) {
     } else if (needsTarget(*verb) || (*verb == Verb::Dump && !rest.empty())) {
         if (!takeToken(rest, c.target, out.error, c.hasText)) return out;
         c.text = std::string(rest);
+    } else if (*verb == Verb::Link) {
+        c.text = std::string(rest);
+        if (c.text.empty()) {
+            out.error = "link needs a URL";
+            return out;
+        }
     } else if (*verb == Verb::Frames) {
         auto r = std::from_chars(rest.data(), rest.data() + rest.size(), c.frames);
         if (r.ec != std::errc() || r.ptr != rest.data() + rest.size() || c.frames < 0 || c.frames > kMaxFrames) {
@@ -117,6 +154,7 @@ Parsed parseCommand(std::string_view line) {
             return out;
         }
     }
+    if (*verb == Verb::Drag && !parseDrag(c, out.error)) return out;
     if (*verb == Verb::SetActive) {
         if (c.text != "true" && c.text != "false") {
             out.error = "setactive needs true or false";
@@ -124,7 +162,7 @@ Parsed parseCommand(std::string_view line) {
         }
         c.active = c.text == "true";
     }
-    if ((*verb == Verb::Tap || *verb == Verb::Done || *verb == Verb::Get) && !c.text.empty()) {
+    if ((*verb == Verb::Tap || *verb == Verb::ScrollTo || *verb == Verb::Done || *verb == Verb::Get) && !c.text.empty()) {
         out.error = std::string(word) + " takes only a target";
         return out;
     }

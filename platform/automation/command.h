@@ -6,15 +6,16 @@
 
 namespace platform::automation {
 
-enum class Verb { Scene, Frames, Wait, Tap, Press, Type, SetText, Done, Back, Get, Dump, SetActive, Screenshot, Quit };
+enum class Verb { Scene, Frames, Wait, Tap, ScrollTo, Press, Type, SetText, Done, Back, Get, Dump, SetActive, Screenshot, Quit, Drag, Link, Opened };
 
 struct Command {
     Verb verb = Verb::Scene;
     std::string target;   // node path or Behaviour.field[/k/...]; press: "Behaviour.action"
     std::string text;     // type/settext text, press argument, screenshot file
     bool hasText = false; // press: an argument was given
-    int frames = 0;
+    int frames = 0;       // frames; drag: the steps of the movement
     double seconds = 0;
+    float dx = 0, dy = 0;  // drag: the finger's whole movement, in canvas pixels
     bool active = false;
 };
 

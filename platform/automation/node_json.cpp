@@ -60,6 +60,7 @@ nlohmann::json describeNode(const Node& n) {
     if (auto* img = n.get<Image>()) j["color"] = {img->color.r, img->color.g, img->color.b, img->color.a};
     else if (auto* txt = n.get<Text>()) j["color"] = {txt->color.r, txt->color.g, txt->color.b, txt->color.a};
     if (render::isTarget(n)) j["interactable"] = interactableNow(n);
+    if (auto* s = n.get<Slider>()) j["value"] = s->value;  // a progress bar's fill, say
     j["children"] = n.childCount();
     return j;
 }

@@ -24,6 +24,15 @@ AppContext::~AppContext() {
     services_.prefs.flush();
 }
 
+std::size_t AppContext::addFrameHook(std::function<void()> hook) {
+    frameHooks_.emplace_back(nextHookId_, std::move(hook));
+    return nextHookId_++;
+}
+
+void AppContext::removeFrameHook(std::size_t id) {
+    std::erase_if(frameHooks_, [id](const auto& h) { return h.first == id; });
+}
+
 void AppContext::advanceTimed(Scene& scene) {
     // A snapshot, checked again before each step: a video's end may rebuild the tree.
     std::vector<Component*> list = scene.timed();
@@ -94,6 +103,16 @@ void AppContext::frame() {
     if (scene && router_ && (!pointers.empty() || !keys.empty())) router_(*scene, pointers, keys);
     services_.http.poll();
     auto finished = services_.http.takeFinished();
+    // A hook may remove itself or others; walk a copy of the ids.
+    std::vector<std::size_t> hookIds;
+    for (auto& h : frameHooks_) hookIds.push_back(h.first);
+    for (auto id : hookIds)
+        for (auto& h : frameHooks_)
+            if (h.first == id) {
+                auto fn = h.second;
+                fn();
+                break;
+            }
 
     // 2. Behaviours, animators and players.
     scene = scenes_.current();

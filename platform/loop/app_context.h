@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -71,6 +72,18 @@ public:
         return pictureLoader_(spec.rfind("icon:", 0) == 0 ? spec : (assetsDir_ / spec).string());
     }
 
+    // Scenes that are not in the assets' index (those of loaded content bundles): the
+    // source gives a scene file's text for a name, or nothing.
+    using SceneSource = std::function<std::optional<std::string>(const std::string& name)>;
+    void setSceneSource(SceneSource s) { sceneSource_ = std::move(s); }
+    std::optional<std::string> sceneText(const std::string& name) const {
+        return sceneSource_ ? sceneSource_(name) : std::nullopt;
+    }
+    // App-wide services that move with time (a simulated device, say) get a call at the
+    // start of every frame, on the main thread, before behaviours run.
+    std::size_t addFrameHook(std::function<void()> hook);
+    void removeFrameHook(std::size_t id);
+
     // One frame: events, behaviours, tasks, end of frame, render, scene switch.
     void frame();
 
@@ -97,6 +110,9 @@ private:
     InputRouter router_;
     std::function<void(Scene&)> renderHook_;
     PictureLoader pictureLoader_;
+    SceneSource sceneSource_;
+    std::vector<std::pair<std::size_t, std::function<void()>>> frameHooks_;
+    std::size_t nextHookId_ = 1;
     bool quit_ = false;
 };
 

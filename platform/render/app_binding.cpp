@@ -2,6 +2,9 @@
 
 #include "platform/render/icons.h"
 
+#include <memory>
+#include <unordered_map>
+
 #include "platform/loop/app_context.h"
 #include "platform/render/png_picture.h"
 #include "platform/scene/scene.h"
@@ -24,12 +27,29 @@ void attachToApp(AppContext& app, InputRouter& router, Renderer& renderer, std::
     installPictureLoader(app);
 }
 
+bool wantsFrame(const Scene& scene, const InputRouter& router, const Renderer& renderer) {
+    return router.animating() || renderer.needsFrame(scene);
+}
+
 void installPictureLoader(AppContext& app) {
-    // Scene files name pictures relative to the assets folder.
-    app.setPictureLoader([&app](const std::string& spec) -> PicturePtr {
-        if (spec.rfind("icon:", 0) == 0) return drawIcon(spec.substr(5));
-        std::filesystem::path p(spec);
-        return loadPng(p.is_absolute() ? p : app.assetsDir() / p);
+    // Scene files name pictures relative to the assets folder. Every card of a list names
+    // the same icons and placeholders: each is decoded once and shared while in use.
+    auto held = std::make_shared<std::unordered_map<std::string, std::weak_ptr<const Picture>>>();
+    app.setPictureLoader([&app, held](const std::string& spec) -> PicturePtr {
+        if (auto it = held->find(spec); it != held->end())
+            if (auto p = it->second.lock()) return p;
+        PicturePtr p;
+        if (spec.rfind("icon:", 0) == 0) {
+            p = drawIcon(spec.substr(5));
+        } else {
+            std::filesystem::path path(spec);
+            p = loadPng(path.is_absolute() ? path : app.assetsDir() / path);
+        }
+        if (p) {
+            if (held->size() > 256) std::erase_if(*held, [](const auto& e) { return e.second.expired(); });
+            (*held)[spec] = p;
+        }
+        return p;
     });
 }
 

@@ -7,6 +7,7 @@
 
 namespace platform {
 class AppContext;
+class Scene;
 }
 
 namespace platform::render {
@@ -20,5 +21,9 @@ void installPictureLoader(AppContext& app);
 // window shows the new pixels when `redrawn`). All three must outlive the app's frames.
 void attachToApp(AppContext& app, InputRouter& router, Renderer& renderer,
                  std::function<void(bool redrawn)> presented = {});
+
+// For a loop that sleeps while nothing changes: whether a frame now would draw something
+// (the scene changed since the last drawing) or move a fling on. Cheap: walks nothing.
+bool wantsFrame(const Scene& scene, const InputRouter& router, const Renderer& renderer);
 
 }  // namespace platform::render

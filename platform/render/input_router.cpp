@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/scene/drag.h"
 #include "platform/scene/node.h"
 #include "platform/scene/scene.h"
 #include "platform/scene/ui.h"
@@ -121,6 +122,8 @@ void InputRouter::down(Node& root, Vec2 pos, double now) {
     pressTarget_ = hit.interactable ? NodeRef::of(target) : NodeRef{};
     slider_ = {};
     scroll_ = {};
+    drag_ = {};
+    lastDragStep_ = {};
     // A flinging view stops under the finger.
     for (int i = hit.caught; i >= 0; i = layout.nodes[i].parent)
         if (auto* sv = layout.nodes[i].node->get<ScrollView>()) sv->velocity = {};
@@ -145,7 +148,17 @@ void InputRouter::move(Node& root, Vec2 pos, double now) {
         beginScrollDrag(root, pos);
         from = downPos_;  // the slop already travelled counts, so the content does not jump
     }
-    if (scrolled_) dragScroll(root, from, pos);
+    if (!drag_.empty()) dragHandler(root, from, pos);
+    else if (scrolled_) dragScroll(root, from, pos);
+}
+
+void InputRouter::dragHandler(Node& root, Vec2 from, Vec2 to) {
+    Node* n = drag_.resolve(root);
+    auto* d = n ? n->get<DragHandler>() : nullptr;
+    if (!d || to == from) return;
+    lastDragStep_ = to - from;
+    auto handlers = d->onDrag;  // a handler may change the node's handlers
+    for (auto& h : handlers) h({to, lastDragStep_});
 }
 
 void InputRouter::beginScrollDrag(Node& root, Vec2 pos) {
@@ -153,9 +166,20 @@ void InputRouter::beginScrollDrag(Node& root, Vec2 pos) {
     if (!caught) return;
     Vec2 d = pos - downPos_;
     bool sideways = std::abs(d.x) > std::abs(d.y);
-    // The innermost view that scrolls along the finger's main direction takes the drag.
+    // The innermost view that scrolls along the finger's main direction takes the drag,
+    // unless a node with drag handlers comes first.
     Node* chosen = nullptr;
     for (Node* n = caught; n; n = n->parent()) {
+        if (auto* dh = n->get<DragHandler>()) {
+            const PlacedNode* p = layoutFor(root).find(n);
+            if (!p || !p->interactable) return;
+            drag_ = NodeRef::of(n);
+            scrolled_ = true;
+            pressTarget_ = {};
+            auto handlers = dh->onBeginDrag;
+            for (auto& h : handlers) h({pos, {}});
+            return;
+        }
         auto* sv = n->get<ScrollView>();
         if (!sv) continue;
         if ((sideways && sv->horizontal) || (!sideways && sv->vertical)) {
@@ -213,6 +237,16 @@ void InputRouter::up(Node& root, Vec2 pos, double now) {
         slider_ = {};
         return;
     }
+    if (scrolled_ && !drag_.empty()) {
+        move(root, pos, now);
+        Node* n = drag_.resolve(root);
+        drag_ = {};
+        auto* d = n ? n->get<DragHandler>() : nullptr;
+        if (!d) return;
+        auto handlers = d->onEndDrag;
+        for (auto& h : handlers) h({pos, lastDragStep_});
+        return;
+    }
     if (scrolled_) {
         move(root, pos, now);
         Node* n = scroll_.resolve(root);
@@ -231,6 +265,8 @@ void InputRouter::up(Node& root, Vec2 pos, double now) {
         }
         Vec2 sign = offsetSign(*n);
         sv->velocity = {sv->horizontal ? v.x * sign.x : 0, sv->vertical ? v.y * sign.y : 0};
+        bool listed = std::any_of(flinging_.begin(), flinging_.end(), [n](const NodeRef& r) { return r.node() == n; });
+        if (!listed && (sv->velocity.x != 0 || sv->velocity.y != 0)) flinging_.push_back(NodeRef::of(n));
         n->markDirty();
         return;
     }
@@ -283,17 +319,26 @@ void InputRouter::key(Node& root, const KeyEvent& e) {
 }
 
 void InputRouter::update(Node& root, float dt) {
-    if (dt <= 0) return;
+    if (dt <= 0 || flinging_.empty()) return;
     const LayoutResult& layout = layoutFor(root);
-    std::vector<Node*> moving;
-    for (const PlacedNode& p : layout.nodes) {
-        auto* sv = p.node->get<ScrollView>();
-        if (sv && !sv->dragging && (sv->velocity.x != 0 || sv->velocity.y != 0))
-            moving.push_back(const_cast<Node*>(p.node));  // the layout was made from `root`, which we may change
+    std::vector<std::pair<Node*, const PlacedNode*>> moving;
+    std::vector<NodeRef> still;
+    for (const NodeRef& ref : flinging_) {
+        Node* n = ref.resolve(root);
+        auto* sv = n ? n->get<ScrollView>() : nullptr;
+        if (!sv || sv->dragging || (sv->velocity.x == 0 && sv->velocity.y == 0)) continue;
+        const PlacedNode* p = layout.find(n);
+        if (!p) {
+            sv->velocity = {};  // scrolled out of sight with its parent: it rests
+            continue;
+        }
+        moving.emplace_back(n, p);
+        still.push_back(ref);
     }
-    for (Node* n : moving) {
+    flinging_ = std::move(still);
+    for (auto [n, p] : moving) {
         auto* sv = n->get<ScrollView>();
-        ScrollRange range = rangeFor(layout, *n);
+        ScrollRange range = scrollRangeOf(*n, p->local);
         Vec2 next = sv->offset + sv->velocity * dt;
         Vec2 clamped = clampOffset(range, next);
         float decay = std::pow(std::clamp(sv->deceleration, 0.0f, 1.0f), dt);
@@ -305,6 +350,11 @@ void InputRouter::update(Node& root, float dt) {
         sv->offset = clamped;
         n->markDirty();
     }
+    std::erase_if(flinging_, [&root](const NodeRef& ref) {
+        Node* n = ref.resolve(root);
+        auto* sv = n ? n->get<ScrollView>() : nullptr;
+        return !sv || (sv->velocity.x == 0 && sv->velocity.y == 0);
+    });
 }
 
 }  // namespace platform::render

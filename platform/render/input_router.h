@@ -26,6 +26,7 @@ public:
     static NodeRef of(const Node* n);
     Node* resolve(Node& root) const;
     bool empty() const { return ptr_ == nullptr; }
+    const Node* node() const { return ptr_; }
 
 private:
     std::vector<int> path_;
@@ -49,8 +50,11 @@ public:
     // `now` is the real clock in seconds; it only measures fling speed.
     void pointer(Node& root, const PointerEvent& e, double now);
     void key(Node& root, const KeyEvent& e);
-    // Moves flings on by dt seconds; call once per frame after the events.
+    // Moves flings on by dt seconds; call once per frame after the events. Only the views
+    // this router set flinging are visited, never the whole tree.
     void update(Node& root, float dt);
+    // A fling is under way: the loop must keep drawing frames.
+    bool animating() const { return !flinging_.empty(); }
 
     const InputState& state() const { return state_; }
 
@@ -69,6 +73,7 @@ private:
     void beginScrollDrag(Node& root, Vec2 pos);
     void dragScroll(Node& root, Vec2 from, Vec2 to);
     void dragSlider(Node& root, Vec2 pos);
+    void dragHandler(Node& root, Vec2 from, Vec2 to);
     void activate(Node& root, const NodeRef& target);
 
     InputTuning tuning_;
@@ -81,10 +86,13 @@ private:
     NodeRef pressCaught_;   // what the finger landed on, for finding scroll views
     NodeRef slider_;        // slider being dragged
     NodeRef scroll_;        // scroll view being dragged
+    NodeRef drag_;          // node with drag handlers being dragged
+    Vec2 lastDragStep_{};   // the drag's last movement, told again when the finger lifts
     bool scrolled_ = false; // the press became a drag
     Vec2 downPos_{};
     Vec2 lastPos_{};
     std::deque<Sample> samples_;
+    std::vector<NodeRef> flinging_;  // scroll views left moving by a drag
 
     // The layout last used, reused while the tree's revision stands.
     LayoutResult layout_;

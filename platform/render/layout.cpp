@@ -73,9 +73,13 @@ bool readsLeftToRight(const Node& content) {
 
 class LayoutBuilder {
 public:
-    explicit LayoutBuilder(LayoutResult& out) : out_(out) {}
+    LayoutBuilder(LayoutResult& out, const LayoutOptions& options) : out_(out), options_(options) {}
 
-    void place(const Node& node, int parent, const Rect& localIn) {
+    // `slide` moves the node and everything under it on the canvas without changing their
+    // rects: a scroll view's content keeps the same rects at every offset, so what it
+    // draws moves by exactly the slide.
+    void place(const Node& node, int parent, const Rect& localIn, const Node* before = nullptr,
+               const Affine& slide = {}) {
         Rect local = localIn;
         Vec2 fitted = fittedSize(node, local);
         if (fitted.x != local.w || fitted.y != local.h) local = resizeAroundPivot(local, fitted, node.rect.pivot);
@@ -83,6 +87,7 @@ public:
         PlacedNode p;
         p.node = &node;
         p.parent = parent;
+        p.before = before;
         p.local = local;
         Affine parentWorld;
         if (parent >= 0) {
@@ -94,8 +99,15 @@ public:
             p.interactable = up.interactable;
             p.blocksTaps = up.blocksTaps;
         }
-        p.world = parentWorld * ownTransform(node, local, parent < 0);
+        p.world = parentWorld * slide * ownTransform(node, local, parent < 0);
         p.bounds = p.world.mapBounds(local);
+        // A subtree wholly outside its viewport draws nothing and cannot be hit; a small
+        // margin keeps decorations that stick out of a card's rect.
+        if (options_.cullClipped && p.clipped) {
+            Rect grown{p.bounds.x - kCullMargin, p.bounds.y - kCullMargin, p.bounds.w + 2 * kCullMargin,
+                       p.bounds.h + 2 * kCullMargin};
+            if (!touches(grown, p.clip)) return;
+        }
         if (auto* g = node.get<OpacityGroup>()) {
             p.alpha *= std::clamp(g->alpha, 0.0f, 1.0f);
             p.interactable = p.interactable && g->interactable;
@@ -175,21 +187,29 @@ private:
         }
 
         for (std::size_t i = 0; i < kids.size(); ++i) {
-            Rect c = rects[i];
+            const Rect& c = rects[i];
+            Affine slide;
             if (scroll && kids[i] == node.child(0)) {
                 // The content rests where its rect puts it; the offset slides it.
                 Vec2 size = measure(*kids[i], r);
                 Rect rest = resizeAroundPivot(c, size, kids[i]->rect.pivot);
                 Vec2 off = clampOffset(scrollRange(node, r, rest), scroll->offset);
                 Vec2 d = contentShift(node, off);
-                c.x += d.x;
-                c.y += d.y;
+                double dx = d.x, dy = d.y;
+                if (options_.pixelScale > 0) {
+                    // Whole output pixels.
+                    dx = std::round(dx * options_.pixelScale) / options_.pixelScale;
+                    dy = std::round(dy * options_.pixelScale) / options_.pixelScale;
+                }
+                slide = Affine::translate(dx, dy);
             }
-            place(*kids[i], self, c);
+            place(*kids[i], self, c, i ? kids[i - 1] : nullptr, slide);
         }
     }
 
+    static constexpr float kCullMargin = 48;
     LayoutResult& out_;
+    const LayoutOptions& options_;
 };
 
 }  // namespace
@@ -202,11 +222,11 @@ void LayoutResult::reindex() {
 
 Vec2 measure(const Node& node, const Rect& parentRect) { return fittedSize(node, node.rect.resolve(parentRect)); }
 
-LayoutResult computeLayout(const Node& root, const Rect& canvas) {
+LayoutResult computeLayout(const Node& root, const Rect& canvas, const LayoutOptions& options) {
     LayoutResult out;
     if (!root.activeSelf()) return out;
     out.nodes.reserve(256);
-    LayoutBuilder(out).place(root, -1, canvas);
+    LayoutBuilder(out, options).place(root, -1, canvas);
     out.reindex();
     return out;
 }

@@ -20,6 +20,7 @@ inline constexpr Rect kCanvas{0, 0, 1440, 2560};
 struct PlacedNode {
     const Node* node = nullptr;
     int parent = -1;          // index into LayoutResult::nodes; -1 for the root
+    const Node* before = nullptr;  // the shown sibling drawn just before, for stacking order
     Rect local;               // the node's rect in its own space (its parent's space before
                               // the node's scale and rotation); children resolve against it
     Affine world;             // own space -> canvas
@@ -50,8 +51,23 @@ private:
     std::unordered_map<const Node*, int> index_;
 };
 
+struct LayoutOptions {
+    // Leave out whole subtrees that lie outside the scroll viewport holding them: a long
+    // list then costs what shows. Tools that need the place of a hidden node turn it off.
+    bool cullClipped = true;
+    // Output pixels per canvas unit. When set, scroll offsets move content by whole
+    // output pixels, so a scrolled frame can reuse what was drawn before.
+    float pixelScale = 0;
+};
+
 // Lays out the tree under `root`, which covers `canvas` whatever its own rect says.
-LayoutResult computeLayout(const Node& root, const Rect& canvas = kCanvas);
+LayoutResult computeLayout(const Node& root, const Rect& canvas = kCanvas, const LayoutOptions& options = {});
+
+// Whether two canvas rects share any point (touching edges count, so empty rects on a
+// boundary are kept).
+inline bool touches(const Rect& a, const Rect& b) {
+    return a.x <= b.x + b.w && b.x <= a.x + a.w && a.y <= b.y + b.h && b.y <= a.y + a.h;
+}
 
 // The size a node takes when placed in `parentRect`, after layout groups that fit their
 // content have grown it.

@@ -12,6 +12,7 @@ namespace platform::render {
 
 namespace {
 constexpr double kDisabledButtonAlpha = 0.5;
+constexpr double kInvisibleAlpha = 0.002;
 }  // namespace
 
 namespace {
@@ -99,19 +100,47 @@ void roundedRectPath(cairo_t* cr, const Rect& r, double radius) {
     cairo_close_path(cr);
 }
 
-void Painter::paint(cairo_t* cr, const LayoutResult& layout) {
+void Painter::paint(cairo_t* cr, const LayoutResult& layout, const PaintScope& scope) {
+    painted_ = 0;
     if (layout.nodes.empty()) return;
     std::vector<std::vector<int>> kids(layout.nodes.size());
     for (std::size_t i = 1; i < layout.nodes.size(); ++i)
         if (layout.nodes[i].parent >= 0) kids[layout.nodes[i].parent].push_back(static_cast<int>(i));
-    paintNode(cr, layout, 0, kids);
+    paintNode(cr, layout, 0, kids, scope);
 }
 
-void Painter::paintNode(cairo_t* cr, const LayoutResult& layout, int index, const std::vector<std::vector<int>>& kids) {
+namespace {
+bool overlaps(const Rect& a, const Rect& b) {
+    return a.x < b.x + b.w && b.x < a.x + a.w && a.y < b.y + b.h && b.y < a.y + a.h;
+}
+Rect unite(const Rect& a, const Rect& b) {
+    float x0 = std::min(a.x, b.x), y0 = std::min(a.y, b.y);
+    float x1 = std::max(a.x + a.w, b.x + b.w), y1 = std::max(a.y + a.h, b.y + b.h);
+    return {x0, y0, x1 - x0, y1 - y0};
+}
+}  // namespace
+
+void Painter::paintNode(cairo_t* cr, const LayoutResult& layout, int index, const std::vector<std::vector<int>>& kids,
+                        const PaintScope& scope) {
     const PlacedNode& p = layout.nodes[index];
     const Node& node = *p.node;
-    if (kids[index].empty() && p.clipped) {
-        // A leaf scrolled out of its viewport draws nothing.
+    if (scope.reach && scope.dirty) {
+        // Nothing of this subtree lands in the area being repainted.
+        const Rect& reach = (*scope.reach)[index];
+        bool needed = false;
+        for (const Rect& d : *scope.dirty)
+            if (overlaps(reach, d)) {
+                needed = true;
+                break;
+            }
+        if (!needed) return;
+    } else if (scope.reach && kids[index].empty()) {
+        const Rect& reach = (*scope.reach)[index];
+        if (!(reach.w > 0 && reach.h > 0)) return;
+    }
+    if (kids[index].empty() && p.clipped && !scope.reach) {
+        // A leaf scrolled out of its viewport draws nothing (with a scope, its reach,
+        // ink included and clipped to the viewport, already says so).
         const Rect& b = p.bounds;
         const Rect& c = p.clip;
         if (b.x >= c.x + c.w || b.y >= c.y + c.h || b.x + b.w <= c.x || b.y + b.h <= c.y) return;
@@ -121,20 +150,21 @@ void Painter::paintNode(cairo_t* cr, const LayoutResult& layout, int index, cons
     double groupAlpha = group ? std::clamp(group->alpha, 0.0f, 1.0f) : 1.0;
     // A button that cannot be pressed right now looks faded, as on phones.
     if (auto* button = node.get<Button>(); button && !button->interactable) groupAlpha *= kDisabledButtonAlpha;
-    if (groupAlpha <= 0.002) return;
+    if (groupAlpha <= kInvisibleAlpha) return;
     bool pushed = false;
     if (groupAlpha < 0.998) {
         // Composite the subtree as one layer, limited to where it draws.
         Rect u = p.bounds;
-        std::vector<int> stack(kids[index].begin(), kids[index].end());
-        while (!stack.empty()) {
-            const Rect& b = layout.nodes[stack.back()].bounds;
-            int k = stack.back();
-            stack.pop_back();
-            float x0 = std::min(u.x, b.x), y0 = std::min(u.y, b.y);
-            float x1 = std::max(u.x + u.w, b.x + b.w), y1 = std::max(u.y + u.h, b.y + b.h);
-            u = {x0, y0, x1 - x0, y1 - y0};
-            stack.insert(stack.end(), kids[k].begin(), kids[k].end());
+        if (scope.reach) {
+            u = (*scope.reach)[index];
+        } else {
+            std::vector<int> stack(kids[index].begin(), kids[index].end());
+            while (!stack.empty()) {
+                int k = stack.back();
+                stack.pop_back();
+                u = unite(u, layout.nodes[k].bounds);
+                stack.insert(stack.end(), kids[k].begin(), kids[k].end());
+            }
         }
         cairo_save(cr);
         cairo_rectangle(cr, u.x, u.y, u.w, u.h);
@@ -143,6 +173,7 @@ void Painter::paintNode(cairo_t* cr, const LayoutResult& layout, int index, cons
         pushed = true;
     }
 
+    ++painted_;
     cairo_matrix_t base;
     cairo_get_matrix(cr, &base);
     cairo_save(cr);
@@ -167,7 +198,7 @@ void Painter::paintNode(cairo_t* cr, const LayoutResult& layout, int index, cons
             cairo_rectangle(cr, p.clip.x, p.clip.y, p.clip.w, p.clip.h);
             cairo_clip(cr);
         }
-        for (int k : kids[index]) paintNode(cr, layout, k, kids);
+        for (int k : kids[index]) paintNode(cr, layout, k, kids, scope);
         if (clip) cairo_restore(cr);
     }
 
@@ -176,6 +207,21 @@ void Painter::paintNode(cairo_t* cr, const LayoutResult& layout, int index, cons
         cairo_paint_with_alpha(cr, groupAlpha);
         cairo_restore(cr);
     }
+}
+
+Rect Painter::extentOf(const PlacedNode& p, const Affine& output) {
+    const Rect box = p.bounds;
+    auto* t = p.node->get<Text>();
+    if (!t || t->text.empty() || t->color.a == 0) return box;
+    double s = (output * p.world).uniformScale();
+    const Rect& L = p.local;
+    if (s <= 0) return box;
+    PlacedText pt = placeText(*t, s, L.w * s, L.h * s);
+    constexpr double k = PANGO_SCALE;
+    Rect ink{static_cast<float>(L.x + (pt.x + pt.ink.x / k) / s), static_cast<float>(L.y + (pt.y + pt.ink.y / k) / s),
+             static_cast<float>(pt.ink.width / k / s), static_cast<float>(pt.ink.height / k / s)};
+    if (ink.w <= 0 || ink.h <= 0) return box;
+    return unite(box, p.world.mapBounds(ink));
 }
 
 void Painter::drawImage(cairo_t* cr, const PlacedNode& p, const Image& img) {
@@ -251,6 +297,40 @@ void Painter::drawImage(cairo_t* cr, const PlacedNode& p, const Image& img) {
     }
 }
 
+Painter::PlacedText Painter::placeText(const Text& t, double s, double boxW, double boxH) {
+    PlacedText out;
+    TextKey key{t.text, t.font.empty() ? defaultFont_ : t.font, static_cast<float>(t.fontSize * s),
+                t.wrap ? static_cast<float>(std::max(1.0, boxW)) : -1.0f, toTextAlign(t.align), t.bold};
+    out.layout = texts_.layout(key);
+    pango_layout_get_extents(out.layout, &out.ink, &out.logical);
+    constexpr double k = PANGO_SCALE;
+    const PangoRectangle& ink = out.ink;
+    const PangoRectangle& logical = out.logical;
+    double lw = logical.width / k, lh = logical.height / k;
+    double x = t.wrap ? 0 : alignedX(key.align, firstLineRtl(out.layout), lw, boxW) - logical.x / k;
+    double y = valignedY(t.valign, lh, boxH) - logical.y / k;
+    if (ink.width > 0 && ink.height > 0) {
+        // Aligning by the logical box alone lets ink that reaches past it (the dots over
+        // a bold first letter, a long tail) leave the box and get cut by a viewport edge;
+        // such ink moves back inside, as far as the box allows.
+        double left = x + std::min(ink.x, logical.x) / k;
+        double right = x + std::max(ink.x + ink.width, logical.x + logical.width) / k;
+        if (right - left <= boxW) {
+            if (right > boxW) x -= right - boxW;
+            else if (left < 0) x -= left;
+        }
+        double top = y + std::min(ink.y, logical.y) / k;
+        double bottom = y + std::max(ink.y + ink.height, logical.y + logical.height) / k;
+        if (bottom - top <= boxH) {
+            if (bottom > boxH) y -= bottom - boxH;
+            else if (top < 0) y -= top;
+        }
+    }
+    out.x = x;
+    out.y = y;
+    return out;
+}
+
 void Painter::drawText(cairo_t* cr, const PlacedNode& p, const Text& t) {
     if (t.text.empty() || t.color.a == 0) return;
     const Rect& L = p.local;
@@ -260,18 +340,10 @@ void Painter::drawText(cairo_t* cr, const PlacedNode& p, const Text& t) {
         cairo_restore(cr);
         return;
     }
-    double boxW = L.w * s, boxH = L.h * s;
-    TextKey key{t.text, t.font.empty() ? defaultFont_ : t.font, static_cast<float>(t.fontSize * s),
-                t.wrap ? static_cast<float>(std::max(1.0, boxW)) : -1.0f, toTextAlign(t.align), t.bold};
-    PangoLayout* layout = texts_.layout(key);
-    PangoRectangle ink, logical;
-    pango_layout_get_extents(layout, &ink, &logical);
-    double lw = static_cast<double>(logical.width) / PANGO_SCALE, lh = static_cast<double>(logical.height) / PANGO_SCALE;
-    double x = t.wrap ? 0 : alignedX(key.align, firstLineRtl(layout), lw, boxW) - logical.x / double(PANGO_SCALE);
-    double y = valignedY(t.valign, lh, boxH) - logical.y / double(PANGO_SCALE);
+    PlacedText pt = placeText(t, s, L.w * s, L.h * s);
     setColor(cr, t.color);
-    cairo_move_to(cr, x, y);
-    pango_cairo_show_layout(cr, layout);
+    cairo_move_to(cr, pt.x, pt.y);
+    pango_cairo_show_layout(cr, pt.layout);
     cairo_restore(cr);
 }
 
@@ -295,8 +367,8 @@ void Painter::drawInputField(cairo_t* cr, const PlacedNode& p, const InputField&
     TextKey key{display.empty() ? std::string(" ") : display, defaultFont_, static_cast<float>(f.fontSize * s), -1.0f,
                 TextAlign::Start, false};
     PangoLayout* layout = texts_.layout(key);
-    PangoRectangle logical;
-    pango_layout_get_extents(layout, nullptr, &logical);
+    PangoRectangle ink, logical;
+    pango_layout_get_extents(layout, &ink, &logical);
     double lw = display.empty() ? 0 : logical.width / double(PANGO_SCALE);
     double lh = logical.height / double(PANGO_SCALE);
     bool rtl = firstLineRtl(layout);
@@ -306,11 +378,21 @@ void Painter::drawInputField(cairo_t* cr, const PlacedNode& p, const InputField&
     // Caret position inside the laid-out text (the placeholder never carries a caret).
     int textBytes = static_cast<int>(std::strlen(pango_layout_get_text(layout)));
     double caretX = rtl ? boxW : 0;
+    const double cw = std::max(2.0, 3 * s);
     if (!empty) {
         int idx = std::min<int>(static_cast<int>(utf8ByteOffset(shown, f.caret)), textBytes);
         PangoRectangle strong;
         pango_layout_get_cursor_pos(layout, idx, &strong, nullptr);
         caretX = x + strong.x / double(PANGO_SCALE);
+        if (idx >= textBytes && ink.width > 0) {
+            // After the last letter the caret clears its ink too: final Persian letters
+            // reach past their advance, and a caret on the logical edge covers them.
+            double gap = cw / 2 + 1;
+            if (rtl)
+                caretX = std::min(caretX, x + ink.x / double(PANGO_SCALE)) - gap;
+            else
+                caretX = std::max(caretX, x + (ink.x + ink.width) / double(PANGO_SCALE)) + gap;
+        }
         // Long text slides so the caret stays inside the field.
         if (f.focused() && lw > boxW) {
             double shift = 0;
@@ -343,7 +425,6 @@ void Painter::drawInputField(cairo_t* cr, const PlacedNode& p, const InputField&
     }
 
     if (f.focused()) {
-        double cw = std::max(2.0, 3 * s);
         double cy = valignedY(VAlign::Middle, lh, boxH);
         setColor(cr, f.textColor);
         cairo_rectangle(cr, std::clamp(caretX - cw / 2, -cw / 2, boxW - cw / 2), cy, cw, lh);

@@ -3,6 +3,7 @@
 #include <cairo.h>
 
 #include <string>
+#include <vector>
 
 #include "platform/render/layout.h"
 #include "platform/render/picture_cache.h"
@@ -18,6 +19,14 @@ struct Toggle;
 
 namespace platform::render {
 
+// Limits a paint to part of the canvas: `reach[i]` is where layout node i and everything
+// under it draws, `dirty` the canvas rects to repaint. Subtrees outside them are skipped
+// whole.
+struct PaintScope {
+    const std::vector<Rect>* reach = nullptr;
+    const std::vector<Rect>* dirty = nullptr;
+};
+
 class Painter {
 public:
     Painter(TextCache& texts, PictureCache& pictures) : texts_(texts), pictures_(pictures) {}
@@ -26,10 +35,26 @@ public:
     const std::string& defaultFont() const { return defaultFont_; }
 
     // Draws every shown node of `layout`; `cr` maps canvas units to output pixels.
-    void paint(cairo_t* cr, const LayoutResult& layout);
+    void paint(cairo_t* cr, const LayoutResult& layout, const PaintScope& scope = PaintScope{});
+
+    // The canvas rect a node's own components draw into (its box, and the ink of a text
+    // that passes it). `output` maps the canvas to output pixels.
+    Rect extentOf(const PlacedNode& p, const Affine& output);
+
+    // Nodes whose components the last paint drew.
+    int painted() const { return painted_; }
 
 private:
-    void paintNode(cairo_t* cr, const LayoutResult& layout, int index, const std::vector<std::vector<int>>& kids);
+    struct PlacedText {
+        PangoLayout* layout = nullptr;
+        double x = 0, y = 0;          // where the layout's origin goes, in output pixels from the box
+        PangoRectangle ink{}, logical{};
+    };
+    // Lays out a text for a box of boxW x boxH output pixels at `scale` output pixels per
+    // canvas unit, keeping ink that passes the logical extents inside the box.
+    PlacedText placeText(const Text& t, double scale, double boxW, double boxH);
+    void paintNode(cairo_t* cr, const LayoutResult& layout, int index, const std::vector<std::vector<int>>& kids,
+                   const PaintScope& scope);
     void drawImage(cairo_t* cr, const PlacedNode& p, const Image& img);
     void drawText(cairo_t* cr, const PlacedNode& p, const Text& t);
     void drawInputField(cairo_t* cr, const PlacedNode& p, const InputField& f);
@@ -39,6 +64,7 @@ private:
     TextCache& texts_;
     PictureCache& pictures_;
     std::string defaultFont_ = kDefaultFontFamily;
+    int painted_ = 0;
 };
 
 // Appends a rectangle with rounded corners (radius clamped to half the short side).

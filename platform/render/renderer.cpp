@@ -1,11 +1,14 @@
 #include "platform/render/renderer.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstring>
 
 #include <spdlog/spdlog.h>
 
 #include "platform/scene/node.h"
 #include "platform/scene/scene.h"
+#include "platform/scene/ui.h"
 
 namespace platform::render {
 
@@ -55,33 +58,538 @@ Vec2 Renderer::toOutput(Vec2 c) const {
 
 bool Renderer::render(const Scene& scene) { return render(scene.root(), scene.revision()); }
 
-bool Renderer::render(const Node& root, std::uint64_t revision) {
-    if (valid_ && lastRoot_ == &root && lastRevision_ == revision) return false;
-    layout_ = computeLayout(root);
+bool Renderer::needsFrame(const Scene& scene) const { return needsFrame(scene.root(), scene.revision()); }
 
-    cairo_t* cr = cairo_create(surface_);
-    // Letterbox bars black, the canvas white under whatever the scene draws.
-    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
-    cairo_set_source_rgb(cr, 0, 0, 0);
-    cairo_paint(cr);
+bool Renderer::needsFrame(const Node& root, std::uint64_t revision) const {
+    return !valid_ || lastRoot_ != &root || lastRevision_ != revision;
+}
+
+namespace {
+
+// FNV-1a over the fields that decide a node's pixels.
+struct Digest {
+    std::uint64_t h = 1469598103934665603ull;
+    void bytes(const void* p, std::size_t n) {
+        auto* b = static_cast<const unsigned char*>(p);
+        for (std::size_t i = 0; i < n; ++i) h = (h ^ b[i]) * 1099511628211ull;
+    }
+    template <class T>
+    void add(const T& v) {
+        bytes(&v, sizeof v);
+    }
+    void add(const std::string& s) {
+        add(s.size());
+        bytes(s.data(), s.size());
+    }
+    void add(const Rect& r) { add(r.x), add(r.y), add(r.w), add(r.h); }
+    void add(const Color& c) { add(c.r), add(c.g), add(c.b), add(c.a); }
+    void add(const Affine& a) { add(a.xx), add(a.yx), add(a.xy), add(a.yy), add(a.x0), add(a.y0); }
+};
+
+std::int64_t quantized(double canvasUnits) { return std::llround(canvasUnits * 128); }
+
+bool isEmpty(const Rect& r) { return !(r.w > 0 && r.h > 0); }
+
+Rect intersect(const Rect& a, const Rect& b) {
+    float x0 = std::max(a.x, b.x), y0 = std::max(a.y, b.y);
+    float x1 = std::min(a.x + a.w, b.x + b.w), y1 = std::min(a.y + a.h, b.y + b.h);
+    if (x1 <= x0 || y1 <= y0) return {};
+    return {x0, y0, x1 - x0, y1 - y0};
+}
+
+void grow(Rect& acc, const Rect& r) {
+    if (isEmpty(r)) return;
+    if (isEmpty(acc)) {
+        acc = r;
+        return;
+    }
+    float x0 = std::min(acc.x, r.x), y0 = std::min(acc.y, r.y);
+    float x1 = std::max(acc.x + acc.w, r.x + r.w), y1 = std::max(acc.y + acc.h, r.y + r.h);
+    acc = {x0, y0, x1 - x0, y1 - y0};
+}
+
+// Whether the node's own components put anything on screen.
+bool drawsItself(const Node& n) {
+    for (auto& c : n.components()) {
+        const Component* k = c.get();
+        if (dynamic_cast<const Image*>(k) || dynamic_cast<const Text*>(k) || dynamic_cast<const InputField*>(k))
+            return true;
+        if (n.childCount() == 0 && (dynamic_cast<const Slider*>(k) || dynamic_cast<const Toggle*>(k))) return true;
+    }
+    return false;
+}
+
+// Everything of the node's own components that its pixels depend on.
+void digestComponents(Digest& d, const Node& n) {
+    for (auto& c : n.components()) {
+        const Component* k = c.get();
+        if (auto* img = dynamic_cast<const Image*>(k)) {
+            d.add('i');
+            d.add(img->color);
+            d.add(img->picture.get());
+            if (img->picture) d.add(img->picture->width), d.add(img->picture->height);
+            d.add(img->preserveAspect);
+            d.add(img->cornerRadius);
+        } else if (auto* t = dynamic_cast<const Text*>(k)) {
+            d.add('t');
+            d.add(t->text);
+            d.add(t->fontSize);
+            d.add(t->color);
+            d.add(t->align);
+            d.add(t->valign);
+            d.add(t->wrap);
+            d.add(t->bold);
+            d.add(t->font);
+        } else if (auto* f = dynamic_cast<const InputField*>(k)) {
+            d.add('f');
+            d.add(f->text);
+            d.add(f->placeholder);
+            d.add(f->masked);
+            d.add(f->fontSize);
+            d.add(f->textColor);
+            d.add(f->placeholderColor);
+            d.add(f->focused());
+            d.add(f->caret);
+            d.add(f->selectionStart);
+        } else if (auto* sl = dynamic_cast<const Slider*>(k)) {
+            d.add('s');
+            d.add(sl->value), d.add(sl->minValue), d.add(sl->maxValue);
+        } else if (auto* tg = dynamic_cast<const Toggle*>(k)) {
+            d.add('g');
+            d.add(tg->isOn);
+        }
+    }
+    d.add(n.childCount() == 0);
+}
+
+// Local opacity of a node as the painter applies it.
+double ownAlpha(const Node& n) {
+    double a = 1;
+    if (auto* g = n.get<OpacityGroup>()) a = std::clamp(g->alpha, 0.0f, 1.0f);
+    if (auto* b = n.get<Button>(); b && !b->interactable) a *= 0.5;
+    return a;
+}
+
+constexpr double kInvisible = 0.002;
+constexpr double kFullRepaintShare = 0.6;  // beyond this share of the image, repaint it all
+constexpr std::size_t kMaxRects = 24;       // beyond this many rects, repaint their bounding box
+
+}  // namespace
+
+Renderer::PixelRect Renderer::toPixels(const Rect& r, bool inward) const {
     Rect v = viewport();
-    cairo_rectangle(cr, v.x, v.y, v.w, v.h);
-    cairo_clip(cr);
-    cairo_set_source_rgb(cr, 1, 1, 1);
-    cairo_paint(cr);
-    cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
-    cairo_translate(cr, v.x, v.y);
-    cairo_scale(cr, v.w / kCanvas.w, v.h / kCanvas.h);
-    painter_.paint(cr, layout_);
-    if (cairo_status(cr) != CAIRO_STATUS_SUCCESS)
-        spdlog::warn("render: drawing failed: {}", cairo_status_to_string(cairo_status(cr)));
-    cairo_destroy(cr);
-    cairo_surface_flush(surface_);
+    double sx = v.w / kCanvas.w, sy = v.h / kCanvas.h;
+    double x0 = v.x + r.x * sx, y0 = v.y + r.y * sy, x1 = v.x + (r.x + r.w) * sx, y1 = v.y + (r.y + r.h) * sy;
+    // Coordinates within a thousandth of a pixel of a whole one count as whole.
+    auto lo = [inward](double t) { return static_cast<int>(inward ? std::ceil(t - 1e-3) : std::floor(t + 1e-3)); };
+    auto hi = [inward](double t) { return static_cast<int>(inward ? std::floor(t + 1e-3) : std::ceil(t - 1e-3)); };
+    PixelRect p{std::max(lo(x0), 0), std::max(lo(y0), 0), std::min(hi(x1), width_), std::min(hi(y1), height_)};
+    if (p.x1 < p.x0) p.x1 = p.x0;
+    if (p.y1 < p.y0) p.y1 = p.y0;
+    return p;
+}
 
+Renderer::Scroll Renderer::findScroll() const {
+    // The biggest viewport whose content moved while the viewport itself stayed put.
+    Scroll best;
+    std::int64_t bestArea = 0;
+    const auto& nodes = layout_.nodes;
+    Rect v = viewport();
+    double sx = v.w / kCanvas.w, sy = v.h / kCanvas.h;
+    for (std::size_t i = 0; i + 1 < nodes.size(); ++i) {
+        const PlacedNode& p = nodes[i];
+        if (!p.node->get<ScrollView>() || p.node->childCount() == 0) continue;
+        const PlacedNode& c = nodes[i + 1];  // the first shown child follows its parent
+        if (c.node != p.node->child(0) || c.parent != static_cast<int>(i)) continue;
+        auto ov = drawnIndex_.find(p.node);
+        auto oc = drawnIndex_.find(c.node);
+        if (ov == drawnIndex_.end() || oc == drawnIndex_.end()) continue;
+        const Drawn& oldView = drawn_[ov->second];
+        if (!(oldView.bounds == p.bounds)) continue;
+        Vec2 delta{c.bounds.x - drawn_[oc->second].bounds.x, c.bounds.y - drawn_[oc->second].bounds.y};
+        if (delta.x == 0 && delta.y == 0) continue;
+        double dx = delta.x * sx, dy = delta.y * sy;
+        if (std::abs(dx - std::round(dx)) > 1e-3 || std::abs(dy - std::round(dy)) > 1e-3) continue;
+        Scroll s;
+        s.view = static_cast<int>(i);
+        s.content = static_cast<int>(i + 1);
+        s.oldContent = oc->second;
+        s.delta = delta;
+        s.dx = static_cast<int>(std::lround(dx));
+        s.dy = static_cast<int>(std::lround(dy));
+        Rect clip = p.clip;
+        s.inner = toPixels(clip, true);
+        s.outer = toPixels(clip, false);
+        std::int64_t area = std::int64_t{s.inner.x1 - s.inner.x0} * (s.inner.y1 - s.inner.y0);
+        if (area > bestArea && std::abs(s.dx) < s.inner.x1 - s.inner.x0 && std::abs(s.dy) < s.inner.y1 - s.inner.y0) {
+            best = s;
+            bestArea = area;
+        }
+    }
+    return best;
+}
+
+void Renderer::snapshot(Frame& f, const Scroll& scroll) {
+    const auto& nodes = layout_.nodes;
+    const std::size_t n = nodes.size();
+    f.drawn.resize(n);
+    f.reach.assign(n, Rect{});
+    f.alpha.assign(n, 1.0);
+    f.inContent.assign(n, 0);
+    f.shifted.assign(n, 0);
+    std::vector<char> hidden(n, 0);
+    Rect v = viewport();
+    Affine output = Affine::translate(v.x, v.y) * Affine::scale(v.w / kCanvas.w, v.h / kCanvas.h);
+    const Rect* viewClip = scroll.view >= 0 ? &nodes[scroll.view].clip : nullptr;
+    for (std::size_t i = 0; i < n; ++i) {
+        const PlacedNode& p = nodes[i];
+        double own = ownAlpha(*p.node);
+        f.alpha[i] = (p.parent >= 0 ? f.alpha[p.parent] : 1.0) * own;
+        hidden[i] = (p.parent >= 0 && hidden[p.parent]) || own <= kInvisible;
+        f.inContent[i] = scroll.content >= 0 &&
+                         (static_cast<int>(i) == scroll.content || (p.parent >= 0 && f.inContent[p.parent]));
+        Drawn& d = f.drawn[i];
+        d.node = p.node;
+        d.parent = p.parent;
+        d.bounds = p.bounds;
+        // The look: what is drawn, exactly where. For nodes of moved content also a look
+        // with the position rounded to 1/128 of a canvas unit, taken as if not moved, so
+        // the same node slid by the scroll compares equal to what it was.
+        Digest base;
+        base.add(p.parent >= 0 ? nodes[p.parent].node : nullptr);
+        base.add(p.before);
+        base.add(p.local.w), base.add(p.local.h);
+        base.add(p.clipped);
+        base.add(f.alpha[i]);
+        base.add(static_cast<bool>(hidden[i]));
+        digestComponents(base, *p.node);
+        const Affine& w = p.world;
+        {
+            Digest g = base;
+            g.add(w);
+            g.add(p.local.x), g.add(p.local.y);
+            if (p.clipped) g.add(p.clip);
+            d.look = g.h;
+        }
+        auto nearLook = [&](Vec2 shift) {
+            Digest g = base;
+            g.add(w.xx), g.add(w.yx), g.add(w.xy), g.add(w.yy);
+            g.add(quantized(w.x0 + w.xx * p.local.x + w.xy * p.local.y - shift.x));
+            g.add(quantized(w.y0 + w.yx * p.local.x + w.yy * p.local.y - shift.y));
+            if (p.clipped) {
+                // Clips of views inside the moved content moved with it; the outer
+                // view's did not.
+                Vec2 c = viewClip && p.clip == *viewClip ? Vec2{} : shift;
+                g.add(quantized(p.clip.x - c.x)), g.add(quantized(p.clip.y - c.y));
+                g.add(p.clip.w), g.add(p.clip.h);
+            }
+            return g.h;
+        };
+        d.near = nearLook({});
+        if (f.inContent[i]) f.shifted[i] = nearLook(scroll.delta);
+        d.picture.reset();
+        if (auto* img = p.node->get<Image>()) d.picture = img->picture;
+        d.ink = d.extent = {};
+        if (hidden[i] || !drawsItself(*p.node)) continue;
+        // The extent is worked out again only for what changed.
+        auto it = drawnIndex_.find(p.node);
+        const Drawn* old = it != drawnIndex_.end() ? &drawn_[it->second] : nullptr;
+        if (old && old->look == d.look) {
+            d.ink = old->ink;
+        } else if (old && f.inContent[i] && old->near == f.shifted[i]) {
+            d.ink = {old->ink.x + scroll.delta.x, old->ink.y + scroll.delta.y, old->ink.w, old->ink.h};
+        } else {
+            d.ink = painter_.extentOf(p, output);
+        }
+        d.extent = p.clipped ? intersect(d.ink, p.clip) : d.ink;
+    }
+    for (std::size_t i = n; i-- > 0;) {
+        grow(f.reach[i], f.drawn[i].extent);
+        if (nodes[i].parent >= 0) grow(f.reach[nodes[i].parent], f.reach[i]);
+    }
+}
+
+bool Renderer::canMove(const Frame& f, const Scroll& s, std::vector<Rect>& spots) const {
+    // Moving pixels is exact only over a background that looks the same everywhere
+    // inside the viewport: walking what is drawn before the content, each plain opaque
+    // fill that covers the whole viewport starts a uniform background again, and anything
+    // else that reaches into it spoils it. A fill's rounded corners are the exception:
+    // they are `spots`, painted afresh where they are and where their pixels moved to.
+    if (f.alpha[s.content] < 0.998) return false;
+    const Rect& clip = layout_.nodes[s.view].clip;
+    bool uniform = true;
+    spots.clear();
+    for (int i = 0; i < s.content; ++i) {
+        const Drawn& d = f.drawn[i];
+        if (isEmpty(intersect(d.extent, clip))) continue;
+        const PlacedNode& p = layout_.nodes[i];
+        const Node& n = *p.node;
+        auto* img = n.get<Image>();
+        bool plainFill = img && !img->picture && img->color.a == 255 && f.alpha[i] >= 0.998 && p.world.axisAligned() &&
+                         !n.get<Text>() && !n.get<InputField>() && !(n.childCount() == 0 && (n.get<Slider>() || n.get<Toggle>()));
+        const Rect& b = p.bounds;
+        const Rect& c = clip;
+        if (plainFill && b.x <= c.x && b.y <= c.y && b.x + b.w >= c.x + c.w && b.y + b.h >= c.y + c.h) {
+            uniform = true;
+            float r = std::min({img->cornerRadius, b.w / 2, b.h / 2});
+            Rect core{b.x + r, b.y + r, b.w - 2 * r, b.h - 2 * r};
+            bool round = r > 0 && !(core.x <= c.x && core.y <= c.y && core.x + core.w >= c.x + c.w && core.y + core.h >= c.y + c.h);
+            if (!round) {
+                spots.clear();
+                continue;
+            }
+            for (Rect corner : {Rect{b.x, b.y, r, r}, Rect{b.x + b.w - r, b.y, r, r}, Rect{b.x, b.y + b.h - r, r, r},
+                                Rect{b.x + b.w - r, b.y + b.h - r, r, r}})
+                if (Rect in = intersect(corner, c); !isEmpty(in)) spots.push_back(in);
+            continue;
+        }
+        uniform = false;
+    }
+    return uniform;
+}
+
+std::vector<Renderer::PixelRect> Renderer::changedRects(const Frame& f, const Scroll* scroll) {
+    std::vector<PixelRect> out;
+    std::vector<char> seen(drawn_.size(), 0);
+    // Old nodes of the moved content: their pixels now lie `delta` further on.
+    std::vector<char> oldInContent(drawn_.size(), 0);
+    if (scroll)
+        for (std::size_t j = scroll->oldContent; j < drawn_.size(); ++j) {
+            int up = drawn_[j].parent;
+            oldInContent[j] = static_cast<int>(j) == scroll->oldContent || (up >= 0 && oldInContent[up]);
+        }
+    auto moved = [scroll](const Rect& r) {
+        return Rect{r.x + scroll->delta.x, r.y + scroll->delta.y, r.w, r.h};
+    };
+    const Rect* clip = scroll ? &layout_.nodes[scroll->view].clip : nullptr;
+    for (std::size_t i = 0; i < f.drawn.size(); ++i) {
+        const Drawn& d = f.drawn[i];
+        auto it = drawnIndex_.find(d.node);
+        if (it == drawnIndex_.end()) {
+            addDirty(out, d.extent);
+            continue;
+        }
+        const Drawn& old = drawn_[it->second];
+        seen[it->second] = 1;
+        bool samePicture = old.picture.lock().get() == d.picture.lock().get();
+        bool wasMoved = scroll && oldInContent[it->second];
+        if (scroll && f.inContent[i] && wasMoved) {
+            if (old.near == f.shifted[i] && samePicture) continue;
+            addDirty(out, moved(old.extent));
+            addDirty(out, d.extent);
+            continue;
+        }
+        // Drawn over the moved content, its pixels inside the viewport moved along too:
+        // paint where they went and where they belong.
+        bool over = scroll && !wasMoved && it->second > scroll->oldContent;
+        if (over) addDirty(out, intersect(moved(intersect(old.extent, *clip)), *clip));
+        if (old.look == d.look && samePicture && !wasMoved) {
+            if (over) addDirty(out, intersect(d.extent, *clip));
+            continue;
+        }
+        addDirty(out, wasMoved ? moved(old.extent) : old.extent);
+        addDirty(out, d.extent);
+    }
+    for (std::size_t j = 0; j < drawn_.size(); ++j) {
+        if (seen[j]) continue;
+        const Rect& e = drawn_[j].extent;
+        addDirty(out, oldInContent[j] ? moved(e) : e);
+        if (scroll && !oldInContent[j] && static_cast<int>(j) > scroll->oldContent)
+            addDirty(out, intersect(moved(intersect(e, *clip)), *clip));
+    }
+    return out;
+}
+
+void Renderer::movePixels(const Scroll& s, std::vector<PixelRect>& dirty) {
+    const PixelRect& r = s.inner;
+    // Destination: the part of the viewport still covered after the move.
+    PixelRect dst{std::max(r.x0, r.x0 + s.dx), std::max(r.y0, r.y0 + s.dy), std::min(r.x1, r.x1 + s.dx),
+                  std::min(r.y1, r.y1 + s.dy)};
+    cairo_surface_flush(surface_);
+    unsigned char* data = cairo_image_surface_get_data(surface_);
+    const int stride = cairo_image_surface_get_stride(surface_);
+    const std::size_t rowBytes = static_cast<std::size_t>(dst.x1 - dst.x0) * 4;
+    auto row = [&](int y) {
+        unsigned char* to = data + static_cast<std::ptrdiff_t>(y) * stride + dst.x0 * 4;
+        const unsigned char* from = data + static_cast<std::ptrdiff_t>(y - s.dy) * stride + (dst.x0 - s.dx) * 4;
+        std::memmove(to, from, rowBytes);
+    };
+    if (s.dy > 0)
+        for (int y = dst.y1 - 1; y >= dst.y0; --y) row(y);
+    else
+        for (int y = dst.y0; y < dst.y1; ++y) row(y);
+    cairo_surface_mark_dirty(surface_);
+    stats_.moved = std::int64_t{dst.x1 - dst.x0} * (dst.y1 - dst.y0);
+    // What the move uncovered, and the viewport's edge pixels, are painted afresh.
+    auto add = [&dirty](int x0, int y0, int x1, int y1) {
+        if (x1 > x0 && y1 > y0) dirty.push_back({x0, y0, x1, y1});
+    };
+    add(r.x0, r.y0, r.x1, dst.y0);
+    add(r.x0, dst.y1, r.x1, r.y1);
+    add(r.x0, dst.y0, dst.x0, dst.y1);
+    add(dst.x1, dst.y0, r.x1, dst.y1);
+    const PixelRect& o = s.outer;
+    add(o.x0, o.y0, o.x1, r.y0);
+    add(o.x0, r.y1, o.x1, o.y1);
+    add(o.x0, r.y0, r.x0, r.y1);
+    add(r.x1, r.y0, o.x1, r.y1);
+}
+
+void Renderer::addDirty(std::vector<PixelRect>& out, const Rect& r) const {
+    if (isEmpty(r)) return;
+    Rect v = viewport();
+    double sx = v.w / kCanvas.w, sy = v.h / kCanvas.h;
+    // Whole pixels, one more on every side for antialiasing and pictures snapped to pixels.
+    int x0 = static_cast<int>(std::floor(v.x + r.x * sx)) - 1;
+    int y0 = static_cast<int>(std::floor(v.y + r.y * sy)) - 1;
+    int x1 = static_cast<int>(std::ceil(v.x + (r.x + r.w) * sx)) + 1;
+    int y1 = static_cast<int>(std::ceil(v.y + (r.y + r.h) * sy)) + 1;
+    x0 = std::max(x0, 0), y0 = std::max(y0, 0);
+    x1 = std::min(x1, width_), y1 = std::min(y1, height_);
+    if (x1 <= x0 || y1 <= y0) return;
+    // A node's old and new places, or a panel and its text, often cover each other.
+    for (PixelRect& o : out) {
+        if (o.x0 <= x0 && o.y0 <= y0 && o.x1 >= x1 && o.y1 >= y1) return;
+        if (x0 <= o.x0 && y0 <= o.y0 && x1 >= o.x1 && y1 >= o.y1) {
+            o = {x0, y0, x1, y1};
+            return;
+        }
+    }
+    out.push_back({x0, y0, x1, y1});
+}
+
+void Renderer::paint(const std::vector<PixelRect>* rects, const std::vector<Rect>& reach) {
+    Rect v = viewport();
+    // Each rect is painted on its own, clipped to that one box: the same kind of clip a
+    // full repaint has, so antialiased edges come out the same to the last bit.
+    auto area = [&](const PixelRect* r) {
+        cairo_t* cr = cairo_create(surface_);
+        std::vector<Rect> dirty;
+        if (r) {
+            double sx = kCanvas.w / v.w, sy = kCanvas.h / v.h;
+            cairo_rectangle(cr, r->x0, r->y0, r->x1 - r->x0, r->y1 - r->y0);
+            cairo_clip(cr);
+            dirty.push_back({static_cast<float>((r->x0 - v.x) * sx), static_cast<float>((r->y0 - v.y) * sy),
+                             static_cast<float>((r->x1 - r->x0) * sx), static_cast<float>((r->y1 - r->y0) * sy)});
+        }
+        // Letterbox bars black, the canvas white under whatever the scene draws.
+        cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+        cairo_set_source_rgb(cr, 0, 0, 0);
+        cairo_paint(cr);
+        cairo_rectangle(cr, v.x, v.y, v.w, v.h);
+        cairo_clip(cr);
+        cairo_set_source_rgb(cr, 1, 1, 1);
+        cairo_paint(cr);
+        cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+        cairo_translate(cr, v.x, v.y);
+        cairo_scale(cr, v.w / kCanvas.w, v.h / kCanvas.h);
+        painter_.paint(cr, layout_, {&reach, r ? &dirty : nullptr});
+        if (cairo_status(cr) != CAIRO_STATUS_SUCCESS)
+            spdlog::warn("render: drawing failed: {}", cairo_status_to_string(cairo_status(cr)));
+        cairo_destroy(cr);
+        return painter_.painted();
+    };
+    int painted = 0;
+    if (!rects)
+        painted = area(nullptr);
+    else
+        for (const PixelRect& r : *rects) painted += area(&r);
+    stats_.painted = painted;
+    cairo_surface_flush(surface_);
+}
+
+// Overlapping rects whose bounding box costs little more than the two become that box,
+// so few pixels are painted twice; others stay apart (painting a pixel twice gives the
+// same pixel, only slower).
+void Renderer::disjoin(std::vector<PixelRect>& rects) {
+    auto area = [](const PixelRect& r) { return std::int64_t{r.x1 - r.x0} * (r.y1 - r.y0); };
+    for (bool merged = true; merged;) {
+        merged = false;
+        for (std::size_t i = 0; i < rects.size() && !merged; ++i)
+            for (std::size_t j = i + 1; j < rects.size(); ++j) {
+                const PixelRect& a = rects[i];
+                const PixelRect& b = rects[j];
+                if (!(a.x0 < b.x1 && b.x0 < a.x1 && a.y0 < b.y1 && b.y0 < a.y1)) continue;
+                PixelRect box{std::min(a.x0, b.x0), std::min(a.y0, b.y0), std::max(a.x1, b.x1), std::max(a.y1, b.y1)};
+                if (area(box) * 4 > (area(a) + area(b)) * 5) continue;
+                rects[i] = box;
+                rects.erase(rects.begin() + static_cast<std::ptrdiff_t>(j));
+                merged = true;
+                break;
+            }
+    }
+}
+
+bool Renderer::render(const Node& root, std::uint64_t revision) {
+    if (!needsFrame(root, revision)) {
+        stats_ = {};
+        return false;
+    }
+    Rect v = viewport();
+    LayoutOptions options;
+    options.pixelScale = v.w / kCanvas.w;
+    layout_ = computeLayout(root, kCanvas, options);
+
+    bool full = !valid_ || lastRoot_ != &root;
+    if (full) {
+        drawn_.clear();
+        drawnIndex_.clear();
+    }
+    Scroll scroll = full ? Scroll{} : findScroll();
+    Frame frame;
+    snapshot(frame, scroll);
+    std::vector<Rect> spots;
+    bool moving = scroll.view >= 0 && canMove(frame, scroll, spots);
+    if (!moving) spots.clear();
+
+    stats_ = {};
+    stats_.laidOut = static_cast<int>(layout_.nodes.size());
+    std::vector<PixelRect> rects;
+    if (!full) {
+        rects = changedRects(frame, moving ? &scroll : nullptr);
+        for (const Rect& spot : spots) {
+            addDirty(rects, spot);
+            Rect moved{spot.x + scroll.delta.x, spot.y + scroll.delta.y, spot.w, spot.h};
+            addDirty(rects, intersect(moved, layout_.nodes[scroll.view].clip));
+        }
+        if (!rects.empty() && !moving) {
+            PixelRect box = rects.front();
+            std::int64_t area = 0;
+            for (const PixelRect& r : rects) {
+                box = {std::min(box.x0, r.x0), std::min(box.y0, r.y0), std::max(box.x1, r.x1), std::max(box.y1, r.y1)};
+                area += std::int64_t{r.x1 - r.x0} * (r.y1 - r.y0);
+            }
+            if (rects.size() > kMaxRects) {
+                rects.assign(1, box);
+                area = std::int64_t{box.x1 - box.x0} * (box.y1 - box.y0);
+            }
+            if (area > kFullRepaintShare * width_ * height_) full = true;
+        }
+    }
+    if (full) {
+        paint(nullptr, frame.reach);
+        stats_.full = true;
+        stats_.rects = 1;
+        stats_.pixels = std::int64_t{width_} * height_;
+    } else {
+        if (moving) movePixels(scroll, rects);
+        if (!rects.empty()) {
+            disjoin(rects);
+            paint(&rects, frame.reach);
+            stats_.rects = static_cast<int>(rects.size());
+            for (const PixelRect& r : rects) stats_.pixels += std::int64_t{r.x1 - r.x0} * (r.y1 - r.y0);
+        }
+    }
+    stats_.drawn = full || !rects.empty() || stats_.moved > 0;
+
+    drawn_ = std::move(frame.drawn);
+    drawnIndex_.clear();
+    drawnIndex_.reserve(drawn_.size());
+    for (std::size_t i = 0; i < drawn_.size(); ++i) drawnIndex_.emplace(drawn_[i].node, static_cast<int>(i));
     valid_ = true;
     lastRoot_ = &root;
     lastRevision_ = revision;
-    return true;
+    return stats_.drawn;
 }
 
 const std::uint8_t* Renderer::pixels() const { return cairo_image_surface_get_data(surface_); }

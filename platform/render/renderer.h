@@ -1,11 +1,15 @@
 #pragma once
 // Draws a scene into an ARGB32 image in memory: the window shows it, headless runs and
-// tests save it. Nothing is drawn when neither the scene nor the output size changed.
+// tests save it. The image is kept between frames: a frame repaints only the rects where
+// something visible changed (a node's old and new place, its text, picture, colour,
+// opacity, clipping), and the whole image only when the output size changed.
 #include <cairo.h>
 
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_map>
+#include <vector>
 
 #include "platform/render/layout.h"
 #include "platform/render/painter.h"
@@ -30,12 +34,28 @@ public:
     int width() const { return width_; }
     int height() const { return height_; }
 
-    // Redraws when the scene, its revision or the output size changed; false otherwise.
+    // Brings the image up to date with the scene; true when any pixel may have changed.
     bool render(const Scene& scene);
     // The same for a bare tree; `revision` says whether it changed since the last call.
     bool render(const Node& root, std::uint64_t revision);
-    // Forces the next render to draw (a scene switch, a font change).
+    // Whether render() has anything to look at: another tree, a moved revision, a new
+    // size. The frame loop asks before it spends a frame on drawing.
+    bool needsFrame(const Scene& scene) const;
+    bool needsFrame(const Node& root, std::uint64_t revision) const;
+    // Forces the next render to repaint everything (a font change, a test's reference).
     void invalidate() { valid_ = false; }
+
+    // What the last render did, for tests and benchmarks.
+    struct FrameStats {
+        bool drawn = false;      // anything repainted at all
+        bool full = false;       // the whole image
+        int rects = 0;           // rects repainted
+        std::int64_t pixels = 0; // output pixels inside them
+        int painted = 0;         // nodes whose components were drawn
+        std::int64_t moved = 0;  // output pixels moved along with a scroll, not painted
+        int laidOut = 0;         // nodes in the layout
+    };
+    const FrameStats& lastFrame() const { return stats_; }
 
     // The last frame: premultiplied ARGB32 rows, native endian (SDL's ARGB8888).
     const std::uint8_t* pixels() const;
@@ -56,6 +76,47 @@ public:
     PictureCache& pictures() { return pictures_; }
 
 private:
+    // What a node looked like when last drawn: a digest of everything its pixels depend
+    // on, and where they went.
+    struct Drawn {
+        const Node* node = nullptr;
+        int parent = -1;                      // index in the same frame's list
+        std::uint64_t look = 0;               // exact
+        std::uint64_t near = 0;               // position rounded, to follow a scroll
+        Rect bounds;                          // the layout's bounds
+        Rect ink;                             // what its components cover, unclipped
+        Rect extent;                          // `ink` inside its viewport; empty: nothing drawn
+        std::weak_ptr<const Picture> picture; // a freed picture's address may come back
+    };
+    struct PixelRect {
+        int x0, y0, x1, y1;
+    };
+    // A scroll view whose content moved by whole output pixels since the last frame:
+    // what was drawn inside it can be moved along instead of painted again.
+    struct Scroll {
+        int view = -1, content = -1;   // layout indices
+        int oldContent = -1;           // index in drawn_
+        Vec2 delta{};                  // canvas units
+        int dx = 0, dy = 0;            // output pixels
+        PixelRect inner{}, outer{};    // whole pixels inside the viewport, and all it touches
+    };
+    struct Frame {
+        std::vector<Drawn> drawn;
+        std::vector<Rect> reach;
+        std::vector<double> alpha;
+        std::vector<char> inContent;        // inside the moved content
+        std::vector<std::uint64_t> shifted; // look as it was before the move
+    };
+    Scroll findScroll() const;
+    void snapshot(Frame& f, const Scroll& scroll);
+    bool canMove(const Frame& f, const Scroll& scroll, std::vector<Rect>& spots) const;
+    std::vector<PixelRect> changedRects(const Frame& f, const Scroll* scroll);
+    void movePixels(const Scroll& scroll, std::vector<PixelRect>& dirty);
+    void paint(const std::vector<PixelRect>* rects, const std::vector<Rect>& reach);
+    static void disjoin(std::vector<PixelRect>& rects);
+    void addDirty(std::vector<PixelRect>& out, const Rect& canvasRect) const;
+    PixelRect toPixels(const Rect& canvasRect, bool inward) const;
+
     int width_ = 0, height_ = 0;
     cairo_surface_t* surface_ = nullptr;
     TextCache texts_;
@@ -63,6 +124,9 @@ private:
     Painter painter_{texts_, pictures_};
     LayoutResult layout_;
     bool valid_ = false;
+    FrameStats stats_;
+    std::vector<Drawn> drawn_;
+    std::unordered_map<const Node*, int> drawnIndex_;
     const void* lastRoot_ = nullptr;
     std::uint64_t lastRevision_ = 0;
 };

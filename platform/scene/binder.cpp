@@ -110,7 +110,9 @@ void Binder::field(const std::string& n, Slider*& o, Need d) { component(n, o, d
 void Binder::field(const std::string& n, Toggle*& o, Need d) { component(n, o, d, "toggle"); }
 void Binder::field(const std::string& n, VideoPlayer*& o, Need d) { component(n, o, d, "video player"); }
 
-void Binder::value(const std::string& name, std::string& out, Need need) {
+// A plain value of the kind `fits` accepts, or the error `kind` names.
+template <class T, class Fits>
+void Binder::plainValue(const std::string& name, T& out, Need need, Fits fits, const char* kind) {
     declared_.push_back(name);
     const Source* s = given(name);
     if (!s) {
@@ -118,33 +120,27 @@ void Binder::value(const std::string& name, std::string& out, Need need) {
         return;
     }
     const nlohmann::json& v = (*s->fields)[name];
-    if (v.is_string()) out = v.get<std::string>();
-    else errors_.push_back(s->where + "." + name + ": expected a text");
+    if (fits(v)) out = v.get<T>();
+    else errors_.push_back(s->where + "." + name + ": expected " + kind);
+}
+
+void Binder::value(const std::string& name, std::string& out, Need need) {
+    plainValue(name, out, need, [](const nlohmann::json& v) { return v.is_string(); }, "a text");
 }
 
 void Binder::value(const std::string& name, float& out, Need need) {
-    declared_.push_back(name);
-    const Source* s = given(name);
-    if (!s) {
-        if (need == Required) errors_.push_back(where_ + "." + name + ": not set in the scene file");
-        return;
-    }
-    const nlohmann::json& v = (*s->fields)[name];
+    double wide = out;
+    plainValue(name, wide, need, [](const nlohmann::json& v) { return v.is_number(); }, "a number");
     // Clamped: converting a double outside float's range is undefined.
-    if (v.is_number()) out = static_cast<float>(std::clamp(v.get<double>(), -3.0e38, 3.0e38));
-    else errors_.push_back(s->where + "." + name + ": expected a number");
+    out = static_cast<float>(std::clamp(wide, -3.0e38, 3.0e38));
 }
 
 void Binder::value(const std::string& name, int& out, Need need) {
-    declared_.push_back(name);
-    const Source* s = given(name);
-    if (!s) {
-        if (need == Required) errors_.push_back(where_ + "." + name + ": not set in the scene file");
-        return;
-    }
-    const nlohmann::json& v = (*s->fields)[name];
-    if (v.is_number_integer()) out = v.get<int>();
-    else errors_.push_back(s->where + "." + name + ": expected a whole number");
+    plainValue(name, out, need, [](const nlohmann::json& v) { return v.is_number_integer(); }, "a whole number");
+}
+
+void Binder::value(const std::string& name, bool& out, Need need) {
+    plainValue(name, out, need, [](const nlohmann::json& v) { return v.is_boolean(); }, "true or false");
 }
 
 void Binder::action(const std::string& name, std::function<void()> fn) {

@@ -57,6 +57,7 @@ public:
     void value(const std::string& name, std::string& out, Need need = Optional);
     void value(const std::string& name, float& out, Need need = Optional);
     void value(const std::string& name, int& out, Need need = Optional);
+    void value(const std::string& name, bool& out, Need need = Optional);
 
     void action(const std::string& name, std::function<void()> fn);
     void action(const std::string& name, Action fn);
@@ -76,6 +77,8 @@ private:
     };
     // The source that gives a field, or null (with an error when it is given twice).
     const Source* given(const std::string& name);
+    template <class T, class Fits>
+    void plainValue(const std::string& name, T& out, Need need, Fits fits, const char* kind);
     Node* find(const Source& s, const std::string& path) const;
     Node* resolve(const std::string& name, Need need);
     template <class T>

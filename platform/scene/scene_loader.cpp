@@ -245,8 +245,14 @@ std::filesystem::path SceneLoader::fileFor(const std::string& sceneName, std::st
 SceneLoadResult SceneLoader::load(const std::string& sceneName) {
     std::string error;
     auto file = fileFor(sceneName, error);
-    if (!error.empty()) return {nullptr, error};
-    return loadFile(sceneName, file);
+    if (error.empty()) return loadFile(sceneName, file);
+    // Not one of the app's own scenes: perhaps a scene path of a loaded content bundle.
+    if (auto text = app_.sceneText(sceneName)) {
+        json j = json::parse(*text, nullptr, false, true);
+        if (j.is_discarded()) return {nullptr, sceneName + ": not valid JSON"};
+        return loadJson(sceneName, j, sceneName);
+    }
+    return {nullptr, error};
 }
 
 json SceneLoader::expandIncludes(const json& j, const std::filesystem::path& dir, Scene& scene, std::string& error,
@@ -488,6 +494,11 @@ SceneLoadResult SceneLoader::loadFile(const std::string& sceneName, const std::f
     std::string error;
     json j = readJsonFile(file, error);
     if (!error.empty()) return {nullptr, error};
+    return loadJson(sceneName, j, file);
+}
+
+SceneLoadResult SceneLoader::loadJson(const std::string& sceneName, const json& j, const std::filesystem::path& file) {
+    std::string error;
     if (!j.is_object() || !j.contains("root")) return {nullptr, file.string() + ": expected {\"root\": …}"};
     auto scene = std::make_unique<Scene>(sceneName, app_);
     scene->sourceFile_ = file.string();
@@ -528,8 +539,12 @@ Node* SceneLoader::instantiate(Scene& scene, const json& nodeJson, Node& parent,
 
 void SceneLoader::awakeAll(Node& root) {
     if (!root.shown()) return;
+    // Copy: awake may add components to its own node.
+    std::vector<Behaviour*> behaviours;
     for (auto& c : root.components())
-        if (auto* b = dynamic_cast<Behaviour*>(c.get()); b && !b->awoken_) {
+        if (auto* b = dynamic_cast<Behaviour*>(c.get())) behaviours.push_back(b);
+    for (Behaviour* b : behaviours)
+        if (!b->awoken_) {
             b->awoken_ = true;
             b->awake();
         }

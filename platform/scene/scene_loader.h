@@ -28,6 +28,8 @@ public:
     // Reads, builds and binds a scene; behaviours are not awoken yet.
     SceneLoadResult load(const std::string& sceneName);
     SceneLoadResult loadFile(const std::string& sceneName, const std::filesystem::path& file);
+    // A scene already read; `file` names where it came from, in errors.
+    SceneLoadResult loadJson(const std::string& sceneName, const nlohmann::json& j, const std::filesystem::path& file);
 
     // Builds a template copy under `parent` and binds it (used by Scene::instantiate).
     Node* instantiate(Scene& scene, const nlohmann::json& node, Node& parent, int at, std::string& error);

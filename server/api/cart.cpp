@@ -273,10 +273,13 @@ Reply reportPayment(Services& s, const Call& c) {
     auto t = cartTarget(*conn, c);
     if (t.failure) return Reply::fail(t.failure, Envelope::Record);
     std::string fsId(text::trim(c.field("fs_id")));
-    conn->prepare("UPDATE invoices SET authority = ? WHERE public_id = ? AND customer_id = ?")
-        .bind(1, authority).bind(2, fsId).bind(3, t.customer).run();
-    if (conn->changes() == 0) return Reply::fail(status::notFound, Envelope::Record);
-    spdlog::info("payment authority recorded for an invoice of customer {}", t.customer);
+    auto q = conn->prepare("SELECT authority, state FROM invoices WHERE public_id = ? AND customer_id = ?");
+    q.bind(1, fsId).bind(2, t.customer);
+    if (!q.step()) return Reply::fail(status::notFound, Envelope::Record);
+    // Only the authority that the gateway issued when this invoice was paid counts.
+    if (q.text(1) != "paid" || q.text(0).empty() || !secrets::equalSecrets(q.text(0), authority))
+        return Reply::fail(status::forbidden, Envelope::Record);
+    spdlog::info("payment of an invoice of customer {} confirmed by its authority", t.customer);
     return Reply::ok({{"fs_id", fsId}});
 }
 

@@ -19,6 +19,15 @@ void putMedia(db::Connection& conn, const std::string& path, const char* mime, c
     conn.prepare("INSERT OR REPLACE INTO media (path, mime, body) VALUES (?, ?, ?)").bind(1, path).bind(2, mime).bindBlob(3, body).run();
 }
 
+void putBundle(db::Connection& conn, const std::string& path, const Bundle& b) {
+    if (!b.error.empty()) {
+        spdlog::error("demo bundle {} not built: {}", path, b.error);
+        return;
+    }
+    putMedia(conn, path, "application/zip", b.archive);
+    putMedia(conn, path + ".manifest", "text/plain; charset=utf-8", b.manifest);
+}
+
 std::vector<long> productIds() {
     std::vector<long> ids;
     for (long id = 121; id <= 171; ++id) ids.push_back(id);
@@ -67,11 +76,7 @@ void seedProducts(db::Connection& conn, std::int64_t now) {
         std::string png = encodePng(drawLandmark(360, 360, variant + 7919));
         putMedia(conn, api::productPicturePath(id, 2), "image/png", png);
         putMedia(conn, api::productPicturePath(id, 3), "image/jpeg", encodeJpeg(drawLandmark(480, 360, variant + 104729)));
-        if (ar) {
-            Bundle b = makeProductBundle(id, name, png);
-            putMedia(conn, api::bundlePath(id), "application/zip", b.archive);
-            putMedia(conn, api::bundlePath(id) + ".manifest", "text/plain; charset=utf-8", b.manifest);
-        }
+        if (ar) putBundle(conn, api::bundlePath(id), makeProductBundle(id, name, png));
     }
     // Related products: the next three of the same category, wrapping round.
     for (std::size_t i = 0; i < ids.size(); ++i)
@@ -123,6 +128,32 @@ void seedPostersAndSlides(db::Connection& conn) {
     }
 }
 
+// The two bundles of the app's AR development screen.
+void seedFixedBundles(db::Connection& conn) {
+    putBundle(conn, "/AR/bundles/planes.bundle", makePlanesBundle(encodePng(drawLandmark(360, 360, 7001)), "AR/bundles/planes.bundle"));
+    putBundle(conn, "/AR/bundles/markers.bundle", makeMarkersBundle(encodePng(drawLandmark(360, 360, 7002))));
+}
+
+// A shop seeded before its AR bundles were packed by the bundle tool (it has no fixed
+// bundles yet) gets every demo bundle packed anew, so the app can read them.
+void refreshArBundles(db::Connection& conn) {
+    auto has = conn.prepare("SELECT COUNT(*) FROM media WHERE path = ?");
+    has.bind(1, "/AR/bundles/planes.bundle");
+    has.step();
+    if (has.integer(0) > 0) return;
+    std::vector<std::pair<long, std::string>> products;
+    auto q = conn.prepare("SELECT id, name FROM products WHERE has_ar = 1");
+    while (q.step()) products.emplace_back(static_cast<long>(q.integer(0)), q.text(1));
+    db::Transaction tx(conn);
+    for (const auto& [id, name] : products) {
+        std::string png = encodePng(drawLandmark(360, 360, static_cast<std::uint32_t>(id) + 7919));
+        putBundle(conn, api::bundlePath(id), makeProductBundle(id, name, png));
+    }
+    seedFixedBundles(conn);
+    tx.commit();
+    spdlog::info("demo AR bundles packed anew");
+}
+
 void seedCoupons(db::Connection& conn) {
     // A percentage code capped at 100,000 Toman and a fixed 50,000 Toman code for carts from 200,000 Toman.
     conn.prepare("INSERT INTO coupons (code, percent, amount, max_discount, min_subtotal) VALUES ('OFF10', 10, 0, 100000, 0)").run();
@@ -139,6 +170,7 @@ void seedIfEmpty(db::Connection& conn) {
     }();
     if (seeded) {
         spdlog::info("catalogue already present; seed skipped");
+        refreshArBundles(conn);
         return;
     }
     auto now = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
@@ -147,6 +179,7 @@ void seedIfEmpty(db::Connection& conn) {
     seedComments(conn, now);
     seedPostersAndSlides(conn);
     seedCoupons(conn);
+    seedFixedBundles(conn);
     tx.commit();
     spdlog::info("demo shop seeded");
 }

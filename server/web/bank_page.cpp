@@ -1,6 +1,7 @@
 #include "web/bank_page.h"
 
 #include "http/form.h"
+#include "util/secrets.h"
 #include "util/text.h"
 
 #include <spdlog/spdlog.h>
@@ -29,6 +30,13 @@ std::string pageShell(const std::string& title, const std::string& body) {
 
 Page message(int status, const std::string& title, const std::string& text) {
     return {status, pageShell(title, "<h1>" + text::htmlEscape(title) + "</h1><p>" + text::htmlEscape(text) + "</p>")};
+}
+
+// The last page of a payment: its message and the way back into the app.
+Page finalPage(const std::string& title, const std::string& text, const std::string& appLink) {
+    std::string body = "<h1>" + text::htmlEscape(title) + "</h1><p>" + text::htmlEscape(text) + "</p>" +
+                       "<p><a class=\"back\" href=\"" + text::htmlEscape(appLink) + "\">بازگشت به فروشگاه</a></p>";
+    return {200, pageShell(title, body)};
 }
 
 std::string toman(std::int64_t v) { return text::formatToman(v) + " تومان"; }
@@ -75,18 +83,20 @@ Page showInvoice(db::Connection& conn, const std::string& invoiceId, const std::
 }
 
 Page confirmInvoice(db::Connection& conn, const std::string& invoiceId, const std::string& gateway,
-                    const std::string& formBody, std::int64_t now) {
+                    const std::string& formBody, std::int64_t now, const AppLinks& links) {
     if (!gatewayName(gateway)) return message(404, "فاکتور یافت نشد", "فاکتوری با این شماره وجود ندارد.");
     auto form = http::Form::parse(formBody);
     auto total = form ? text::parseCount(form->get("total")) : std::nullopt;
     db::Transaction tx(conn);
     auto inv = loadInvoice(conn, invoiceId);
     if (!inv) return message(404, "فاکتور یافت نشد", "فاکتوری با این شماره وجود ندارد.");
-    if (inv->state == "paid") return message(200, "فاکتور پرداخت شده است", "این فاکتور پیش از این پرداخت شده است.");
+    if (inv->state == "paid")
+        return finalPage("فاکتور پرداخت شده است", "این فاکتور پیش از این پرداخت شده است.", links.back);
     if (!total || *total != inv->total)
         return message(409, "مبلغ فاکتور تغییر کرده است", "لطفا صفحه را دوباره باز کنید و مبلغ جدید را تأیید نمایید.");
-    conn.prepare("UPDATE invoices SET state = 'paid', paid_at = ?, gateway = ? WHERE id = ?")
-        .bind(1, now).bind(2, gateway).bind(3, inv->id).run();
+    std::string authority = gateway == "4" ? "A" + secrets::randomHex(16) : std::string();
+    conn.prepare("UPDATE invoices SET state = 'paid', paid_at = ?, gateway = ?, authority = ? WHERE id = ?")
+        .bind(1, now).bind(2, gateway).bind(3, authority).bind(4, inv->id).run();
     // The paid pieces leave the cart; pieces added since stay.
     auto lines = conn.prepare("SELECT product_id, count FROM invoice_lines WHERE invoice_id = ?");
     lines.bind(1, inv->id);
@@ -100,7 +110,8 @@ Page confirmInvoice(db::Connection& conn, const std::string& invoiceId, const st
     }
     tx.commit();
     spdlog::info("invoice of customer {} paid through gateway {}", inv->customer, gateway);
-    return message(200, "پرداخت با موفقیت انجام شد", "سفارش شما ثبت شد و به زودی ارسال می‌شود. از خرید شما سپاسگزاریم.");
+    std::string appLink = authority.empty() ? links.back : links.payment + "?Authority=" + authority + "&Status=OK";
+    return finalPage("پرداخت با موفقیت انجام شد", "سفارش شما ثبت شد و به زودی ارسال می‌شود. از خرید شما سپاسگزاریم.", appLink);
 }
 
 }  // namespace shop::web

@@ -13,10 +13,18 @@ struct Page {
     std::string html;
 };
 
+// Where the last page sends the customer: back into the app, through its link. The
+// in-app gateway ("4") adds "?Authority=...&Status=OK" to its link, as a payment client expects.
+struct AppLinks {
+    std::string back = "kitshop://open?main";
+    std::string payment = "kitshop://payment?paid";
+};
+
 Page showInvoice(db::Connection& conn, const std::string& invoiceId, const std::string& gateway);
 // `formBody` is the confirm form; its "total" must match the invoice, so a
-// page shown before the cart changed cannot pay the changed invoice.
+// page shown before the cart changed cannot pay the changed invoice. Paying through
+// gateway "4" issues the authority that "/pay" later checks.
 Page confirmInvoice(db::Connection& conn, const std::string& invoiceId, const std::string& gateway,
-                    const std::string& formBody, std::int64_t now);
+                    const std::string& formBody, std::int64_t now, const AppLinks& links = {});
 
 }  // namespace shop::web

@@ -9,7 +9,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/links/browser.h"
+#include "platform/links/link_hub.h"
 #include "platform/render/app_binding.h"
+#include "platform/scene/drag.h"
 #include "platform/render/png_picture.h"
 #include "tests/automation/demo_app.h"
 
@@ -110,6 +113,80 @@ TEST_F(AutomationApp, TapsGoThroughHitTestingAndHiddenTargetsFail) {
     EXPECT_EQ(run("press Nobody.ping")["ok"], false);
 }
 
+// A child of `parent` with its top-left corner at (x, y).
+Node& box(Node& parent, const std::string& name, Rect r) {
+    auto n = std::make_unique<Node>(name);
+    n->rect.anchorMin = n->rect.anchorMax = n->rect.pivot = {0, 0};
+    n->rect.anchoredPosition = {r.x, r.y};
+    n->rect.sizeDelta = {r.w, r.h};
+    return parent.addChild(std::move(n));
+}
+
+TEST_F(AutomationApp, TapRefusesCoveredAndScrolledAwayTargetsAndScrolltoReachesThem) {
+    Node& canvas = *app->scene()->findNode("canvas");
+    std::vector<std::string> taps;
+    auto tappable = [&taps](Node& n) {
+        n.add<Image>().color = {200, 200, 200, 255};
+        n.add<Button>().onClick.push_back([&taps, name = n.name()] { taps.push_back(name); });
+    };
+    // A list from y 1000 to 1900; rows 300 tall, so row 3 onwards starts below the fold.
+    Node& list = box(canvas, "list", {0, 1000, 1440, 900});
+    list.add<ScrollView>();
+    Node& column = box(list, "column", {0, 0, 1440, 0});
+    column.add<LinearLayout>();
+    for (int i = 0; i < 10; ++i) tappable(box(column, "row" + std::to_string(i), {0, 0, 1440, 300}));
+    // Row 7 holds a sideways strip of five chips, 600 wide, laid out from the right.
+    Node& strip = box(*column.child(7), "strip", {0, 0, 1440, 300});
+    auto& sideways = strip.add<ScrollView>();
+    sideways.horizontal = true;
+    sideways.vertical = false;
+    Node& chips = box(strip, "chips", {0, 0, 1440, 300});
+    chips.rect.anchorMin = chips.rect.anchorMax = chips.rect.pivot = {1, 0};  // grows to the left, as rows read
+    chips.rect.anchoredPosition = {};
+    chips.add<LinearLayout>().vertical = false;
+    for (int i = 0; i < 5; ++i) tappable(box(chips, "chip" + std::to_string(i), {0, 0, 600, 300}));
+    run("frames 1");
+
+    EXPECT_EQ(run("tap canvas/list/column/row1")["ok"], true);
+    run("frames 1");
+    json below = run("tap canvas/list/column/row5");
+    EXPECT_EQ(below["ok"], false);
+    EXPECT_EQ(below["error"], "canvas/list/column/row5 is outside the visible part of canvas/list; scrollto it first");
+
+    json scrolled = run("scrollto canvas/list/column/row5");
+    ASSERT_EQ(scrolled["ok"], true) << scrolled.dump();
+    // Row 5 spans 1500..1800 of the content: centred in the viewport, the list is scrolled
+    // by 1650 - 450 = 1200 and the row's centre sits at 1000 + 450.
+    EXPECT_FLOAT_EQ(list.get<ScrollView>()->offset.y, 1200);
+    EXPECT_FLOAT_EQ(scrolled["y"].get<float>(), 1450);
+    EXPECT_EQ(run("tap canvas/list/column/row5")["ok"], true);
+    run("frames 1");
+
+    // The last chip lies left of the strip's viewport, and the strip below the fold. with the next frame; the app runs one between commands too.
+    list.get<ScrollView>()->offset = {};
+    list.markDirty();
+    EXPECT_EQ(run("tap canvas/list/column/row7/strip/chips/chip4")["ok"], false);
+    ASSERT_EQ(run("scrollto canvas/list/column/row7/strip/chips/chip4")["ok"], true);
+    EXPECT_GT(sideways.offset.x, 0);
+    EXPECT_GT(list.get<ScrollView>()->offset.y, 0);
+    EXPECT_EQ(run("tap canvas/list/column/row7/strip/chips/chip4")["ok"], true);
+    run("frames 1");
+    EXPECT_EQ(taps, (std::vector<std::string>{"row1", "row5", "chip4"}));
+
+    // A panel over the button catches the finger: the tap names it and does not go out.
+    Node& cover = box(canvas, "cover", {0, 250, 1440, 300});
+    cover.add<Image>().color = {0, 0, 0, 128};
+    json covered = run("tap canvas/go");
+    EXPECT_EQ(covered["ok"], false);
+    EXPECT_EQ(covered["error"], "canvas/go is covered by canvas/cover at its centre");
+    cover.setActive(false);
+    // The button's label belongs to the button: tapping it taps the button.
+    EXPECT_EQ(run("tap canvas/go/label")["ok"], true);
+    run("frames 1");
+    EXPECT_EQ(recorder().pings, std::vector<std::string>{"go"});
+    EXPECT_EQ(run("scrollto canvas/secret")["ok"], false);
+}
+
 TEST_F(AutomationApp, TypesOneCharacterPerFrameAndSubmits) {
     int before = framesRun;
     json typed = run("type Recorder.name علی رضا");
@@ -126,6 +203,40 @@ TEST_F(AutomationApp, TypesOneCharacterPerFrameAndSubmits) {
     EXPECT_EQ(run("settext canvas/title سلام")["ok"], true);
     EXPECT_EQ(recorder().title->text, "سلام");
     EXPECT_EQ(run("type canvas/go x")["ok"], false);
+}
+
+TEST_F(AutomationApp, DragMovesTheFingerOverItsFramesThenLifts) {
+    std::vector<DragEvent> begun, moved, ended;
+    Node* go = app->scene()->findNode("canvas/go");
+    auto& d = go->add<DragHandler>();
+    d.onBeginDrag.push_back([&](const DragEvent& e) { begun.push_back(e); });
+    d.onDrag.push_back([&](const DragEvent& e) { moved.push_back(e); });
+    d.onEndDrag.push_back([&](const DragEvent& e) { ended.push_back(e); });
+    int before = framesRun;
+    json answer = run("drag canvas/go 200 0 4");
+    EXPECT_EQ(answer["ok"], true);
+    EXPECT_GE(framesRun - before, 5) << "a press, four moves, a release";
+    ASSERT_EQ(begun.size(), 1u);
+    ASSERT_FALSE(moved.empty());
+    float travelled = 0;
+    for (auto& e : moved) travelled += e.delta.x;
+    EXPECT_FLOAT_EQ(travelled, 200);
+    ASSERT_EQ(ended.size(), 1u);
+    EXPECT_FLOAT_EQ(ended[0].delta.x, 50) << "the last step's movement";
+    EXPECT_TRUE(recorder().pings.empty()) << "a drag is not a tap";
+    EXPECT_EQ(run("drag canvas/secret 10 10")["ok"], false);
+}
+
+TEST_F(AutomationApp, LinksReachTheAppAndOpenedListsTheBrowsersAddresses) {
+    std::vector<std::string> heard;
+    linksOf(*app).subscribe([&](const std::string& url) { heard.push_back(url); });
+    EXPECT_EQ(run("link kitshop://open?main")["accepted"], true);
+    EXPECT_EQ(run("link https://elsewhere.example/")["accepted"], false);
+    EXPECT_EQ(heard, std::vector<std::string>{"kitshop://open?main"});
+    EXPECT_EQ(run("opened")["opened"], json::array());
+    browserOf(*app).open("https://shop.example/go_bank/1/1");
+    browserOf(*app).open("file:///etc/passwd");
+    EXPECT_EQ(run("opened")["opened"], (json{"https://shop.example/go_bank/1/1", "file:///etc/passwd"}));
 }
 
 TEST_F(AutomationApp, AMaskedFieldReadsAsTheDotsTheScreenShows) {

@@ -19,6 +19,7 @@ TEST(CommandParser, ReadsEveryVerbAndKeepsTextVerbatim) {
         {"quit", Verb::Quit, "", ""},
         {"tap canvas/tabs/home", Verb::Tap, "canvas/tabs/home", ""},
         {"tap click.favoriteobj/2/0", Verb::Tap, "click.favoriteobj/2/0", ""},
+        {"scrollto canvas/content/list/grid/7", Verb::ScrollTo, "canvas/content/list/grid/7", ""},
         {"press image.showall 1", Verb::Press, "image.showall", "1"},
         {"press image.reloadscene", Verb::Press, "image.reloadscene", ""},
         {"type Login.phoneinputfield 0912 345", Verb::Type, "Login.phoneinputfield", "0912 345"},
@@ -46,14 +47,29 @@ TEST(CommandParser, ReadsEveryVerbAndKeepsTextVerbatim) {
     EXPECT_DOUBLE_EQ(parseCommand("wait 0.25").command->seconds, 0.25);
     EXPECT_TRUE(parseCommand("setactive a/b true").command->active);
     EXPECT_FALSE(parseCommand("setactive a/b false").command->active);
+    auto drag = parseCommand("drag canvas/navobj 300 -12.5 4").command;
+    ASSERT_TRUE(drag);
+    EXPECT_EQ(drag->verb, Verb::Drag);
+    EXPECT_EQ(drag->target, "canvas/navobj");
+    EXPECT_FLOAT_EQ(drag->dx, 300);
+    EXPECT_FLOAT_EQ(drag->dy, -12.5f);
+    EXPECT_EQ(drag->frames, 4);
+    EXPECT_EQ(parseCommand("drag a 1 2").command->frames, 10) << "ten steps unless told";
+    auto link = parseCommand("link kitshop://open?main?x y").command;
+    ASSERT_TRUE(link);
+    EXPECT_EQ(link->verb, Verb::Link);
+    EXPECT_EQ(link->text, "kitshop://open?main?x y");
+    EXPECT_EQ(parseCommand("opened").command->verb, Verb::Opened);
 }
 
 TEST(CommandParser, RefusesMalformedLinesWithAReason) {
     const char* bad[] = {
-        "jump",          "tap",          "tap a b",       "frames",         "frames -1",      "frames 2x",
+        "jump",          "tap",          "tap a b",       "scrollto",       "scrollto a b",       "frames",         "frames -1",      "frames 2x",
         "frames 99999999999", "wait",    "wait soon",     "wait -1",        "wait 1e9",       "press noaction",
         "press .x",      "press x.",     "setactive a",   "setactive a yes", "type \"unclosed x", "get a b",
         "screenshot",    "scene now",    "back please",   "wait nan",
+        "drag",          "drag a",       "drag a 1",      "drag a x 2",     "drag a 1 2 0",   "drag a 1 2 3 4",
+        "drag a 1 2 1001", "link",       "opened now",
     };
     for (const char* line : bad) {
         Parsed p = parseCommand(line);

@@ -41,7 +41,7 @@ struct Step {
     std::vector<std::string> shown;   // active afterwards
     std::vector<std::string> hidden;  // inactive afterwards
     Color home, account, favourites;
-    std::optional<Color> cart;        // unset: left as it was
+    std::optional<Color> cart;        // unset: grey, as the cart panel slides out
     bool emptiesCategoryList;         // a category opening calls homeclick1 and keeps its list
 };
 
@@ -99,7 +99,8 @@ TEST_F(Tabs, EachTabLeavesItsOwnPagesAndPaintsTheIcons) {
         EXPECT_EQ(colour(kHomeIcon), s.home);
         EXPECT_EQ(colour(kAccountIcon), s.account);
         EXPECT_EQ(colour(kFavouritesIcon), s.favourites);
-        EXPECT_EQ(colour(kCartIcon), s.cart.value_or(kOrange));
+        // Every tab change slides the cart panel out, and its icon turns grey.
+        EXPECT_EQ(colour(kCartIcon), s.cart.value_or(kGrey));
     }
 }
 

@@ -23,7 +23,6 @@ constexpr const char* kPassword = "kit-lover-2024";
 constexpr const char* kProduct = "148";
 
 constexpr const char* kTiles = "canvas/content/favourites/list/scroll/content";
-constexpr const char* kLogin = "canvas/content/account/loginregister/scroll/panels/login";
 
 struct ShopWithFavourite : ::testing::Test {
     std::filesystem::path dir = std::filesystem::temp_directory_path() / ("shop-cart-e2e-" + std::to_string(::getpid()));
@@ -73,15 +72,7 @@ struct ShopWithFavourite : ::testing::Test {
         auto answer = app->send(command);
         ASSERT_TRUE(answer.value("ok", false)) << command << ": " << answer.dump();
     }
-    void logIn() {
-        ok("tap canvas/tabbar/tabs/account");
-        ok(std::string("settext ") + kLogin + "/card/phone/field " + kPhone);
-        ok(std::string("settext ") + kLogin + "/card/password/field " + kPassword);
-        ok(std::string("tap ") + kLogin + "/loginbtn");
-        ASSERT_TRUE(app->waitFor("canvas/content/account/1", "active", true)) << "the account menu after login";
-        // The login reopens "main": its feed hides the interface again until two cards are in.
-        ASSERT_TRUE(app->waitFor("canvas", "shown", true));
-    }
+    void logIn() { ASSERT_TRUE(app->logIn(kPhone, kPassword)) << "the account menu after login"; }
 };
 
 TEST_F(ShopWithFavourite, TheFavouriteShowsTheBackKeyClosesItsProductAndLogoutEndsTheSession) {

@@ -97,11 +97,20 @@ TEST_F(ProductPanel, ArButtonNeedsALinkAndAnArCapablePhone) {
     }
 }
 
-// The AR control first turns its icon into the progress bar, then starts the download.
-TEST_F(ProductPanel, TheArButtonRunsTheIconThenTheDownload) {
+// The AR control turns its icon into the progress bar and starts the download of the
+// link the panel stored.
+TEST_F(ProductPanel, TheArButtonShowsItsProgressAndFetchesTheStoredLink) {
+    f.prefs.setInt("unsupport", 1);
+    panel().test();
+    answer("/product_info", oneReply(fullProduct()));
+    f.frames(6);
+    ASSERT_TRUE(body("gallery/ar")->shown());
     tap(body("gallery/ar"));
-    EXPECT_EQ(testing_support::recordedCalls(*f.app),
-              (std::vector<std::string>{"downloadARIcon.downlaod", "AssetLoader.DownloadAssetvr"}));
+    EXPECT_FALSE(body("gallery/ar/icon")->activeSelf());
+    EXPECT_TRUE(body("gallery/progress")->activeSelf());
+    auto gets = f.transport.requestsTo("/a.bundle");
+    ASSERT_EQ(gets.size(), 1u);
+    EXPECT_EQ(gets[0].url, "https://web.test/a.bundle");
 }
 
 TEST_F(ProductPanel, LoggedOutTheFavouriteAndCommentButtonsAskToLogIn) {

@@ -33,6 +33,28 @@ TEST_F(SceneFiles, FieldsAreBoundAndHooksRunInOrder) {
     EXPECT_EQ(p->updates, 2);
 }
 
+// Adds components to its own node when it wakes, as a drawer adds its drag handler.
+struct Grower : platform::Behaviour {
+    void awake() override {
+        for (int i = 0; i < 8; ++i) node().add<platform::OpacityGroup>();
+        ++woken;
+    }
+    int woken = 0;
+};
+
+TEST_F(SceneFiles, ABehaviourMayAddComponentsToItsNodeWhenItWakes) {
+    f.registry.add<Grower>("Grower");
+    ASSERT_TRUE(f.open("probe")) << f.app->scenes().lastError();
+    Node* panel = f.node("canvas/panel");
+    // Several behaviours on one node, woken as the node is placed from a template.
+    auto& tmp = panel->addChild(std::make_unique<Node>("host"));
+    auto& first = tmp.add<Grower>();
+    auto& second = tmp.add<Grower>();
+    platform::SceneLoader::awakeAll(tmp);
+    EXPECT_EQ(first.woken, 1);
+    EXPECT_EQ(second.woken, 1);
+}
+
 TEST_F(SceneFiles, BadBindingsFailTheLoadAndNameWhatIsWrong) {
     struct Case {
         const char* scene;

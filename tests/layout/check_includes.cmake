@@ -13,8 +13,11 @@ foreach(f ${controller_folders})
 endforeach()
 # The app wires every folder together; the embedded shop is part of it.
 set(allowed_app platform core ${controller_folders} app server)
-# The server is a program of its own: its includes are relative to server/.
-set(allowed_server server)
+# The server is a program of its own: its includes are relative to server/; it packs its
+# demo bundles with the bundle tool.
+set(allowed_server server tools)
+# Tools build on the platform (the bundle tool writes the platform's bundle format).
+set(allowed_tools platform tools)
 # Packaging tools draw and describe the installed app; they use no project code.
 set(allowed_packaging packaging)
 set(allowed_tests ANY)
@@ -22,7 +25,7 @@ set(allowed_bench ANY)
 # Fuzz targets reach whatever parses outside input, like the tests do.
 set(allowed_fuzz ANY)
 
-set(top_folders platform core ${controller_folders} app server packaging tests bench fuzz)
+set(top_folders platform core ${controller_folders} app server packaging tools tests bench fuzz)
 
 if(NOT ROOT)
   message(FATAL_ERROR "pass -DROOT=<source tree>")

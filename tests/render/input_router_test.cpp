@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/scene/drag.h"
 #include "platform/scene/ui.h"
 #include "tree_builder.h"
 
@@ -55,6 +56,40 @@ TEST(InputRouter, TapFiresTheButtonOnlyWhenLiftedOverIt) {
     button.get<Button>()->interactable = false;
     f.tap({100, 100});
     EXPECT_EQ(taps, 1);
+}
+
+TEST(InputRouter, ADragHandlerTakesTheDragBeforeAScrollViewAcrossIt) {
+    Node root("root");
+    Node& drawer = addBox(root, "drawer", {0, 0, 800, 1600});
+    drawer.add<Image>();
+    Node& list = addBox(drawer, "list", {0, 0, 800, 1600});
+    list.add<ScrollView>().horizontal = false;  // scrolls up and down only
+    addBox(list, "content", {0, 0, 800, 4000});
+    Node& button = addBox(list, "entry", {0, 0, 800, 200});
+    int taps = 0;
+    button.add<Button>().onClick.push_back([&] { ++taps; });
+    std::vector<float> steps;
+    int begun = 0, ended = 0;
+    float lastStep = 0;
+    auto& d = drawer.add<DragHandler>();
+    d.onBeginDrag.push_back([&](const DragEvent&) { ++begun; });
+    d.onDrag.push_back([&](const DragEvent& e) { steps.push_back(e.delta.x); });
+    d.onEndDrag.push_back([&](const DragEvent& e) { ++ended, lastStep = e.delta.x; });
+    InputRouter router;
+    Fingers f(router, root);
+
+    f.drag({100, 100}, {400, 100}, 6);  // sideways: the drawer's
+    EXPECT_EQ(begun, 1);
+    EXPECT_EQ(ended, 1);
+    float sum = 0;
+    for (float s : steps) sum += s;
+    EXPECT_FLOAT_EQ(sum, 300) << "the slop travelled counts";
+    EXPECT_FLOAT_EQ(lastStep, 50);
+    EXPECT_EQ(taps, 0);
+
+    f.drag({100, 1000}, {100, 400}, 6);  // along the list: the list's
+    EXPECT_EQ(begun, 1);
+    EXPECT_GT(list.get<ScrollView>()->offset.y, 0);
 }
 
 TEST(InputRouter, ARebuildUnderThePressCancelsTheTap) {
@@ -169,8 +204,11 @@ TEST_F(ScrollFixture, DraggingScrollsInsteadOfTapping) {
 }
 
 TEST_F(ScrollFixture, FlingsSlowDownAndStop) {
+    EXPECT_FALSE(router.animating());
     f.drag({500, 900}, {500, 600}, 5);  // 300 px in 1/12 s
     EXPECT_GT(sv->velocity.y, 1000);
+    // The loop learns that frames are due from the router, not by walking the tree.
+    EXPECT_TRUE(router.animating());
     float before = sv->offset.y;
     router.update(root, 1.0f / 60);
     EXPECT_GT(sv->offset.y, before);
@@ -180,6 +218,7 @@ TEST_F(ScrollFixture, FlingsSlowDownAndStop) {
     for (int i = 0; i < 600 && sv->velocity.y != 0; ++i) router.update(root, 1.0f / 60);
     EXPECT_EQ(sv->velocity.y, 0);
     EXPECT_LE(sv->offset.y, 2000);
+    EXPECT_FALSE(router.animating());
 
     // A finger on flinging content stops it.
     f.drag({500, 900}, {500, 700}, 3);

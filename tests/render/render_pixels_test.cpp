@@ -36,6 +36,7 @@ TEST_F(Quarter, RedrawsOnlyWhenTheSceneOrTheSizeChanged) {
     addBox(root, "box", {0, 0, 400, 400}).add<Image>().color = {255, 0, 0, 255};
     EXPECT_TRUE(r.render(root, 7));
     EXPECT_FALSE(r.render(root, 7));
+    root.child(0)->get<Image>()->color = {0, 0, 255, 255};
     EXPECT_TRUE(r.render(root, 8));
     r.setOutputSize(360, 640);
     EXPECT_FALSE(r.render(root, 8));

@@ -4,6 +4,7 @@
 
 #include "pixels.h"
 #include "platform/render/renderer.h"
+#include "platform/render/utf8_index.h"
 #include "platform/scene/ui.h"
 #include "tree_builder.h"
 
@@ -144,6 +145,94 @@ TEST_F(TextScene, InvalidUtf8StillDrawsTheValidPart) {
     label({0, 100, 1440, 200}, std::string("abc\xff\xfe") + kHello, HAlign::Start);
     draw();
     EXPECT_GT(inkIn(r, 0, 0, 360, 640).count, 20);
+}
+
+}  // namespace
+}  // namespace platform::render
+
+namespace platform::render {
+namespace {
+
+// Sum of how dark the pixels of a region are; text is dark on white.
+long darkness(const Renderer& r, int x0, int y0, int x1, int y1) {
+    long sum = 0;
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x) {
+            auto p = test::pixelAt(r, x, y);
+            sum += 765 - (p.r + p.g + p.b);
+        }
+    return sum;
+}
+
+// A bold title aligned to the right edge of a viewport that ends where its box ends (a
+// section title in a scrolled feed) keeps every bit of its ink: what reaches past the
+// logical extents is laid out inside the box, not cut by the viewport edge.
+TEST(TextInk, RightAlignedBoldTitlesKeepTheInkOfTheirFirstLetter) {
+    const char* titles[] = {"پیشنهادهای ویژه", "پرفروش‌ترین", "کیت‌ها"};
+    for (const char* title : titles) {
+        SCOPED_TRACE(title);
+        long drawn[2] = {0, 0};
+        for (int clipped = 0; clipped < 2; ++clipped) {
+            Node root("root");
+            // 720 x 1280: half the canvas, so the box is output (20, 50)-(700, 200).
+            Node& holder = addBox(root, "view", {40, 100, 1360, 300});
+            if (clipped) holder.add<ScrollView>();
+            auto& t = addBox(holder, "title", {0, 0, 1360, 300}).add<Text>();
+            t.text = title;
+            t.fontSize = 160;
+            t.wrap = false;
+            t.bold = true;
+            t.align = HAlign::Right;
+            Renderer r(720, 1280);
+            ASSERT_TRUE(r.render(root, 1));
+            drawn[clipped] = darkness(r, 0, 0, 720, 400);
+            if (!clipped) {
+                // Nothing reaches past the box's right edge.
+                EXPECT_EQ(darkness(r, 700, 0, 720, 400), 0);
+            }
+        }
+        ASSERT_GT(drawn[0], 0);
+        EXPECT_EQ(drawn[1], drawn[0]);
+    }
+}
+
+// After the last typed letter of a Persian word the caret stands clear of the letter's
+// ink, to its left; it never covers the letter.
+TEST(TextInk, TheCaretFollowsTheLastLetterOfRightToLeftText) {
+    const char* words[] = {"کیت", "سلام", "جستجوی"};
+    for (const char* word : words) {
+        SCOPED_TRACE(word);
+        Node root("root");
+        Node& n = addBox(root, "field", {0, 100, 1440, 200});
+        auto& f = n.add<InputField>();
+        f.text = word;
+        f.caret = static_cast<int>(utf8Length(f.text));
+        f.fontSize = 96;
+        f.textColor = {0, 0, 0, 255};
+        Renderer r(720, 1280);
+        ASSERT_TRUE(r.render(root, 1));
+        // The word's leftmost ink column, unfocused.
+        int inkLeft = 720;
+        for (int y = 50; y < 150; ++y)
+            for (int x = 0; x < 720; ++x)
+                if (test::pixelAt(r, x, y).r < 250) inkLeft = std::min(inkLeft, x);
+        ASSERT_LT(inkLeft, 720);
+        std::vector<test::Px> before;
+        for (int y = 50; y < 150; ++y)
+            for (int x = 0; x < 720; ++x) before.push_back(test::pixelAt(r, x, y));
+        f.focus();
+        ASSERT_TRUE(r.render(root, 2));
+        int caretLeft = 720, caretRight = -1;
+        for (int y = 50; y < 150; ++y)
+            for (int x = 0; x < 720; ++x)
+                if (!(test::pixelAt(r, x, y) == before[(y - 50) * 720 + x])) {
+                    caretLeft = std::min(caretLeft, x);
+                    caretRight = std::max(caretRight, x);
+                }
+        ASSERT_GE(caretRight, 0) << "no caret drawn";
+        EXPECT_LT(caretRight, inkLeft);
+        EXPECT_GT(caretLeft, inkLeft - 12);  // right after the word, not far off
+    }
 }
 
 }  // namespace

@@ -126,9 +126,8 @@ TEST_F(Cart, BankPageShowsTheInvoiceAndConfirmingPaysIt) {
     ASSERT_EQ(f["status"], "200");
     std::string fs = f["data"]["fs_id"];
     EXPECT_EQ(invoice("")["data"]["fs_id"], fs);  // checkout asks again: the same open invoice
-    EXPECT_EQ(call("/pay", {{"user_id", user_}, {"fs_id", fs}, {"Authority", "A00000000000000000000000000012345"}})["status"], "200");
-    std::string other = registerCustomer("09127654321", "secret2");
-    EXPECT_EQ(call("/pay", {{"user_id", other}, {"fs_id", fs}, {"Authority", "A1"}})["status"], "404");
+    // No authority was issued for an unpaid invoice: a made-up one is refused.
+    EXPECT_EQ(call("/pay", {{"user_id", user_}, {"fs_id", fs}, {"Authority", "A00000000000000000000000000012345"}})["status"], "403");
 
     httplib::Client cli("127.0.0.1", server_->port());
     auto page = cli.Get(("/go_bank/" + fs + "/1").c_str());
@@ -149,6 +148,21 @@ TEST_F(Cart, BankPageShowsTheInvoiceAndConfirmingPaysIt) {
     ASSERT_TRUE(paid);
     EXPECT_EQ(paid->status, 200);
     EXPECT_EQ(queryInt("SELECT COUNT(*) FROM invoices WHERE state = 'paid'"), 1);
+    // The last page leads back into the app with the authority the gateway issued; "/pay"
+    // takes that one, from the invoice's own customer, and no other.
+    auto at = paid->body.find("kitshop://payment?paid?Authority=");
+    ASSERT_NE(at, std::string::npos);
+    auto begin = at + std::string("kitshop://payment?paid?Authority=").size();
+    std::string authority = paid->body.substr(begin, paid->body.find('&', begin) - begin);
+    EXPECT_EQ(authority.size(), 33u);
+    EXPECT_NE(paid->body.find("&amp;Status=OK\""), std::string::npos);
+    EXPECT_EQ(call("/pay", {{"user_id", user_}, {"fs_id", fs}, {"Authority", authority + "0"}})["status"], "403");
+    std::string other = registerCustomer("09127654321", "secret2");
+    EXPECT_EQ(call("/pay", {{"user_id", other}, {"fs_id", fs}, {"Authority", authority}})["status"], "404");
+    EXPECT_EQ(call("/pay", {{"user_id", user_}, {"fs_id", fs}, {"Authority", authority}})["status"], "200");
+    // Mellat's page (no in-app payment) leads back to the main screen.
+    auto again = cli.Post(("/go_bank/" + fs + "/1").c_str(), "total=" + std::to_string(total), "application/x-www-form-urlencoded");
+    EXPECT_NE(again->body.find("href=\"kitshop://open?main\""), std::string::npos);
     EXPECT_EQ(list()["status"], "404");  // the paid pieces left the cart
     EXPECT_NE(invoice("")["status"], "200");
     add("148");

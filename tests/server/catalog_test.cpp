@@ -231,5 +231,24 @@ TEST_F(Catalog, StaticFolderIsServedWithoutEscapingIt) {
     }
 }
 
+TEST_F(Catalog, AShopSeededBeforeThePackedBundlesGetsThemAnew) {
+    auto served = [&](const std::string& path) {
+        auto r = fetch(*server_, server_->webRoot() + path);
+        return r && r->status == 200 ? r->body : std::string();
+    };
+    const std::string before = served("/AR/bundles/product121.bundle");
+    ASSERT_FALSE(before.empty());
+    ASSERT_FALSE(served("/AR/bundles/planes.bundle").empty());
+    // What an older seed left: no fixed bundles, product bundles of another make.
+    server_->stop();
+    exec("DELETE FROM media WHERE path LIKE '/AR/bundles/planes.bundle%' OR path LIKE '/AR/bundles/markers.bundle%'");
+    exec("UPDATE media SET body = 'old' WHERE path = '/AR/bundles/product121.bundle'");
+    server_ = std::make_unique<ShopServer>(options_);
+    ASSERT_TRUE(server_->start());
+    EXPECT_EQ(served("/AR/bundles/product121.bundle"), before) << "packed anew, byte for byte";
+    EXPECT_FALSE(served("/AR/bundles/planes.bundle").empty());
+    EXPECT_FALSE(served("/AR/bundles/markers.bundle.manifest").empty());
+}
+
 }  // namespace
 }  // namespace shop::test

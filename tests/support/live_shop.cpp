@@ -231,6 +231,16 @@ bool LiveApp::waitForScene(const std::string& name, milliseconds timeout) {
     return false;
 }
 
+bool LiveApp::logIn(const std::string& phone, const std::string& password) {
+    const std::string form = "canvas/content/account/loginregister/scroll/panels/login";
+    for (const std::string& c : {std::string("tap canvas/tabbar/tabs/account"), "settext " + form + "/card/phone/field " + phone,
+                                 "settext " + form + "/card/password/field " + password, "tap " + form + "/loginbtn"})
+        if (!send(c).value("ok", false)) return false;
+    // The account menu, then the interface itself: the login reopens "main", whose feed
+    // hides the interface again until its first cards are in.
+    return waitFor("canvas/content/account/1", "active", true) && waitFor("canvas", "shown", true);
+}
+
 int LiveApp::quit() {
     process_.writeLine("quit");
     return process_.stop(seconds(15));

@@ -77,6 +77,8 @@ public:
     bool waitFor(const std::string& target, const std::string& key, const nlohmann::json& value,
                  std::chrono::milliseconds timeout = std::chrono::seconds(20));
     bool waitForScene(const std::string& name, std::chrono::milliseconds timeout = std::chrono::seconds(20));
+    // Logs in through the account tab's login form; true once the account menu shows.
+    bool logIn(const std::string& phone, const std::string& password);
     int quit();
     const std::filesystem::path& dataDir() const { return dataDir_; }
     std::filesystem::path logFile() const { return dataDir_ / "shopclient.log"; }

@@ -5,7 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "core/api/ar.h"
 #include "core/api/shell.h"
 #include "platform/loop/app_context.h"
 #include "platform/scene/behaviour.h"
@@ -31,25 +30,9 @@ public:
     void OnRefreshCallback() override { record("OnRefreshCallback"); }
 };
 
-class ArAssetsRecorder : public RecordingBehaviour, public shop::ArAssetsApi {
-public:
-    void bind(platform::Binder& b) override {
-        b.action("CleanCache", [this] { CleanCache(); });
-        b.action("DownloadAssetvr", [this] { record("DownloadAssetvr"); });
-    }
-    void CleanCache() override { record("CleanCache"); }
-};
-
-class ArIconRecorder : public RecordingBehaviour {
-public:
-    void bind(platform::Binder& b) override { b.action("downlaod", [this] { record("downlaod"); }); }
-};
-
 // Puts the recorders in place of the stand-ins they answer for.
 inline void recordStandIns(platform::BehaviourRegistry& r) {
     r.add<NoConnectionRecorder>("ExampleScene");
-    r.add<ArAssetsRecorder>("AssetLoader");
-    r.add<ArIconRecorder>("downloadARIcon");
 }
 
 inline const std::vector<std::string>& recordedCalls(platform::AppContext& app) {

@@ -1,0 +1,157 @@
+#include "app/embedded_shop.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <spdlog/spdlog.h>
+
+#include "app/demo_key.h"
+#include "platform/util/settings.h"
+#include "server/shop_server.h"
+
+namespace shop {
+
+namespace {
+
+// A loopback port free right now, found by letting the system pick one; 0 when none.
+int freeLoopbackPort() {
+    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    if (fd < 0) return 0;
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    a.sin_port = 0;
+    socklen_t len = sizeof a;
+    int port = 0;
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len) == 0)
+        port = ntohs(a.sin_port);
+    ::close(fd);
+    return port;
+}
+
+}  // namespace
+
+std::unique_ptr<EmbeddedShop> EmbeddedShop::begin(const std::filesystem::path& dataDir, platform::Settings& s) {
+    auto dir = dataDir / "shop";
+    std::error_code ec;
+    std::filesystem::create_directories(dir, ec);
+    // The demo shop and the app share a key made for this data folder; no key is built in.
+    if (s.get("apiKey").empty()) s.set("apiKey", demoShopKey(dir / "api.key"));
+    if (s.get("apiKey").empty()) return nullptr;
+    int port = static_cast<int>(s.getNumber("embeddedPort", 0));
+    if (port <= 0) port = freeLoopbackPort();
+    if (port <= 0) {
+        spdlog::error("no free loopback port for the embedded demo shop");
+        return nullptr;
+    }
+    ShopServerOptions so;
+    so.db_path = (dir / "shop.sqlite").string();
+    so.port = port;
+    so.api_key = s.get("apiKey");
+    so.seed = true;  // only fills an empty catalogue
+    so.outbox_path = (dir / "sms-outbox.txt").string();
+    so.threads = 16;
+
+    std::unique_ptr<EmbeddedShop> shop(new EmbeddedShop);
+    shop->origin_ = "http://127.0.0.1:" + std::to_string(port);
+    s.set("serverUrl", shop->origin_ + "/api/");
+    if (s.get("webHost").empty()) s.set("webHost", shop->origin_ + "/");
+    if (s.get("bankPageUrl").empty()) s.set("bankPageUrl", shop->origin_ + "/go_bank/");
+    shop->server_ = std::make_unique<ShopServer>(so);
+    EmbeddedShop* self = shop.get();
+    shop->starter_ = std::thread([self] {
+        bool ok = self->server_->start();
+        self->state_ = ok ? State::Serving : State::Failed;
+        if (ok)
+            spdlog::info("embedded demo shop at {}", self->server_->baseUrl());
+        else
+            spdlog::error("the embedded demo shop did not start");
+    });
+    return shop;
+}
+
+EmbeddedShop::~EmbeddedShop() { stop(); }
+
+void EmbeddedShop::stop() {
+    if (starter_.joinable()) starter_.join();
+    if (server_) server_->stop();
+}
+
+HeldTransport::HeldTransport(platform::HttpTransport& inner, std::string origin,
+                             std::function<EmbeddedShop::State()> state)
+    : inner_(inner), origin_(std::move(origin) + "/"), state_(std::move(state)) {}
+
+platform::TransferId HeldTransport::start(platform::HttpRequest request) {
+    platform::TransferId id = next_++;
+    if (!open_) release();
+    if (!open_ && request.url.rfind(origin_, 0) == 0) {
+        held_.emplace_back(id, std::move(request));
+        return id;
+    }
+    platform::TransferId in = inner_.start(std::move(request));
+    toInner_[id] = in;
+    fromInner_[in] = id;
+    return id;
+}
+
+void HeldTransport::release() {
+    EmbeddedShop::State s = state_();
+    if (s == EmbeddedShop::State::Starting) return;
+    open_ = true;
+    auto held = std::move(held_);
+    held_.clear();
+    for (auto& [id, request] : held) {
+        if (s == EmbeddedShop::State::Failed) {
+            platform::HttpResult r;
+            r.error = "the embedded shop did not start";
+            failed_.emplace_back(id, std::move(r));
+            continue;
+        }
+        platform::TransferId in = inner_.start(std::move(request));
+        toInner_[id] = in;
+        fromInner_[in] = id;
+    }
+}
+
+void HeldTransport::cancel(platform::TransferId id) {
+    std::erase_if(held_, [id](const auto& h) { return h.first == id; });
+    std::erase_if(failed_, [id](const auto& f) { return f.first == id; });
+    if (auto it = toInner_.find(id); it != toInner_.end()) {
+        inner_.cancel(it->second);
+        fromInner_.erase(it->second);
+        toInner_.erase(it);
+    }
+}
+
+void HeldTransport::poll() {
+    if (!open_) release();
+    inner_.poll();
+}
+
+std::vector<std::pair<platform::TransferId, platform::HttpResult>> HeldTransport::takeFinished() {
+    auto out = std::move(failed_);
+    failed_.clear();
+    for (auto& [in, result] : inner_.takeFinished()) {
+        auto it = fromInner_.find(in);
+        if (it == fromInner_.end()) continue;
+        platform::TransferId id = it->second;
+        fromInner_.erase(it);
+        toInner_.erase(id);
+        out.emplace_back(id, std::move(result));
+    }
+    return out;
+}
+
+std::optional<platform::TransferProgress> HeldTransport::progress(platform::TransferId id) const {
+    if (auto it = toInner_.find(id); it != toInner_.end()) return inner_.progress(it->second);
+    for (auto& h : held_)
+        if (h.first == id) return platform::TransferProgress{};
+    return std::nullopt;
+}
+
+std::size_t HeldTransport::inFlight() const { return inner_.inFlight() + held_.size(); }
+
+}  // namespace shop

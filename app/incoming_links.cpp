@@ -1,0 +1,38 @@
+#include "app/incoming_links.h"
+
+#include <spdlog/spdlog.h>
+
+#include "platform/links/browser.h"
+#include "platform/links/link_hub.h"
+#include "platform/loop/app_context.h"
+
+namespace shop {
+
+LinkGate openLinkGate(const std::filesystem::path& dataDir, const std::string& link) {
+    LinkGate gate;
+    gate.claim = platform::InstanceChannel::claim(dataDir);
+    if (!gate.claim.heldElsewhere) return gate;
+    if (link.empty()) {
+        spdlog::info("the app already runs for this data folder");
+        gate.exitCode = 0;
+    } else if (platform::InstanceChannel::handOver(dataDir, link)) {
+        spdlog::info("handed the link to the running app");
+        gate.exitCode = 0;
+    } else {
+        spdlog::error("the running app did not take the link");
+        gate.exitCode = 1;
+    }
+    return gate;
+}
+
+void setUpLinks(platform::AppContext& app, const std::string& link, bool headless) {
+    if (!headless) platform::installBrowser(app, std::make_unique<platform::DesktopBrowser>());
+    platform::linksOf(app).setLaunchLink(link);
+}
+
+void pumpLinks(LinkGate& gate, platform::AppContext& app) {
+    if (!gate.claim.channel) return;
+    for (auto& l : gate.claim.channel->poll()) platform::linksOf(app).activate(l);
+}
+
+}  // namespace shop

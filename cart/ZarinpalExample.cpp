@@ -1,0 +1,76 @@
+#include "cart/ZarinpalExample.h"
+
+#include <spdlog/spdlog.h>
+
+#include "core/server_request.h"
+#include "platform/payment/payment_client.h"
+#include "platform/loop/app_context.h"
+#include "platform/store/pref_store.h"
+
+namespace shop {
+
+void ZarinpalExample::bind(platform::Binder& b) {
+    b.action("Initialize", [this] { Initialize(); });
+}
+
+void ZarinpalExample::start() { subscribe(); }
+
+void ZarinpalExample::onDestroy() { unsubscribe(); }
+
+void ZarinpalExample::subscribe() {
+    auto& e = platform::paymentOf(app()).events();
+    subscriptions_ = {
+        {0, e.storeInitialized.add([] { spdlog::info("payment: store initialised"); })},
+        {1, e.storeInitializeFailed.add([](const std::string& err) { spdlog::warn("payment: store failed to start: {}", err); })},
+        {2, e.purchaseStarted.add([] { spdlog::info("payment: purchase started"); })},
+        {3, e.purchaseFailedToStart.add([](const std::string& err) { spdlog::warn("payment: purchase failed to start: {}", err); })},
+        {4, e.purchaseSucceeded.add([this](const std::string& productId, const std::string& authority) {
+             spdlog::info("payment: purchase of {} succeeded", productId);
+             prefs().setString("authorityid", authority);
+             startTask("finallpay", finallpay());
+         })},
+        {5, e.purchaseFailed.add([] { spdlog::info("payment: purchase failed"); })},
+        {6, e.purchaseCanceled.add([] { spdlog::info("payment: purchase cancelled"); })},
+        {7, e.paymentVerificationStarted.add([](const std::string&) { spdlog::info("payment: verification started"); })},
+        {8, e.paymentVerificationSucceeded.add([](const std::string&) { spdlog::info("payment: verification succeeded"); })},
+        {9, e.paymentVerificationFailed.add([] { spdlog::info("payment: verification failed"); })},
+    };
+}
+
+void ZarinpalExample::unsubscribe() {
+    auto& e = platform::paymentOf(app()).events();
+    for (auto [event, id] : subscriptions_) {
+        switch (event) {
+            case 0: e.storeInitialized.remove(id); break;
+            case 1: e.storeInitializeFailed.remove(id); break;
+            case 2: e.purchaseStarted.remove(id); break;
+            case 3: e.purchaseFailedToStart.remove(id); break;
+            case 4: e.purchaseSucceeded.remove(id); break;
+            case 5: e.purchaseFailed.remove(id); break;
+            case 6: e.purchaseCanceled.remove(id); break;
+            case 7: e.paymentVerificationStarted.remove(id); break;
+            case 8: e.paymentVerificationSucceeded.remove(id); break;
+            case 9: e.paymentVerificationFailed.remove(id); break;
+        }
+    }
+    subscriptions_.clear();
+}
+
+void ZarinpalExample::Initialize() { platform::paymentOf(app()).initialize(); }
+
+bool ZarinpalExample::ready() { return platform::paymentOf(app()).initialized(); }
+
+void ZarinpalExample::Purchase(std::int32_t price, const std::string& name, const std::string& tedad) {
+    platform::paymentOf(app()).purchase(static_cast<std::int64_t>(price), name, tedad);
+}
+
+platform::Task ZarinpalExample::finallpay() {
+    auto& p = prefs();
+    shop::FormFields fields{{"user_id", p.getString("userid")},
+                            {"fs_id", p.getString("factorid")},
+                            {"Authority", p.getString("authorityid")}};
+    // The reply is not examined: the shop's own records decide what was paid.
+    co_await ServerRequest(*this, "/pay", fields);
+}
+
+}  // namespace shop

@@ -1,0 +1,32 @@
+#pragma once
+// Listens to the payment client: a purchase that succeeded is reported to the shop
+// ("/pay") with the authority the gateway gave it.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/loop/task.h"
+#include "platform/scene/behaviour.h"
+#include "platform/scene/binder.h"
+
+namespace shop {
+
+class ZarinpalExample : public platform::Behaviour {
+public:
+    void bind(platform::Binder& b) override;
+    void start() override;
+    void onDestroy() override;
+
+    void Initialize();
+    void Purchase(std::int32_t price, const std::string& name, const std::string& tedad);
+    // The payment client has started and can take a purchase.
+    bool ready();
+
+private:
+    platform::Task finallpay();
+    void subscribe();
+    void unsubscribe();
+    std::vector<std::pair<int, int>> subscriptions_;  // (event, listener id)
+};
+
+}  // namespace shop

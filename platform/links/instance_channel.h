@@ -1,0 +1,48 @@
+#pragma once
+// One running app per data folder. The first process holds a lock in the folder and
+// listens on a local socket that only this user can open; a later process started with
+// a link hands the link over that socket and ends.
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+class InstanceChannel {
+public:
+    struct Claim {
+        std::unique_ptr<InstanceChannel> channel;  // this process holds the folder
+        bool heldElsewhere = false;                 // another process holds it
+    };
+    // Takes the folder for this process. A socket that cannot be set up leaves the
+    // folder held with no channel (links from other processes then go nowhere).
+    static Claim claim(const std::filesystem::path& dataDir);
+    // Hands a link to the process holding the folder; true once it confirmed receipt.
+    static bool handOver(const std::filesystem::path& dataDir, const std::string& link,
+                         std::chrono::milliseconds patience = std::chrono::milliseconds(3000));
+    // The socket's path for a folder: in the user's runtime folder, named after the folder.
+    static std::filesystem::path socketPath(const std::filesystem::path& dataDir);
+
+    ~InstanceChannel();
+    InstanceChannel(const InstanceChannel&) = delete;
+    InstanceChannel& operator=(const InstanceChannel&) = delete;
+
+    // Links that arrived since the last call, whole lines only; never blocks.
+    std::vector<std::string> poll();
+
+private:
+    InstanceChannel() = default;
+    struct Peer {
+        int fd;
+        std::string buffer;
+        std::chrono::steady_clock::time_point since;
+    };
+    int lockFd_ = -1;
+    int listenFd_ = -1;
+    std::filesystem::path socket_;
+    std::vector<Peer> peers_;
+};
+
+}  // namespace platform

@@ -1,0 +1,121 @@
+// The embedded demo shop starts while the first frames run: requests to it made before
+// it serves wait and then go out, and the app on a fresh data folder reaches a filled
+// home feed.
+#include "app/embedded_shop.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "tests/support/live_shop.h"
+#include "tests/support/scripted_transport.h"
+
+namespace shop {
+namespace {
+
+using State = EmbeddedShop::State;
+
+platform::HttpRequest post(const std::string& url) {
+    platform::HttpRequest r;
+    r.method = platform::HttpRequest::Method::Post;
+    r.url = url;
+    return r;
+}
+
+TEST(HeldTransport, HoldsRequestsToTheStartingShopAndSendsThemOnceItServes) {
+    testing_support::ScriptedTransport inner;
+    State state = State::Starting;
+    HeldTransport held(inner, "http://127.0.0.1:5000", [&state] { return state; });
+
+    auto toShop = held.start(post("http://127.0.0.1:5000/api//products"));
+    auto picture = held.start(post("http://127.0.0.1:5000/pics/1.jpg"));
+    auto elsewhere = held.start(post("https://cdn.test/a.png"));
+    auto cancelled = held.start(post("http://127.0.0.1:5000/api//get_cart"));
+    // A look-alike host is not the shop's.
+    auto lookalike = held.start(post("http://127.0.0.1:50001/x"));
+    held.cancel(cancelled);
+    ASSERT_EQ(inner.requests().size(), 2u);
+    EXPECT_EQ(inner.requests()[0].url, "https://cdn.test/a.png");
+    EXPECT_EQ(held.inFlight(), 4u);
+    ASSERT_TRUE(held.progress(toShop).has_value());
+    held.poll();
+    EXPECT_EQ(inner.requests().size(), 2u);  // still starting
+
+    state = State::Serving;
+    held.poll();
+    ASSERT_EQ(inner.requests().size(), 4u);
+    EXPECT_EQ(inner.requests()[2].url, "http://127.0.0.1:5000/api//products");
+    EXPECT_EQ(inner.requests()[3].url, "http://127.0.0.1:5000/pics/1.jpg");
+
+    // Replies come back under the ids the callers hold, in the order they finished.
+    auto ids = inner.pending();
+    ASSERT_EQ(ids.size(), 4u);
+    inner.reply(ids[3], 200, "picture");
+    inner.reply(ids[2], 200, "{\"status\":\"200\"}");
+    inner.reply(ids[0], 404, "");
+    auto done = held.takeFinished();
+    ASSERT_EQ(done.size(), 3u);
+    EXPECT_EQ(done[0].first, picture);
+    EXPECT_EQ(done[0].second.body, "picture");
+    EXPECT_EQ(done[1].first, toShop);
+    EXPECT_EQ(done[2].first, elsewhere);
+    EXPECT_NE(lookalike, elsewhere);
+
+    // Once the shop serves nothing is held any more.
+    auto later = held.start(post("http://127.0.0.1:5000/api//login"));
+    EXPECT_EQ(inner.requests().size(), 5u);
+    held.cancel(later);
+    EXPECT_TRUE(inner.pending().size() == 1u);  // only the look-alike is left
+}
+
+TEST(HeldTransport, RequestsHeldForAShopThatNeverStartedEndAsFailedTransfers) {
+    testing_support::ScriptedTransport inner;
+    State state = State::Starting;
+    HeldTransport held(inner, "http://127.0.0.1:5000", [&state] { return state; });
+    auto id = held.start(post("http://127.0.0.1:5000/api//products"));
+    state = State::Failed;
+    held.poll();
+    auto done = held.takeFinished();
+    ASSERT_EQ(done.size(), 1u);
+    EXPECT_EQ(done[0].first, id);
+    EXPECT_FALSE(done[0].second.completed);
+    EXPECT_FALSE(done[0].second.error.empty());
+    EXPECT_TRUE(inner.requests().empty());
+}
+
+// The real app on an empty data folder: its shop seeds while the splash and "main" start,
+// and the home feed fills from it all the same.
+TEST(EmbeddedShopApp, AFreshDataFolderReachesAFilledHomeFeed) {
+    namespace fs = std::filesystem;
+    fs::path dir = fs::temp_directory_path() / ("embedded_shop_app_" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    testing_support::ChildProcess app;
+    ASSERT_TRUE(app.start({testing_support::builtProgram("shopclient").string(), "--headless", "--automation", "--size",
+                           "360x640", "--data-dir", dir.string()},
+                          (dir.string() + ".log")));
+    auto ask = [&app](const std::string& line) {
+        app.writeLine(line);
+        auto answer = app.readLine(std::chrono::seconds(20));
+        return answer ? nlohmann::json::parse(*answer) : nlohmann::json();
+    };
+    EXPECT_EQ(ask("frames 1")["ok"], true);
+    const std::string cards = "canvas/content/home/scroll/feed/popular/scroll/cards";
+    bool filled = false;
+    for (int i = 0; i < 200 && !filled; ++i) {
+        ask("frames 5");
+        auto scene = ask("scene");
+        if (scene["scene"] != "main") continue;
+        auto row = ask("get " + cards);
+        filled = row["ok"] == true && row["children"].get<int>() > 1;
+    }
+    EXPECT_TRUE(filled) << "the home feed never filled from the embedded shop";
+    app.writeLine("quit");
+    EXPECT_EQ(app.stop(), 0);
+    fs::remove_all(dir);
+    fs::remove(dir.string() + ".log");
+}
+
+}  // namespace
+}  // namespace shop

@@ -1,0 +1,85 @@
+// The first scene of the demo bundles, opened the way the product page opens it: the help
+// overlays, the ways out, the settings toggle, and the plane view fetching its model.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "ar/AssetLoader.h"
+#include "ar/downloadAR.h"
+#include "platform/bundles/bundle_loader.h"
+#include "tests/ar/ar_test_support.h"
+
+using namespace ar_test;
+namespace pb = platform::bundles;
+
+namespace {
+
+struct ArScene : ArFixture, ::testing::Test {
+    // Downloads `path` from the test web host and opens its first scene.
+    void openBundle(const std::string& path, const std::string& archive) {
+        f.settings.set("webHost", "https://web.test/");
+        f.prefs.setString("arcoreurl", "https://web.test/" + path);
+        f.transport.onPath("/" + path, 200, archive);
+        ASSERT_TRUE(f.open("host"));
+        controller<shop::AssetLoader>("AssetLoader").DownloadAsset();
+        f.run(0.7);
+        ASSERT_EQ(f.sceneName(), "scenes/arview.json");
+    }
+    bool active(const std::string& path) { return f.node(path)->activeSelf(); }
+};
+
+}  // namespace
+
+TEST_F(ArScene, TheFirstVisitAfterALoginShowsTheHelpOnce) {
+    f.prefs.setString("firsttime", "1");
+    openBundle("AR/bundles/product121.bundle", productBundle().archive);
+    EXPECT_TRUE(active("canvas/help"));
+    EXPECT_TRUE(active("canvas/help1"));
+    EXPECT_FALSE(active("canvas/back"));
+    EXPECT_FALSE(active("canvas/setting"));
+    EXPECT_EQ(f.prefs.getString("firsttime"), "0");
+
+    // "Understood" reopens the scene, now without the help.
+    f.app->scene()->behaviourByClass("regienFoundation")->invoke("loadscene");
+    f.frames(2);
+    EXPECT_EQ(f.sceneName(), "scenes/arview.json");
+    EXPECT_EQ(f.prefs.getInt("arcoreint"), 1);
+    EXPECT_FALSE(active("canvas/help"));
+    EXPECT_TRUE(active("canvas/back"));
+    EXPECT_TRUE(active("canvas/setting"));
+}
+
+TEST_F(ArScene, SettingsToggleAndTheBackKeyReturnsToMain) {
+    openBundle("AR/bundles/product121.bundle", productBundle().archive);
+    EXPECT_FALSE(active("canvas/help"));
+    auto* toggle = f.app->scene()->behaviourByClass("onOrOffSetting");
+    toggle->invoke("settingArCoreBtn");
+    EXPECT_TRUE(active("canvas/settings"));
+    toggle->invoke("settingArCoreBtn");
+    EXPECT_FALSE(active("canvas/settings"));
+
+    f.app->pressBack();
+    f.frames(2);
+    EXPECT_EQ(f.sceneName(), "main");
+    EXPECT_EQ(f.prefs.getInt("arcoreint"), 1);
+}
+
+TEST_F(ArScene, ThePlaneViewEmptiesTheCachesAndPlacesItsOwnModel) {
+    auto planes = shop::seed::makePlanesBundle("\x89PNG\r\n\x1a\n....", "AR/bundles/planes.bundle");
+    ASSERT_EQ(planes.error, "");
+    openBundle("AR/bundles/planes.bundle", planes.archive);
+    f.frames(3);
+    auto& loader = pb::bundleLoader(*f.app);
+    for (const char* name : {"Cache1", "Cache2", "Cache3"})
+        EXPECT_TRUE(std::filesystem::is_directory(f.files / "data" / name)) << name;
+    EXPECT_EQ(loader.cache().folders().size(), 4u);
+    const std::string url = "https://web.test/AR/bundles/planes.bundle";
+    EXPECT_FALSE(loader.cache().isCached(pb::CacheKey::ofVersion(url, 1))) << "emptied when the scene started";
+    EXPECT_TRUE(loader.cache().isCached(pb::CacheKey::ofVersion(url, 0)));
+    auto& model = *dynamic_cast<shop::downloadAR*>(f.app->scene()->behaviourByClass("downloadAR"));
+    EXPECT_TRUE(model.downloaded);
+    ASSERT_NE(model.mBundleInstance, nullptr);
+    EXPECT_EQ(model.mBundleInstance->parent(), f.node("canvas"));
+    EXPECT_NE(model.mBundleInstance->get<pb::ModelInstance>(), nullptr);
+    EXPECT_EQ(f.node("canvas/view/loading"), nullptr) << "the loading notice is gone";
+}

@@ -1,0 +1,201 @@
+// The cart panel: its list and subtotal, the row buttons, the badge, opening and closing.
+#include "cart/price_text.h"
+#include "platform/loop/app_context.h"
+#include "tests/cart/cart_fixture.h"
+#include "tests/cart/test_pictures.h"
+
+using namespace cart_testing;
+using shop::kTabGrey;
+using shop::kTabOrange;
+
+namespace {
+
+std::vector<std::string> fieldNames(const testing_support::RecordedRequest& r) {
+    std::vector<std::string> names;
+    for (auto& [name, value] : r.fields()) names.push_back(name);
+    return names;
+}
+
+TEST(PriceText, DigitsWithTheSeparatorsTakenOut) {
+    struct Case {
+        const char* text;
+        std::optional<std::int32_t> value;
+    } cases[] = {
+        {"150,000", 150000},   {"15,000", 15000},     {"1,250,000", 1250000}, {"12,500,000", 12500000},
+        {"980", 980},          {"0", 0},              {"۱۵۰٬۰۰۰", 150000},   {"١٥٠،٠٠٠", 150000},
+        {"", std::nullopt},    {",500", std::nullopt}, {"12a", std::nullopt}, {"15 000", std::nullopt},
+        {"-5", std::nullopt},  {"1234567890", std::nullopt},
+    };
+    for (const auto& c : cases) EXPECT_EQ(shop::readPrice(c.text), c.value) << c.text;
+}
+
+using Cart = CartPanel;
+
+TEST_F(Cart, TheListAndTheBadgeAskWithTheirOwnOffsetSpelling) {
+    c->bagclick();
+    auto list = pendingTo("/get_cart");
+    EXPECT_EQ(fieldNames(list), (std::vector<std::string>{"content_type", "Api", "user_id", "limit", "offset"}));
+    EXPECT_EQ(list.field("user_id"), "7");
+    EXPECT_EQ(list.field("offset"), "");
+    c->countbagvoid();
+    auto badge = pendingTo("/get_cart");
+    EXPECT_EQ(fieldNames(badge), (std::vector<std::string>{"content_type", "Api", "user_id", "limit", "offset "}));
+}
+
+TEST_F(Cart, TwoRowsMakeTheSubtotalAndTheBadgeCountsTheirPieces) {
+    openCart(cartReply({cartRecord("31", "b1", "150,000", "2"), cartRecord("45", "b2", "15,000", "3")}));
+    ASSERT_EQ(cart().bagcontianer->childCount(), 2u);
+    ASSERT_EQ(cart().finalconfirmcontianer->childCount(), 2u);
+    EXPECT_EQ(subtotal(), "345000 تومان");
+    EXPECT_EQ(f.prefs.getInt("sumbag"), 345000);
+    EXPECT_EQ(text(row(0)->child(2)), "کیت 31");
+    EXPECT_EQ(text(row(0)->child(3)), "قیمت: 150,000 تومان");
+    EXPECT_EQ(text(row(1)->child(4)), "3");
+    EXPECT_EQ(text(item(0)->child(1)), "300000 تومان");
+    EXPECT_EQ(text(item(1)->child(1)), "45000 تومان");
+    EXPECT_EQ(text(item(1)->child(2)), "3");
+    EXPECT_TRUE(row(0)->child(7)->activeSelf()) << "more than one piece: minus";
+    EXPECT_FALSE(row(0)->child(6)->activeSelf());
+    EXPECT_TRUE(shown("canvas/content/cart/body/content/filled"));
+    EXPECT_FALSE(cart().notexistbag->activeSelf());
+    EXPECT_EQ(colour(kCartIcon), kTabOrange);
+
+    countBadge(cartReply({cartRecord("31", "b1", "150,000", "2"), cartRecord("45", "b2", "15,000", "3")}));
+    EXPECT_EQ(badge(), "5");
+    EXPECT_TRUE(c->countbagint->activeSelf());
+}
+
+TEST_F(Cart, AMillionTomanPriceIsReadWholeNotTakenFromTheRowBefore) {
+    openCart(cartReply({cartRecord("31", "b1", "150,000", "1"), cartRecord("45", "b2", "1,250,000", "1")}));
+    EXPECT_EQ(text(item(1)->child(1)), "1250000 تومان");
+    EXPECT_EQ(subtotal(), "1400000 تومان");
+}
+
+TEST_F(Cart, RowButtonsChangeCountsFiguresAndTheBadgeAtOnce) {
+    countBadge(cartReply({cartRecord("31", "b1", "150,000", "1")}));
+    openCart(cartReply({cartRecord("31", "b1", "150,000", "1")}));
+    Node* r = row(0);
+    struct Step {
+        int button;  // 5 plus, 7 minus
+        const char* count;
+        bool deleteShown;
+        const char* subtotal;
+        const char* badge;
+    } steps[] = {
+        {5, "2", false, "300000 تومان", "2"},
+        {5, "3", false, "450000 تومان", "3"},
+        {7, "2", false, "300000 تومان", "2"},
+        {7, "1", true, "150000 تومان", "1"},
+    };
+    EXPECT_TRUE(r->child(6)->activeSelf()) << "one piece: delete";
+    EXPECT_FALSE(r->child(7)->activeSelf());
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.count);
+        press(r->child(s.button));
+        EXPECT_EQ(text(r->child(4)), s.count);
+        EXPECT_EQ(r->child(6)->activeSelf(), s.deleteShown);
+        EXPECT_EQ(r->child(7)->activeSelf(), !s.deleteShown);
+        EXPECT_EQ(subtotal(), s.subtotal);
+        EXPECT_EQ(badge(), s.badge);
+        EXPECT_EQ(text(item(0)->child(2)), s.count);
+        auto update = pendingTo("/update_cart");
+        EXPECT_EQ(fieldNames(update), (std::vector<std::string>{"content_type", "Api", "user_id", "product_id", "count"}));
+        EXPECT_EQ(update.field("product_id"), "31");
+        EXPECT_EQ(update.field("count"), s.count);
+    }
+    // Each change refreshes the invoice figures once the shop has heard of it.
+    const auto before = f.transport.requestsTo("/generate_factor").size();
+    answer("/update_cart", R"({"status":"500"})");
+    EXPECT_EQ(f.transport.requestsTo("/generate_factor").size(), before + 1) << "whatever the reply says";
+}
+
+TEST_F(Cart, DeletingTheLastRowEmptiesTheListAndHidesTheBadge) {
+    countBadge(cartReply({cartRecord("31", "b9", "150,000", "1")}));
+    openCart(cartReply({cartRecord("31", "b9", "150,000", "1")}));
+    press(row(0)->child(6));
+    EXPECT_EQ(cart().bagcontianer->childCount(), 0u);
+    EXPECT_EQ(cart().finalconfirmcontianer->childCount(), 0u);
+    EXPECT_EQ(subtotal(), "0 تومان");
+    EXPECT_EQ(badge(), "0");
+    EXPECT_FALSE(c->countbagint->activeSelf());
+    auto del = pendingTo("/delete_cart");
+    EXPECT_EQ(fieldNames(del), (std::vector<std::string>{"content_type", "Api", "user_id", "basket_id"}));
+    EXPECT_EQ(del.field("basket_id"), "b9");
+    EXPECT_FALSE(cart().notexistbag->activeSelf()) << "the notice waits for the shop";
+    answer("/delete_cart", R"({"status":"200"})");
+    EXPECT_TRUE(cart().notexistbag->activeSelf());
+    EXPECT_FALSE(node("canvas/content/cart/body/content/filled")->activeSelf());
+}
+
+TEST_F(Cart, AnEmptyCartShowsItsNoticeAndRowsBringTheListBack) {
+    openCart(kEmptyCart);
+    EXPECT_TRUE(cart().notexistbag->activeSelf());
+    EXPECT_FALSE(node("canvas/content/cart/body/content/filled")->activeSelf());
+    c->bagclick();  // closes
+    f.run(0.3);
+    openCart(cartReply({cartRecord("31", "b1", "150,000", "1")}));
+    EXPECT_FALSE(cart().notexistbag->activeSelf());
+    EXPECT_TRUE(shown("canvas/content/cart/body/content/filled/list/rows/0"));
+}
+
+TEST_F(Cart, LoggedOutTheNoticeShowsAndNothingIsAsked) {
+    openMain("false");
+    const auto before = f.transport.requestsTo("/get_cart").size();
+    c->bagclick();
+    f.frames();
+    EXPECT_EQ(f.transport.requestsTo("/get_cart").size(), before);
+    EXPECT_TRUE(shown("canvas/content/cart/body/loggedout"));
+    EXPECT_FALSE(node("canvas/content/cart/body/content")->activeSelf());
+    EXPECT_EQ(colour(kCartIcon), kTabOrange);
+    c->countbagvoid();
+    EXPECT_EQ(f.transport.requestsTo("/get_cart").size(), before) << "no badge count either";
+}
+
+TEST_F(Cart, TheCartTabOnAnOpenPanelSlidesItOutAndEmptiesTheList) {
+    openCart(cartReply({cartRecord("31", "b1", "150,000", "1")}));
+    ASSERT_TRUE(shown("canvas/content/cart"));
+    c->bagclick();
+    EXPECT_EQ(cart().bagcontianer->childCount(), 0u) << "emptied at once";
+    EXPECT_EQ(colour(kCartIcon), kTabGrey);
+    EXPECT_EQ(c->baganim->get<platform::Animator>()->current, "upmenuback");
+    EXPECT_TRUE(node("canvas/content/cart")->activeSelf()) << "still sliding";
+    f.run(0.25);
+    EXPECT_FALSE(node("canvas/content/cart")->activeSelf());
+}
+
+TEST_F(Cart, TheBadgeHidesOnARefusalAndKeepsItsTextOffline) {
+    countBadge(cartReply({cartRecord("31", "b1", "150,000", "4")}));
+    EXPECT_EQ(badge(), "4");
+    c->countbagvoid();
+    f.network.setReachable(false);
+    answer("/get_cart", kEmptyCart);
+    EXPECT_EQ(badge(), "4");
+    EXPECT_TRUE(c->countbagint->activeSelf());
+    f.network.setReachable(true);
+    countBadge(kEmptyCart);
+    EXPECT_FALSE(c->countbagint->activeSelf());
+}
+
+TEST_F(Cart, PicturesArriveInOrderAndAMissingOneLeavesItsPlaceholder) {
+    openCart(cartReply({cartRecord("31", "b1", "150,000", "1", "https://shop.test/p/31.png", "1"),
+                        cartRecord("45", "b2", "15,000", "1", "https://shop.test/p/45.png", "0"),
+                        cartRecord("52", "b3", "15,000", "1", "https://shop.test/p/52.png", "0")}));
+    auto pictures = f.transport.requestsTo("/p/31.png");
+    ASSERT_EQ(pictures.size(), 1u);
+    EXPECT_TRUE(f.transport.requestsTo("/p/45.png").empty()) << "one after another";
+    f.transport.reply(pictures[0].id, 200, pngBytes(8, 4, 200, 0, 0));
+    f.frames();
+    f.transport.reply(f.transport.requestsTo("/p/45.png").at(0).id, 404, "");
+    f.frames();
+    f.transport.reply(f.transport.requestsTo("/p/52.png").at(0).id, 200, pngBytes(4, 4, 0, 0, 200));
+    f.frames();
+    auto* first = row(0)->child(1)->get<platform::Image>();
+    ASSERT_NE(first->picture, nullptr);
+    EXPECT_EQ(row(0)->child(1)->rect.sizeDelta, (platform::Vec2{376, 188})) << "a big picture";
+    EXPECT_EQ(row(1)->child(1)->get<platform::Image>()->picture, nullptr) << "not the row before's picture";
+    ASSERT_NE(row(2)->child(1)->get<platform::Image>()->picture, nullptr);
+    EXPECT_NE(row(2)->child(1)->get<platform::Image>()->picture, first->picture);
+    EXPECT_EQ(row(2)->child(1)->rect.sizeDelta, (platform::Vec2{360, 360}));
+}
+
+}  // namespace

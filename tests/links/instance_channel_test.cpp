@@ -1,0 +1,139 @@
+// One app per data folder: a later start hands its link over the private socket.
+#include "platform/links/instance_channel.h"
+
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <cstring>
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
+#include "platform/links/link_hub.h"
+
+namespace platform {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Channel : ::testing::Test {
+    fs::path dir = fs::temp_directory_path() / ("channel-test-" + std::to_string(::getpid()));
+    void SetUp() override { fs::create_directories(dir); }
+    void TearDown() override { fs::remove_all(dir); }
+
+    // Hands `link` over from another thread while this one polls, as the running app does.
+    std::pair<bool, std::vector<std::string>> handOver(InstanceChannel& ch, const std::string& link) {
+        std::atomic<bool> done{false};
+        bool ok = false;
+        std::thread sender([&] {
+            ok = InstanceChannel::handOver(dir, link, std::chrono::milliseconds(2000));
+            done = true;
+        });
+        std::vector<std::string> got;
+        auto until = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+        while (!done && std::chrono::steady_clock::now() < until) {
+            for (auto& l : ch.poll()) got.push_back(l);
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        sender.join();
+        for (auto& l : ch.poll()) got.push_back(l);
+        return {ok, got};
+    }
+};
+
+TEST_F(Channel, ALaterStartFindsTheFolderHeldAndHandsItsLinkOver) {
+    auto first = InstanceChannel::claim(dir);
+    ASSERT_TRUE(first.channel);
+    EXPECT_FALSE(first.heldElsewhere);
+    auto second = InstanceChannel::claim(dir);
+    EXPECT_TRUE(second.heldElsewhere);
+    EXPECT_FALSE(second.channel);
+
+    auto [ok, got] = handOver(*first.channel, "kitshop://open?main");
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(got, std::vector<std::string>{"kitshop://open?main"});
+
+    // Only this user may open the socket.
+    struct stat st {};
+    fs::path sock = InstanceChannel::socketPath(dir);
+    ASSERT_EQ(::stat(sock.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    ASSERT_EQ(::stat(sock.parent_path().c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+
+    first.channel.reset();
+    EXPECT_FALSE(fs::exists(sock));
+    auto again = InstanceChannel::claim(dir);
+    EXPECT_TRUE(again.channel) << "the folder is free once its app ends";
+}
+
+TEST_F(Channel, OverlongLinksAreRefusedAndNobodyListeningIsAFailure) {
+    auto held = InstanceChannel::claim(dir);
+    ASSERT_TRUE(held.channel);
+    EXPECT_FALSE(InstanceChannel::handOver(dir, "kitshop://" + std::string(kMaxLinkLength, 'a')));
+    EXPECT_FALSE(InstanceChannel::handOver(dir, "kitshop://a\nkitshop://b")) << "one link, one line";
+    held.channel.reset();
+    auto t0 = std::chrono::steady_clock::now();
+    EXPECT_FALSE(InstanceChannel::handOver(dir, "kitshop://open?main", std::chrono::milliseconds(200)));
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(2));
+}
+
+TEST_F(Channel, ASocketFolderThatIsALinkIsNeitherUsedNorTrusted) {
+    fs::path runtime = dir / "runtime", elsewhere = dir / "elsewhere";
+    fs::create_directories(runtime);
+    fs::create_directories(elsewhere);
+    fs::create_directory_symlink(elsewhere, runtime / "shopclient");
+    const char* old = std::getenv("XDG_RUNTIME_DIR");
+    std::string saved = old ? old : "";
+    ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+    fs::path data = dir / "data";
+    fs::create_directories(data);
+    {
+        auto held = InstanceChannel::claim(data);
+        EXPECT_TRUE(held.channel) << "the app still runs";
+        EXPECT_TRUE(fs::is_empty(elsewhere)) << "no socket where the link points";
+    }
+    // Someone listening behind the link, answering as the app would, hears nothing.
+    fs::path planted = elsewhere / InstanceChannel::socketPath(data).filename();
+    int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    std::strncpy(addr.sun_path, planted.c_str(), sizeof addr.sun_path - 1);
+    ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    ASSERT_EQ(::listen(fd, 1), 0);
+    std::atomic<bool> heard{false};
+    std::thread listener([&] {
+        timeval tv{1, 0};
+        ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+        int c = ::accept(fd, nullptr, nullptr);
+        if (c < 0) return;
+        char buf[256];
+        if (::read(c, buf, sizeof buf) > 0) heard = true;
+        (void)!::write(c, "ok\n", 3);
+        ::close(c);
+    });
+    EXPECT_FALSE(InstanceChannel::handOver(data, "kitshop://open?main", std::chrono::milliseconds(300)));
+    listener.join();
+    ::close(fd);
+    EXPECT_FALSE(heard);
+    if (old) ::setenv("XDG_RUNTIME_DIR", saved.c_str(), 1);
+    else ::unsetenv("XDG_RUNTIME_DIR");
+}
+
+TEST_F(Channel, DifferentFoldersHaveDifferentSockets) {
+    fs::path other = dir / "other";
+    fs::create_directories(other);
+    EXPECT_NE(InstanceChannel::socketPath(dir), InstanceChannel::socketPath(other));
+    auto a = InstanceChannel::claim(dir);
+    auto b = InstanceChannel::claim(other);
+    EXPECT_TRUE(a.channel);
+    EXPECT_TRUE(b.channel);
+}
+
+}  // namespace
+}  // namespace platform

@@ -1,0 +1,239 @@
+// A frame repainted only where something changed must equal a frame drawn from scratch,
+// pixel for pixel, whatever changed. Also: lists draw and lay out only what shows.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+
+#include "pixels.h"
+#include "platform/render/renderer.h"
+#include "platform/scene/ui.h"
+#include "tree_builder.h"
+
+namespace platform::render {
+namespace {
+
+using test::addBox;
+using test::solidPicture;
+
+Text& addText(Node& parent, const std::string& name, Rect r, const std::string& s, float size = 60) {
+    auto& t = addBox(parent, name, r).add<Text>();
+    t.text = s;
+    t.fontSize = size;
+    return t;
+}
+
+// A screen like the app's: a backdrop, a scrolled list of cards with pictures and texts,
+// a sideways row inside it, a faded panel, a field, a turned badge and a bar on top.
+std::unique_ptr<Node> buildScreen() {
+    auto root = std::make_unique<Node>("root");
+    addBox(*root, "backdrop", {0, 0, 1440, 2560}).add<Image>().color = {245, 245, 247, 255};
+    Node& list = addBox(*root, "list", {0, 200, 1440, 2000});
+    list.add<ScrollView>();
+    Node& grid = addBox(list, "grid", {0, 0, 1440, 0});
+    auto& g = grid.add<GridLayout>();
+    g.cellSize = {1260, 380};
+    g.spacing = {0, 40};
+    g.padding[0] = g.padding[2] = 90;
+    for (int i = 0; i < 12; ++i) {
+        Node& card = addBox(grid, "card" + std::to_string(i), {0, 0, 1260, 380});
+        auto& bg = card.add<Image>();
+        bg.color = {255, 255, 255, 255};
+        bg.cornerRadius = 36;
+        card.add<Button>();
+        auto& pic = addBox(card, "picture", {880, 10, 360, 360}).add<Image>();
+        pic.picture = solidPicture(8, 8, 0xff3070c0u + static_cast<std::uint32_t>(i));
+        pic.cornerRadius = 24;
+        auto& name = addText(card, "name", {40, 20, 800, 120}, "کیت ساختنی شماره " + std::to_string(i + 1), 46);
+        name.bold = true;
+        name.align = HAlign::Right;
+        addText(card, "price", {40, 200, 800, 100}, "۱۲۰٬۰۰۰ تومان", 44).color = {251, 102, 0, 255};
+    }
+    Node& row = addBox(*root, "row", {0, 2220, 1440, 160});
+    row.add<ScrollView>() = [] {
+        ScrollView s;
+        s.horizontal = true;
+        s.vertical = false;
+        return s;
+    }();
+    Node& strip = addBox(row, "strip", {0, 0, 1440, 160});
+    auto& h = strip.add<LinearLayout>();
+    h.vertical = false;
+    h.spacing = 20;
+    for (int i = 0; i < 10; ++i) {
+        Node& chip = addBox(strip, "chip" + std::to_string(i), {0, 0, 300, 140});
+        chip.add<Image>().color = {static_cast<std::uint8_t>(40 + 20 * i), 120, 200, 255};
+        addText(chip, "label", {0, 0, 300, 140}, "دسته " + std::to_string(i), 40).align = HAlign::Center;
+    }
+    Node& panel = addBox(*root, "panel", {200, 900, 1040, 500});
+    panel.add<OpacityGroup>().alpha = 0.6f;
+    panel.add<Image>().color = {30, 30, 30, 255};
+    addText(panel, "message", {40, 40, 960, 420}, "پیام آزمایشی با چند کلمه که در دو سطر می‌شکند", 54).wrap = true;
+    Node& field = addBox(*root, "field", {100, 60, 900, 120});
+    field.add<Image>().color = {255, 255, 255, 255};
+    auto& f = field.add<InputField>();
+    f.placeholder = "جستجو";
+    Node& badge = addBox(*root, "badge", {1150, 40, 200, 120});
+    badge.rect.rotation = 12;
+    badge.add<Image>().color = {251, 102, 0, 255};
+    addText(badge, "count", {0, 0, 200, 120}, "۳", 60).align = HAlign::Center;
+    Node& bar = addBox(*root, "bar", {0, 2400, 1440, 160});
+    bar.add<Image>().color = {255, 255, 255, 230};
+    addText(bar, "title", {0, 0, 1440, 160}, "پیشنهادهای ویژه", 56).bold = true;
+    return root;
+}
+
+int differingPixels(const Renderer& a, const Renderer& b) {
+    int diff = 0;
+    for (int y = 0; y < a.height(); ++y)
+        if (std::memcmp(a.pixels() + static_cast<std::ptrdiff_t>(y) * a.stride(),
+                        b.pixels() + static_cast<std::ptrdiff_t>(y) * b.stride(), a.width() * 4) != 0)
+            for (int x = 0; x < a.width(); ++x)
+                if (!(test::pixelAt(a, x, y) == test::pixelAt(b, x, y))) ++diff;
+    return diff;
+}
+
+struct Change {
+    const char* label;
+    std::function<void(Node&)> apply;
+    bool small;          // repainted area well under the whole image
+    bool moves = false;  // what was drawn in a viewport is moved along, not repainted
+    std::function<void(Node&)> before = {};  // done before the first frame
+};
+
+ScrollView& scrollOf(Node& root, const char* path) { return *root.find(path)->get<ScrollView>(); }
+
+TEST(PartialRedraw, RepaintedFramesEqualFullRedraws) {
+    const Change changes[] = {
+        {"text", [](Node& r) { r.find("list/grid/card1/name")->get<Text>()->text = "نام دیگر"; }, true},
+        {"colour", [](Node& r) { r.find("list/grid/card2")->get<Image>()->color = {200, 230, 255, 255}; }, true},
+        {"picture", [](Node& r) { r.find("list/grid/card0/picture")->get<Image>()->picture = solidPicture(4, 4, 0xffff0000u); },
+         true},
+        {"moved", [](Node& r) { r.find("list/grid/card3/picture")->rect.anchoredPosition.x -= 300; }, true},
+        {"hidden", [](Node& r) { r.find("list/grid/card1")->setActive(false); }, false},
+        {"panel hidden", [](Node& r) { r.find("panel")->setActive(false); }, true},
+        {"added", [](Node& r) { addBox(r, "toast", {300, 1600, 840, 140}).add<Image>().color = {0, 150, 80, 255}; }, true},
+        {"destroyed", [](Node& r) { r.destroyChild(*r.find("badge")); }, true},
+        {"opacity", [](Node& r) { r.find("panel")->get<OpacityGroup>()->alpha = 0.2f; }, true},
+        {"disabled", [](Node& r) { r.find("list/grid/card0")->get<Button>()->interactable = false; }, true},
+        {"restacked",
+         [](Node& r) {
+             Node& panel = *r.find("panel");
+             r.addChild(r.detach(panel), 1);  // now under the list
+         },
+         true},
+        {"turned", [](Node& r) { r.find("badge")->rect.rotation = -20; }, true},
+        {"focused and typed",
+         [](Node& r) {
+             auto* f = r.find("field")->get<InputField>();
+             f->focus();
+             f->insert("کیت");
+         },
+         true},
+        {"scrolled", [](Node& r) { scrollOf(r, "list").offset.y = 333; }, true, true},
+        {"scrolled sideways", [](Node& r) { scrollOf(r, "row").offset.x = -250; }, true, true},
+        {"scrolled and changed",
+         [](Node& r) {
+             scrollOf(r, "list").offset.y = 120;
+             r.find("list/grid/card2/name")->get<Text>()->text = "تغییر همراه با پیمایش";
+             r.find("list/grid/card3")->setActive(false);
+             r.find("bar")->get<Image>()->color = {250, 250, 200, 255};
+         },
+         false, true},
+        {"scrolled over rounded corners", [](Node& r) { scrollOf(r, "row").offset.x = -250; }, true, true,
+         [](Node& r) {
+             auto& bg = r.find("row")->add<Image>();
+             bg.color = {90, 60, 160, 255};
+             bg.cornerRadius = 60;
+         }},
+        {"scrolled under a picture", [](Node& r) {
+             r.find("backdrop")->get<Image>()->picture = solidPicture(2, 2, 0xffeeddccu);
+             scrollOf(r, "list").offset.y = 200;
+         }, false},
+        {"wrapped text grew", [](Node& r) { r.find("panel/message")->get<Text>()->text += " و باز هم بیشتر"; }, true},
+        {"overflowing text",
+         [](Node& r) {
+             auto* t = r.find("bar/title")->get<Text>();
+             t->wrap = false;
+             t->text = "عنوانی بسیار بلند که از کادر خود بیرون می‌زند و باز هم ادامه دارد";
+         },
+         true},
+        {"everything hidden", [](Node& r) { r.setActive(false); }, false},
+        {"grid cell size", [](Node& r) { r.find("list/grid")->get<GridLayout>()->cellSize.y = 300; }, false},
+    };
+    for (const auto& c : changes) {
+        SCOPED_TRACE(c.label);
+        auto root = buildScreen();
+        if (c.before) c.before(*root);
+        Renderer partial(540, 960);
+        std::uint64_t rev = 1;
+        ASSERT_TRUE(partial.render(*root, rev));
+        c.apply(*root);
+        ASSERT_TRUE(partial.render(*root, ++rev));
+        const auto stats = partial.lastFrame();
+        if (c.small) {
+            EXPECT_FALSE(stats.full);
+            EXPECT_LT(stats.pixels, 540 * 960 * 2 / 3);
+        }
+        if (c.moves) EXPECT_GT(stats.moved, 0);
+        Renderer reference(540, 960);
+        ASSERT_TRUE(reference.render(*root, rev));
+        EXPECT_EQ(differingPixels(partial, reference), 0);
+    }
+}
+
+TEST(PartialRedraw, NothingVisibleChangedDrawsNothing) {
+    auto root = buildScreen();
+    Renderer r(540, 960);
+    ASSERT_TRUE(r.render(*root, 1));
+    // A revision bump with nothing visible changed, and a change out of sight.
+    EXPECT_FALSE(r.render(*root, 2));
+    root->find("list/grid/card11/name")->get<Text>()->text = "زیر لبه";
+    EXPECT_FALSE(r.render(*root, 3));
+    root->find("list/grid/card0/price")->get<Text>()->text = "۹۹ تومان";
+    EXPECT_TRUE(r.render(*root, 4));
+    EXPECT_FALSE(r.lastFrame().full);
+    r.setOutputSize(1080, 1920);
+    EXPECT_TRUE(r.render(*root, 4));
+    EXPECT_TRUE(r.lastFrame().full);
+}
+
+// A list of many cards costs what shows: cards below the fold are neither laid out nor
+// painted, and scrolling brings the next ones in.
+TEST(PartialRedraw, OffScreenCardsAreNeitherLaidOutNorPainted) {
+    Node root("root");
+    Node& list = addBox(root, "list", {0, 0, 1440, 2560});
+    auto& sv = list.add<ScrollView>();
+    Node& column = addBox(list, "column", {0, 0, 1440, 0});
+    column.add<LinearLayout>().spacing = 40;
+    for (int i = 0; i < 1000; ++i) {
+        Node& card = addBox(column, "card" + std::to_string(i), {0, 0, 1440, 400});
+        card.add<Image>().color = {255, 255, 255, 255};
+        addText(card, "name", {40, 40, 1000, 100}, "کارت " + std::to_string(i));
+    }
+    Renderer r(540, 960);
+    ASSERT_TRUE(r.render(root, 1));
+    // 2560 / 440 per card: cards 0..5 show, 6 touches the margin; the root, the list and
+    // the column are the other three nodes.
+    const auto& l = r.layout();
+    EXPECT_NE(l.find(column.child(0)), nullptr);
+    EXPECT_NE(l.find(column.child(5)->child(0)), nullptr);
+    EXPECT_EQ(l.find(column.child(8)), nullptr);
+    EXPECT_EQ(l.find(column.child(999)), nullptr);
+    EXPECT_LE(r.lastFrame().laidOut, 3 + 2 * 7);
+    EXPECT_LE(r.lastFrame().painted, 3 + 2 * 7);
+
+    sv.offset.y = 440 * 500;
+    ASSERT_TRUE(r.render(root, 2));
+    EXPECT_EQ(r.layout().find(column.child(0)), nullptr);
+    EXPECT_NE(r.layout().find(column.child(500)), nullptr);
+    EXPECT_LE(r.lastFrame().laidOut, 3 + 2 * 8);
+
+    // With culling off, every card has its place (tools look up hidden targets this way).
+    LayoutOptions all;
+    all.cullClipped = false;
+    EXPECT_NE(computeLayout(root, kCanvas, all).find(column.child(999)), nullptr);
+}
+
+}  // namespace
+}  // namespace platform::render
