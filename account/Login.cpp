@@ -18,26 +18,6 @@ namespace shop {
 
 using namespace account;
 
-namespace {
-
-// One eye button: masked fields show the first icon, plain ones the second.
-void togglePassword(platform::InputField* field, platform::Node* first, platform::Node* second) {
-    if (!field) return;
-    if (field->masked) {
-        field->focus();
-        setShown(first, false);
-        setShown(second, true);
-        setMasked(field, false);
-    } else {
-        setShown(first, true);
-        setShown(second, false);
-        field->focus();
-        setMasked(field, true);
-    }
-}
-
-}  // namespace
-
 void Login::bind(platform::Binder& b) {
     b.field("phoneinputfield", phoneinputfield);
     b.field("passwordfield", passwordfield);

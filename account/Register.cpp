@@ -2,6 +2,7 @@
 
 #include "account/Login.h"
 #include "account/account_flows.h"
+#include "account/forgot.h"
 #include "account/form_rules.h"
 #include "account/form_ui.h"
 #include "account/messages.h"
@@ -112,9 +113,17 @@ platform::Task Register::fieldregister() {
     ServerReply reply = co_await ServerRequest(*this, "/register", fields);
     if (!reply.reachable) co_return;
     auto data = platform::PhotoData1::CreateFromJSON(reply.body);
-    if (!data) co_return;
+    if (!data) {
+        requestFailed(loading, errorField);
+        co_return;
+    }
     if (data->status != "200") {
         co_await platform::seconds(0.5);
+        auto* codeScreen = script ? script->get<forgot>() : nullptr;
+        if (data->status == "403" && codeScreen && app().state().get<SmsCodeCheck>().byShop) {
+            codeScreen->registrationCodeRefused();
+            co_return;
+        }
         setShown(loading, false);
         show({errorpassword, errorcompletepassword, errorname});
         showMessage(errorField, msg::kRequestFailedRetry);

@@ -1,8 +1,11 @@
 #include "account/account_flows.h"
 
 #include "account/form_ui.h"
+#include "account/messages.h"
 #include "account/profile_keys.h"
+#include "account/sms_countdown.h"
 #include "core/server_request.h"
+#include "platform/loop/app_context.h"
 #include "platform/net/records/envelopes.h"
 #include "platform/scene/behaviour.h"
 #include "platform/store/pref_store.h"
@@ -10,6 +13,11 @@
 namespace shop::account {
 
 platform::Task nothingToDo() { co_return; }
+
+void requestFailed(platform::Node* loading, platform::Node* messagePanel) {
+    setShown(loading, false);
+    showMessage(messagePanel, msg::kRequestFailedRetry);
+}
 
 platform::Task sendSmsCode(platform::Behaviour& owner, SmsCodeSend send) {
     if (!mobileNumberPasses(send.number, send.errorMark, send.invalidMark, send.messagePanel)) co_return;
@@ -20,10 +28,15 @@ platform::Task sendSmsCode(platform::Behaviour& owner, SmsCodeSend send) {
     ServerReply reply = co_await ServerRequest(owner, "/sendsms", fields);
     if (!reply.reachable) co_return;
     auto data = platform::PhotoData3::CreateFromJSON(reply.body);
-    if (!data) co_return;
+    if (!data) {
+        requestFailed(send.loading, send.messagePanel);
+        co_return;
+    }
     if (data->status == "200") {
         owner.prefs().setString(send.phoneKey, phone);
         owner.prefs().setString("verifynumber", data->data);
+        // No code in the reply: the shop checks what the customer types.
+        owner.app().state().get<SmsCodeCheck>() = {.byShop = data->data.empty()};
         setText(send.codePanelNumber, phone);
         co_await platform::seconds(0.5);
         hide({send.loading, send.numberPanel});
@@ -37,6 +50,9 @@ platform::Task sendSmsCode(platform::Behaviour& owner, SmsCodeSend send) {
             showMessage(send.messagePanel, message);
             co_return;
         }
+    // A status this flow does not list: answered like the listed refusals, after the same pause.
+    co_await platform::seconds(0.5);
+    requestFailed(send.loading, send.messagePanel);
 }
 
 platform::Task logIn(platform::Behaviour& owner, LoginAttempt a) {
@@ -47,7 +63,10 @@ platform::Task logIn(platform::Behaviour& owner, LoginAttempt a) {
         co_return;
     }
     auto data = platform::PhotoData1::CreateFromJSON(reply.body);
-    if (!data) co_return;
+    if (!data) {
+        requestFailed(a.loading, a.messagePanel);
+        co_return;
+    }
     if (data->status != "200") {
         co_await platform::seconds(0.5);
         setShown(a.loading, false);

@@ -21,6 +21,11 @@ namespace shop::account {
 // A task with nothing to do, for a flow that stops before its first request.
 platform::Task nothingToDo();
 
+// A reply the flow has no answer for (a status it does not list, an empty or unreadable
+// body): the indicator goes and the customer is asked to try again, so the form never
+// stays covered.
+void requestFailed(platform::Node* loading, platform::Node* messagePanel);
+
 struct SmsCodeSend {
     const char* type;      // "/sendsms" "type": "0" registration, "1" recovery
     const char* phoneKey;  // the preference that keeps the number the code went to

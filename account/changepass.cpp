@@ -29,9 +29,18 @@ void changepass::bind(platform::Binder& b) {
     b.field("panelError", panelError);
     b.field("confirmEdit", confirmEdit);
     b.field("loading", loading);
+    b.field("hidenCurrent", hidenCurrent);
+    b.field("unhidenCurrent", unhidenCurrent);
+    b.field("hidenNew", hidenNew);
+    b.field("unhidenNew", unhidenNew);
+    b.field("hidenConfirm", hidenConfirm);
+    b.field("unhidenConfirm", unhidenConfirm);
 
     b.action("confirmbutton", [this] { confirmbutton(); });
     b.action("DismissNewPass", [this] { DismissNewPass(); });
+    b.action("hideornotCurrent", [this] { hideornotCurrent(); });
+    b.action("hideornotNew", [this] { hideornotNew(); });
+    b.action("hideornotConfirm", [this] { hideornotConfirm(); });
 }
 
 void changepass::start() {
@@ -49,11 +58,19 @@ void changepass::update() {
 
 void changepass::confirmbutton() { startTask("fieldregister", fieldregister()); }
 
+void changepass::hideornotCurrent() { togglePassword(currentpassword, hidenCurrent, unhidenCurrent); }
+void changepass::hideornotNew() { togglePassword(newpassword, hidenNew, unhidenNew); }
+void changepass::hideornotConfirm() { togglePassword(confirmpassword, hidenConfirm, unhidenConfirm); }
+
 void changepass::DismissNewPass() {
     hide({newPassWindow, confirmEdit});
     setText(currentpassword, "");
     setText(newpassword, "");
     setText(confirmpassword, "");
+    // A password left readable is masked again for the next opening.
+    maskPassword(currentpassword, hidenCurrent, unhidenCurrent);
+    maskPassword(newpassword, hidenNew, unhidenNew);
+    maskPassword(confirmpassword, hidenConfirm, unhidenConfirm);
     hideMarks();
 }
 
@@ -81,12 +98,17 @@ platform::Task changepass::fieldregister() {
     FormFields fields{{"email", p.getString("email")},       {"fname", p.getString("fname")},
                       {"lname", p.getString("lname")},       {"newphone", p.getString("username")},
                       {"reg_id", p.getString("regid")},      {"password", N},
-                      {"user_id", p.getString("userid")}};
+                      {"user_id", p.getString("userid")},
+                      // The proof the shop asks for; a shop that does not know the field ignores it.
+                      {"current_password", C}};
     // This endpoint's path has no leading slash of its own.
     ServerReply reply = co_await ServerRequest(*this, "register", fields);
     if (!reply.reachable) co_return;
     auto data = platform::PhotoData::CreateFromJSON(reply.body);
-    if (!data) co_return;
+    if (!data) {
+        requestFailed(loading, panelError);
+        co_return;
+    }
     setShown(loading, false);
     if (data->status != "200") {
         showMessage(panelError, msg::kRequestFailedRetry);

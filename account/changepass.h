@@ -18,6 +18,10 @@ public:
 
     void confirmbutton();
     void DismissNewPass();
+    // The eye buttons of the three fields.
+    void hideornotCurrent();
+    void hideornotNew();
+    void hideornotConfirm();
     platform::Task fieldregister();
 
     platform::Node* newPassWindow = nullptr;
@@ -33,6 +37,13 @@ public:
     platform::Node* panelError = nullptr;
     platform::Node* confirmEdit = nullptr;
     platform::Node* loading = nullptr;
+    // Show/hide control pairs, the first shown while its field is masked.
+    platform::Node* hidenCurrent = nullptr;
+    platform::Node* unhidenCurrent = nullptr;
+    platform::Node* hidenNew = nullptr;
+    platform::Node* unhidenNew = nullptr;
+    platform::Node* hidenConfirm = nullptr;
+    platform::Node* unhidenConfirm = nullptr;
 
 private:
     void hideMarks();

@@ -116,7 +116,10 @@ platform::Task forgot::postlogin() {
     if (!reply.reachable) co_return;
     auto data = platform::PhotoData1::CreateFromJSON(reply.body);
     if (!data || data->status != "200") co_return;
-    const platform::Data01& d = data->data;
+    writeRecoveryProfile(data->data);
+}
+
+void forgot::writeRecoveryProfile(const platform::Data01& d) {
     auto& p = prefs();
     p.setString("fname", d.upro_fname);
     p.setString("lname", d.upro_lname);
@@ -157,7 +160,10 @@ platform::Task forgot::fieldregister() {
     ServerReply reply = co_await ServerRequest(*this, "/register", fields);
     if (!reply.reachable) co_return;
     auto data = platform::PhotoData1::CreateFromJSON(reply.body);
-    if (!data) co_return;
+    if (!data) {
+        requestFailed(loading, errorField);
+        co_return;
+    }
     if (data->status != "200") {
         co_await platform::seconds(0.5);
         setShown(loading, false);

@@ -10,6 +10,7 @@ namespace platform {
 struct InputField;
 struct Text;
 struct Button;
+struct Data01;
 }  // namespace platform
 
 namespace shop {
@@ -35,6 +36,9 @@ public:
 
     // Recovery.
     void ForgotPass();
+    // The shop turned down the registration code that went with the account request:
+    // back to the code screen, where that code reads as wrong.
+    void registrationCodeRefused();
     void startnewpass();
     platform::Task forgotPass();
     platform::Task postlogin();
@@ -87,6 +91,11 @@ private:
     void wrongNumberTick();
     void numberFormWait(platform::Node* form, platform::Node* line, platform::Text* text);
     platform::Task acceptance();
+    // The code check when the shop keeps the code: see SmsCodeCheck.
+    void shopCodeTick(const std::string& typed);
+    platform::Task checkCodeWithShop(std::string typed);
+    void writeRecoveryProfile(const platform::Data01& d);
+    bool checkingCode_ = false;
 
     bool accepting_ = false;
     // After a successful reset the message's acknowledge completes the login.

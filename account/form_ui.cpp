@@ -79,4 +79,25 @@ bool mobileNumberPasses(const platform::InputField* field, platform::Node* error
     return formPasses(rules, messagePanel);
 }
 
+void togglePassword(platform::InputField* field, platform::Node* first, platform::Node* second) {
+    if (!field) return;
+    if (field->masked) {
+        field->focus();
+        setShown(first, false);
+        setShown(second, true);
+        setMasked(field, false);
+    } else {
+        setShown(first, true);
+        setShown(second, false);
+        field->focus();
+        setMasked(field, true);
+    }
+}
+
+void maskPassword(platform::InputField* field, platform::Node* first, platform::Node* second) {
+    setShown(first, true);
+    setShown(second, false);
+    setMasked(field, true);
+}
+
 }  // namespace shop::account

@@ -44,4 +44,9 @@ bool mobileNumberPasses(const platform::InputField* field, platform::Node* error
 // Flips masking of a password field; the renderer redraws it.
 void setMasked(platform::InputField* f, bool masked);
 
+// One eye button: a masked field shows the first control, a plain one the second.
+void togglePassword(platform::InputField* field, platform::Node* first, platform::Node* second);
+// The field masked again with its first control shown, as the form opens.
+void maskPassword(platform::InputField* field, platform::Node* first, platform::Node* second);
+
 }  // namespace shop::account

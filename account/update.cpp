@@ -13,6 +13,7 @@
 #include "platform/scene/node.h"
 #include "platform/scene/ui.h"
 #include "platform/store/pref_store.h"
+#include "platform/widgets/scrollable_input_field.h"
 
 namespace shop {
 
@@ -32,6 +33,7 @@ void update::bind(platform::Binder& b) {
     b.field("completeadress", completeadress);
     b.field("staticphone", staticphone);
     b.field("address", address);
+    b.field("addressBox", addressBox);
     b.field("codeposti", codeposti);
     b.field("staticphoneplace", staticphoneplace);
     b.field("addressplace", addressplace);
@@ -83,6 +85,18 @@ void update::bind(platform::Binder& b) {
     b.action("changelng", [this] { changelng(); });
 }
 
+std::string update::addressText() const {
+    auto* view = addressBox ? addressBox->get<platform::widgets::UIScrollableInputField>() : nullptr;
+    return view ? view->TextToDisplay() : textOf(address);
+}
+
+void update::setAddressText(const std::string& text) {
+    if (auto* view = addressBox ? addressBox->get<platform::widgets::UIScrollableInputField>() : nullptr)
+        view->setTextToDisplay(text);
+    else
+        setText(address, text);
+}
+
 void update::start() {
     if (auto* t = textAt(completebtn, "0")) completeLabel_ = t->text;
     if (auto* t = textAt(addressbtn, "0")) addressLabel_ = t->text;
@@ -102,7 +116,7 @@ void update::everyFrame() {
     const bool profileFilled = filled(Email) && filled(Firstname) && filled(Lastname) && filled(Phonenumber);
     setText(textAt(completebtn, "0"), profileFilled ? std::string(msg::kEditInformation) : completeLabel_);
     const bool addressFilled =
-        filled(address) && filled(citytxt) && filled(statetxt) && filled(codeposti) && filled(staticphone);
+        !addressText().empty() && filled(citytxt) && filled(statetxt) && filled(codeposti) && filled(staticphone);
     setText(textAt(addressbtn, "0"), addressFilled ? std::string(msg::kEditInformation) : addressLabel_);
 
     setShown(Firstnameplace, filled(Firstname));
@@ -110,7 +124,7 @@ void update::everyFrame() {
     setShown(Phonenumberplace, filled(Phonenumber));
     setShown(Emailplace, filled(Email));
     setShown(staticphoneplace, filled(staticphone));
-    setShown(addressplace, filled(address));
+    setShown(addressplace, !addressText().empty());
     setShown(codepostiplace, filled(codeposti));
     const bool hasState = filled(statetxt), hasCity = filled(citytxt);
     setShown(statetxtolacema, !hasState);
@@ -136,7 +150,7 @@ void update::UpdateInformation() {
     setText(staticphone, prefs().getString("upro_tell"));
     setText(statetxt, prefs().getString("state_name"));
     setText(citytxt, prefs().getString("city_name"));
-    setText(address, prefs().getString("address"));
+    setAddressText(prefs().getString("address"));
     setText(codeposti, prefs().getString("code_posti"));
 }
 
@@ -194,7 +208,10 @@ platform::Task update::fieldupdateregister() {
     ServerReply reply = co_await ServerRequest(*this, "/register", fields);
     if (!reply.reachable) co_return;
     auto data = platform::PhotoData::CreateFromJSON(reply.body);
-    if (!data) co_return;
+    if (!data) {
+        requestFailed(loding, panelError);
+        co_return;
+    }
     if (data->status != "200") {
         setShown(loding, false);
         setShown(panellerror, true);

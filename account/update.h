@@ -56,6 +56,8 @@ public:
     platform::Node* completeadress = nullptr;
     platform::InputField* staticphone = nullptr;
     platform::InputField* address = nullptr;
+    // The box around the postal address: its long text is read and written there.
+    platform::Node* addressBox = nullptr;
     platform::InputField* codeposti = nullptr;
     platform::Node* staticphoneplace = nullptr;
     platform::Node* addressplace = nullptr;
@@ -102,6 +104,8 @@ public:
     platform::Node* script = nullptr;
 
 private:
+    std::string addressText() const;
+    void setAddressText(const std::string& text);
     // The form watch.
     void everyFrame() override;
     std::string fullName();

@@ -6,6 +6,7 @@
 #include "account/update.h"
 #include "core/api/cart.h"
 #include "core/api/shell.h"
+#include "platform/util/utf8.h"
 #include "core/server_request.h"
 #include "platform/loop/app_context.h"
 #include "platform/net/records/envelopes.h"
@@ -26,7 +27,7 @@ platform::Task update::timecal() {
 }
 
 platform::Task update::fieldupdateaddress() {
-    const std::size_t T = chars(staticphone), S = chars(statetxt), C = chars(citytxt), A = chars(address),
+    const std::size_t T = chars(staticphone), S = chars(statetxt), C = chars(citytxt), A = platform::utf8::length(addressText()),
                       Z = chars(codeposti);
     const FormRule rules[] = {
         {T == 0 && S == 0 && C == 0 && A == 0 && Z == 0,
@@ -46,7 +47,7 @@ platform::Task update::fieldupdateaddress() {
     const platform::TaskHandle watchdog = startTask("timecal", timecal());
     auto& p = prefs();
     const std::string tell = textOf(staticphone), state = textOf(statetxt), city = textOf(citytxt),
-                      street = textOf(address), postal = textOf(codeposti);
+                      street = addressText(), postal = textOf(codeposti);
     // The server stores every profile field it is sent, so an e-mail input left empty
     // (the profile form was not opened in this run) sends the stored address instead of
     // wiping it.
@@ -66,8 +67,11 @@ platform::Task update::fieldupdateaddress() {
     ServerReply reply = co_await ServerRequest(*this, "/register", fields);
     if (!reply.reachable) co_return;
     auto data = platform::PhotoData1::CreateFromJSON(reply.body);
-    if (!data) co_return;
     stopTask(watchdog);
+    if (!data) {
+        requestFailed(loding, panelError);
+        co_return;
+    }
     setShown(loding, false);
     if (data->status != "200") {
         setShown(panellerror, true);

@@ -53,7 +53,7 @@ std::unique_ptr<EmbeddedShop> EmbeddedShop::begin(const std::filesystem::path& d
     so.api_key = s.get("apiKey");
     so.seed = true;  // only fills an empty catalogue
     so.outbox_path = (dir / "sms-outbox.txt").string();
-    so.threads = 16;
+    so.threads = 2;  // one customer on loopback
 
     std::unique_ptr<EmbeddedShop> shop(new EmbeddedShop);
     shop->origin_ = "http://127.0.0.1:" + std::to_string(port);

@@ -300,16 +300,16 @@ Task productinfo::getcomment(bool allComments) {
     auto data = platform::PhotoData::CreateFromJSON(reply.body);
     if (!data || data->status != "200") co_return;
     Node& list = allComments ? *f_.cmcontianermore : *f_.cmcontianer;
-    for (const auto& record : data->data) addComment(list, record, allComments);
+    for (const auto& record : data->data) addComment(list, record);
 }
 
-void productinfo::addComment(Node& list, const platform::Data01& record, bool allComments) {
+void productinfo::addComment(Node& list, const platform::Data01& record) {
     if (Node* c = scene().instantiate(f_.cmitemprefab, list))
-        setLine(c, allComments ? fullComment(record.name, record.text) : panelComment(record.name, record.text));
+        setLine(c, commentLine(record.name, record.text));
     if (!record.admin_cm.empty())
         if (Node* r = scene().instantiate(f_.admincmitemprefab, list)) {
             const std::string label = app().settings().get("adminReplyLabel");
-            setLine(r, allComments ? fullReply(label, record.admin_cm) : panelReply(label, record.admin_cm));
+            setLine(r, replyLine(label, record.admin_cm));
         }
     scene().instantiate(f_.dot, list);
 }

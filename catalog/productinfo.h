@@ -90,7 +90,7 @@ private:
     void resetPanel();
     void giveUp();
     void fill(const platform::Data01& product);
-    void addComment(platform::Node& list, const platform::Data01& record, bool allComments);
+    void addComment(platform::Node& list, const platform::Data01& record);
     void addFavourite();
     void removeFavourite();
     void openRelated(const std::string& id);

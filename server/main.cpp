@@ -21,13 +21,30 @@ int main(int argc, char** argv) {
     shop::ShopServerOptions opt;
     CLI::App app{"Reference shop server"};
     app.set_version_flag("--version", "shopserver " SHOP_VERSION);
-    app.add_option("--db", opt.db_path, "SQLite database file")->required();
+    app.add_option("--db", opt.db_path, "SQLite database file, or a postgresql:// address")->required();
     app.add_option("--port", opt.port, "TCP port; 0 picks a free one")->check(CLI::Range(0, 65535));
     app.add_option("--api-key", opt.api_key, "API key the client sends as \"Api\"")->required();
     app.add_flag("--seed", opt.seed, "Build the demo shop when the catalogue is empty");
     app.add_option("--outbox", opt.outbox_path, "File that receives the SMS codes, one \"phone code\" line each");
     app.add_option("--static", opt.static_dir, "Folder served from the web root")->check(CLI::ExistingDirectory);
     app.add_option("--host", opt.host, "Address to listen on");
+    app.add_option("--code-key-file", opt.code_key_file,
+                   "File with the key of pending SMS codes, shared by every process of one shop; made when missing");
+    app.add_option("--threads", opt.threads, "Worker threads running requests")->check(CLI::Range(1, 1024));
+    app.add_option("--request-deadline-ms", opt.request_deadline_ms,
+                   "Time a request has to arrive whole, header and body, from its first byte")
+        ->check(CLI::Range(100, 600'000));
+    app.add_option("--max-connections-per-address", opt.max_connections_per_address,
+                   "Connections one client address may hold at once")
+        ->check(CLI::Range(1, 100'000));
+    app.add_option("--codes-per-address", opt.codes_per_address,
+                   "Verification codes one client address may ask for in ten minutes")
+        ->check(CLI::Range(1, 100'000));
+    app.add_flag("--sms-code-in-reply", opt.sms_code_in_reply,
+                 "Put the verification code in the \"/sendsms\" reply, for clients that compare it themselves "
+                 "(anyone who asks learns the code: tests only)");
+    app.add_flag("--legacy-password-change", opt.legacy_password_change,
+                 "Accept a password change without the current password shortly after a login (older clients)");
     CLI11_PARSE(app, argc, argv);
 
     shop::ShopServer server(opt);

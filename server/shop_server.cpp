@@ -3,6 +3,7 @@
 #include "api/router.h"
 #include "db/schema.h"
 #include "http/form.h"
+#include "http/http_server.h"
 #include "seed/provinces.h"
 #include "seed/seed.h"
 #include "util/secrets.h"
@@ -10,13 +11,11 @@
 #include "web/static_content.h"
 #include "web/web_pages.h"
 
-#include <httplib.h>
 #include <spdlog/spdlog.h>
 
-#include <sys/socket.h>
-
+#include <algorithm>
 #include <chrono>
-#include <thread>
+#include <regex>
 
 namespace shop {
 
@@ -37,10 +36,14 @@ bool isPlainHost(const std::string& h) {
     return true;
 }
 
-void sendReply(httplib::Response& res, const api::Reply& reply) {
-    res.status = 200;  // the client reads only the JSON status
-    res.set_content(reply.body(), "application/json; charset=utf-8");
+http::HttpResponse jsonReply(const api::Reply& reply) {
+    // The client reads only the JSON status; the HTTP status is always 200.
+    return {200, "application/json; charset=utf-8", reply.body(), {}};
 }
+
+http::HttpResponse htmlPage(int status, std::string html) { return {status, "text/html; charset=utf-8", std::move(html), {}}; }
+
+http::HttpResponse plainStatus(int status) { return {status, "text/plain; charset=utf-8", std::to_string(status) + "\n", {}}; }
 
 }  // namespace
 
@@ -50,73 +53,55 @@ struct ShopServer::Impl {
     std::unique_ptr<api::Services> services;
     std::unique_ptr<api::Router> router;
     std::unique_ptr<web::StaticContent> content;
-    httplib::Server http;
-    std::thread listener;
+    std::unique_ptr<http::HttpServer> http;
     int port = -1;
 
     std::string displayHost() const { return opt.host == "0.0.0.0" || opt.host.empty() ? "127.0.0.1" : opt.host; }
     std::string ownOrigin() const { return "http://" + displayHost() + ":" + std::to_string(port); }
-    std::string originOf(const httplib::Request& req) const {
-        std::string host = req.get_header_value("Host");
-        return isPlainHost(host) ? "http://" + host : ownOrigin();
-    }
+    std::string originOf(const http::HttpRequest& req) const { return isPlainHost(req.host) ? "http://" + req.host : ownOrigin(); }
 
-    void routes();
+    http::HttpResponse handle(const http::HttpRequest& req);
+    http::HttpResponse route(const http::HttpRequest& req);
 };
 
-void ShopServer::Impl::routes() {
-    http.Post(R"(/api/+([A-Za-z_]+)/*)", [this](const httplib::Request& req, httplib::Response& res) {
-        sendReply(res, router->handle(req.matches[1].str(), req.body, originOf(req), nowSeconds()));
-    });
-    http.Post(R"(/go_bank/([0-9A-Za-z]+)/([0-9]+)/?)", [this](const httplib::Request& req, httplib::Response& res) {
+namespace {
+const std::regex kApiPath(R"(/api/+([A-Za-z_]+)/*)");
+const std::regex kBankPath(R"(/go_bank/([0-9A-Za-z]+)/([0-9]+)/?)");
+}  // namespace
+
+http::HttpResponse ShopServer::Impl::route(const http::HttpRequest& req) {
+    const bool api = req.path.rfind("/api", 0) == 0;
+    if (req.bodyTooLarge)
+        return api ? jsonReply(api::Reply::fail(api::status::tooLarge, api::Envelope::Text)) : plainStatus(413);
+    std::smatch m;
+    if (req.method == "POST" && std::regex_match(req.path, m, kApiPath))
+        return jsonReply(router->handle(m[1].str(), req.body, originOf(req), req.client, nowSeconds()));
+    // Anything else under /api/ gets a JSON status reply, never a page.
+    if (api) return jsonReply(api::Reply::fail(api::status::notFound, api::Envelope::Text));
+    if (std::regex_match(req.path, m, kBankPath) && (req.method == "GET" || req.method == "POST")) {
         auto conn = pool->acquire();
-        auto page = web::confirmInvoice(*conn, req.matches[1].str(), req.matches[2].str(), req.body, nowSeconds());
-        res.status = page.httpStatus;
-        res.set_content(page.html, "text/html; charset=utf-8");
-    });
-    http.Get(R"(/go_bank/([0-9A-Za-z]+)/([0-9]+)/?)", [this](const httplib::Request& req, httplib::Response& res) {
-        auto conn = pool->acquire();
-        auto page = web::showInvoice(*conn, req.matches[1].str(), req.matches[2].str());
-        res.status = page.httpStatus;
-        res.set_content(page.html, "text/html; charset=utf-8");
-    });
-    http.Get(R"(/.*)", [this](const httplib::Request& req, httplib::Response& res) {
-        if (content->serve(req.path, res)) return;
-        auto conn = pool->acquire();
-        if (auto page = web::shopPage(*conn, req.path, originOf(req))) {
-            res.status = page->httpStatus;
-            res.set_content(page->html, "text/html; charset=utf-8");
-            return;
-        }
-        res.status = 404;
-    });
-    // Anything else under /api/, any status >= 400 without a body: a JSON or plain status reply, never a trace.
-    http.set_error_handler([](const httplib::Request& req, httplib::Response& res) {
-        if (req.path.rfind("/api", 0) == 0) {
-            const char* code = res.status == 413 ? api::status::tooLarge : api::status::notFound;
-            api::Reply reply = api::Reply::fail(code, api::Envelope::Text);
-            res.set_content(reply.body(), "application/json; charset=utf-8");
-            res.status = 200;
-        } else if (res.body.empty()) {
-            res.set_content(std::to_string(res.status) + "\n", "text/plain; charset=utf-8");
-        }
-    });
-    http.set_exception_handler([](const httplib::Request& req, httplib::Response& res, std::exception_ptr ep) {
-        try {
-            if (ep) std::rethrow_exception(ep);
-        } catch (const std::exception& e) {
-            spdlog::error("{} {} failed: {}", req.method, req.path, e.what());
-        } catch (...) {
-            spdlog::error("{} {} failed", req.method, req.path);
-        }
-        if (req.path.rfind("/api", 0) == 0) {
-            res.status = 200;
-            res.set_content(api::Reply::fail(api::status::internal, api::Envelope::Text).body(), "application/json; charset=utf-8");
-        } else {
-            res.status = 500;
-            res.set_content("500\n", "text/plain; charset=utf-8");
-        }
-    });
+        auto page = req.method == "POST" ? web::confirmInvoice(*conn, m[1].str(), m[2].str(), req.body, nowSeconds())
+                                         : web::showInvoice(*conn, m[1].str(), m[2].str());
+        return htmlPage(page.httpStatus, std::move(page.html));
+    }
+    if (req.method != "GET") return plainStatus(404);
+    http::HttpResponse res;
+    if (content->serve(req.path, res)) return res;
+    auto conn = pool->acquire();
+    if (auto page = web::shopPage(*conn, req.path, originOf(req))) return htmlPage(page->httpStatus, std::move(page->html));
+    return plainStatus(404);
+}
+
+http::HttpResponse ShopServer::Impl::handle(const http::HttpRequest& req) {
+    try {
+        return route(req);
+    } catch (const std::exception& e) {
+        spdlog::error("{} {} failed: {}", req.method, req.path, e.what());
+    } catch (...) {
+        spdlog::error("{} {} failed", req.method, req.path);
+    }
+    if (req.path.rfind("/api", 0) == 0) return jsonReply(api::Reply::fail(api::status::internal, api::Envelope::Text));
+    return plainStatus(500);
 }
 
 ShopServer::ShopServer(ShopServerOptions options) : impl_(std::make_unique<Impl>()) { impl_->opt = std::move(options); }
@@ -134,8 +119,10 @@ bool ShopServer::start() {
         spdlog::error("an API key and a database path are required");
         return false;
     }
+    // Every worker can hold a database connection at once.
+    const int workers = std::max(1, m.opt.threads);
     try {
-        m.pool = std::make_unique<db::Pool>(m.opt.db_path, 8);
+        m.pool = std::make_unique<db::Pool>(m.opt.db_path, static_cast<std::size_t>(workers));
         auto conn = m.pool->acquire();
         db::createSchema(*conn);
         seed::ensureProvinces(*conn);
@@ -146,38 +133,35 @@ bool ShopServer::start() {
         return false;
     }
     m.services = std::make_unique<api::Services>(*m.pool, m.opt.outbox_path);
+    if (!m.opt.code_key_file.empty()) {
+        std::string error;
+        if (!secrets::loadOrMakeKeyFile(m.opt.code_key_file, m.services->codeKey, error)) {
+            spdlog::error("cannot use the code key file {}: {}", m.opt.code_key_file, error);
+            m.services.reset();
+            m.pool.reset();
+            return false;
+        }
+    }
+    m.services->codeInReply = m.opt.sms_code_in_reply;
+    m.services->legacyPasswordChange = m.opt.legacy_password_change;
+    m.services->codesPerAddress = m.opt.codes_per_address;
     m.router = std::make_unique<api::Router>(*m.services, m.opt.api_key);
     m.content = std::make_unique<web::StaticContent>(m.opt.static_dir, *m.pool);
 
-    int threads = std::max(4, m.opt.threads);
-    m.http.new_task_queue = [threads] { return new httplib::ThreadPool(static_cast<std::size_t>(threads)); };
-    m.http.set_tcp_nodelay(true);
-    m.http.set_keep_alive_max_count(10000);
-    m.http.set_keep_alive_timeout(30);
-    m.http.set_read_timeout(10, 0);
-    m.http.set_write_timeout(10, 0);
-    m.http.set_payload_max_length(kMaxBody);
-    // The HTTP library listens with a backlog of 5, which drops connections
-    // when dozens of clients connect at once; note the socket to widen it.
-    int listenFd = -1;
-    m.http.set_socket_options([&listenFd](socket_t sock) {
-        int yes = 1;
-        ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-        listenFd = sock;
-    });
-    m.routes();
-
-    int bound = m.opt.port == 0 ? m.http.bind_to_any_port(m.opt.host)
-                                : (m.http.bind_to_port(m.opt.host, m.opt.port) ? m.opt.port : -1);
+    http::HttpLimits limits;
+    limits.requestDeadline = std::chrono::milliseconds(std::max(100, m.opt.request_deadline_ms));
+    limits.maxPerAddress = std::max(1, m.opt.max_connections_per_address);
+    limits.maxBody = kMaxBody;
+    limits.workers = workers;
+    limits.ioThreads = std::clamp(workers / 8, 1, 4);
+    m.http = std::make_unique<http::HttpServer>(limits, [&m](const http::HttpRequest& req) { return m.handle(req); });
+    int bound = m.http->bind(m.opt.host, m.opt.port);
     if (bound <= 0) {
-        spdlog::error("cannot listen on {}:{}", m.opt.host, m.opt.port);
+        m.http.reset();
         return false;
     }
-    if (listenFd >= 0) ::listen(listenFd, 1024);
     m.port = bound;
-    m.listener = std::thread([&m] { m.http.listen_after_bind(); });
-    // stop() only reaches a server that is already accepting; wait for that.
-    while (!m.http.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    m.http->start();
     spdlog::info("shop server listening on {}", baseUrl());
     return true;
 }
@@ -185,8 +169,8 @@ bool ShopServer::start() {
 void ShopServer::stop() {
     auto& m = *impl_;
     if (m.port < 0) return;
-    m.http.stop();
-    if (m.listener.joinable()) m.listener.join();
+    m.http->stop();
+    m.http.reset();
     m.port = -1;
 }
 

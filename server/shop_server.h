@@ -16,7 +16,22 @@ struct ShopServerOptions {
     bool seed = false;                // fill the demo shop when the catalogue is empty
     std::string outbox_path;          // SMS codes are "sent" as lines appended here (mode 0600)
     std::string static_dir;           // files served from the web root, checked first
-    int threads = 96;                 // one per keep-alive connection held at once
+    // Key under which pending SMS codes are kept. Empty: a new key in memory at every
+    // start (one process; pending codes end with it). Several processes serving one
+    // shop must share this file; it is made when missing.
+    std::string code_key_file;
+    int threads = 16;                 // workers running requests; sockets are served apart from them
+    // Slow or hostile clients: a request must arrive whole within the deadline,
+    // and one client address holds at most so many connections at once.
+    int request_deadline_ms = 10'000;
+    int max_connections_per_address = 64;
+    // Verification codes one client address may ask for in ten minutes, over all numbers.
+    int codes_per_address = 10;
+    // The protocol as older clients speak it: "/sendsms" puts the code in its
+    // reply (anyone who asks learns it), and a password change without the
+    // current password is taken shortly after a login. Off by default.
+    bool sms_code_in_reply = false;
+    bool legacy_password_change = false;
 };
 
 class ShopServer {

@@ -1,29 +1,60 @@
 // Throughput of "/product_info" and "/products" over loopback with 1, 8 and
-// 64 concurrent keep-alive clients. Every failed or non-"200" reply counts
-// in the "errors" counter, which must stay 0.
-#include "shop_server.h"
+// 64 concurrent keep-alive clients, against the shop as a process on each
+// store: an SQLite file, a PostgreSQL database, and two processes on one
+// PostgreSQL database (clients spread over both). The PostgreSQL cases run
+// when SHOP_TEST_POSTGRES names a server ("postgresql://user@host:port"), as
+// scripts/with-postgres.sh sets it:
+//   scripts/with-postgres.sh build/bench/server/bench_server
+// Every failed or non-"200" reply counts in the "errors" counter, which must stay 0.
+#include "db/database.h"
+#include "tests/support/live_shop.h"
 
 #include <benchmark/benchmark.h>
 #include <httplib.h>
-#include <nlohmann/json.hpp>
 
-#include <cstdio>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <random>
+#include <vector>
 
 namespace {
 
 constexpr const char* kKey = "bench-key-0123456789-abcdefghij-klmnopqrstuv";
-shop::ShopServer* g_server = nullptr;
+
+// One or more shop processes on one store; clients pick one by their thread index.
+struct Shops {
+    std::vector<std::unique_ptr<testing_support::ChildProcess>> processes;
+    std::vector<int> ports;
+
+    bool start(const std::string& store, int count, const std::filesystem::path& dir) {
+        for (int i = 0; i < count; ++i) {
+            auto p = std::make_unique<testing_support::ChildProcess>();
+            if (!p->start({testing_support::builtProgram("shopserver").string(), "--db", store, "--port", "0", "--api-key", kKey,
+                           "--seed", "--max-connections-per-address", "1000"},
+                          (dir / ("shop" + std::to_string(processes.size()) + ".log")).string()))
+                return false;
+            processes.push_back(std::move(p));
+        }
+        for (auto& p : processes) {
+            auto line = p->readLine(std::chrono::seconds(120));
+            if (!line || line->rfind("listening on", 0) != 0) return false;
+            ports.push_back(std::stoi(line->substr(line->rfind(':') + 1)));
+        }
+        return true;
+    }
+};
 
 std::string form(const std::string& fields) {
     return std::string("content_type=application%2Fx-www-form-urlencoded&Api=") + kKey + "&" + fields;
 }
 
-void runRequests(benchmark::State& state, const char* path, const std::function<std::string(std::size_t)>& fields) {
-    httplib::Client cli("127.0.0.1", g_server->port());
+void runRequests(benchmark::State& state, const Shops& shops, const char* path, const std::function<std::string(std::size_t)>& fields) {
+    int port = shops.ports[static_cast<std::size_t>(state.thread_index()) % shops.ports.size()];
+    httplib::Client cli("127.0.0.1", port);
     cli.set_keep_alive(true);
     cli.set_tcp_nodelay(true);
     cli.set_read_timeout(30, 0);
@@ -43,19 +74,19 @@ void runRequests(benchmark::State& state, const char* path, const std::function<
 
 const char* kProductIds[] = {"148", "173", "142", "129", "172", "157", "174", "178", "191", "121", "130", "160"};
 
-void BM_ProductInfo(benchmark::State& state) {
-    runRequests(state, "/api//product_info",
-                [](std::size_t i) { return std::string("id=") + kProductIds[i % std::size(kProductIds)] + "&user_id="; });
+void registerFor(const std::string& name, const Shops& shops) {
+    auto productInfo = [&shops](benchmark::State& state) {
+        runRequests(state, shops, "/api//product_info",
+                    [](std::size_t i) { return std::string("id=") + kProductIds[i % std::size(kProductIds)] + "&user_id="; });
+    };
+    auto products = [&shops](benchmark::State& state) {
+        runRequests(state, shops, "/api//products",
+                    [](std::size_t i) { return "type=" + std::to_string(1 + i % 6) + "&limit=50&offset=&user_id=&id=148"; });
+    };
+    for (auto* b : {benchmark::RegisterBenchmark(("product_info/" + name).c_str(), productInfo),
+                    benchmark::RegisterBenchmark(("products/" + name).c_str(), products)})
+        b->Threads(1)->Threads(8)->Threads(64)->UseRealTime()->MinTime(1.0);
 }
-
-void BM_ProductsByCategory(benchmark::State& state) {
-    runRequests(state, "/api//products", [](std::size_t i) {
-        return "type=" + std::to_string(1 + i % 6) + "&limit=50&offset=&user_id=&id=148";
-    });
-}
-
-BENCHMARK(BM_ProductInfo)->Threads(1)->Threads(8)->Threads(64)->UseRealTime()->MinTime(1.0);
-BENCHMARK(BM_ProductsByCategory)->Threads(1)->Threads(8)->Threads(64)->UseRealTime()->MinTime(1.0);
 
 }  // namespace
 
@@ -64,16 +95,33 @@ int main(int argc, char** argv) {
     std::random_device rd;
     auto dir = std::filesystem::temp_directory_path() / ("shopserver-bench-" + std::to_string(rd()));
     std::filesystem::create_directories(dir);
-    shop::ShopServerOptions opt;
-    opt.db_path = (dir / "shop.db").string();
-    opt.api_key = kKey;
-    opt.seed = true;
-    auto server = std::make_unique<shop::ShopServer>(opt);
-    if (!server->start()) return 1;
-    g_server = server.get();
+
+    Shops sqlite, postgres, twoOnPostgres;
+    if (!sqlite.start((dir / "shop.db").string(), 1, dir)) return 1;
+    registerFor("sqlite", sqlite);
+
+    const char* server = std::getenv("SHOP_TEST_POSTGRES");
+    std::string one, two;
+    if (server) {
+        one = "shopbench_" + std::to_string(::getpid()) + "_one";
+        two = "shopbench_" + std::to_string(::getpid()) + "_two";
+        auto admin = shop::db::open(std::string(server) + "/postgres");
+        admin->exec("CREATE DATABASE " + one);
+        admin->exec("CREATE DATABASE " + two);
+        if (!postgres.start(std::string(server) + "/" + one, 1, dir) || !twoOnPostgres.start(std::string(server) + "/" + two, 2, dir))
+            return 1;
+        registerFor("postgres", postgres);
+        registerFor("postgres_two_processes", twoOnPostgres);
+    }
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    server->stop();
+    for (Shops* s : {&sqlite, &postgres, &twoOnPostgres})
+        for (auto& p : s->processes) p->stop(std::chrono::milliseconds(0));
+    if (server) {
+        auto admin = shop::db::open(std::string(server) + "/postgres");
+        admin->exec("DROP DATABASE IF EXISTS " + one + " WITH (FORCE)");
+        admin->exec("DROP DATABASE IF EXISTS " + two + " WITH (FORCE)");
+    }
     std::filesystem::remove_all(dir);
     return 0;
 }

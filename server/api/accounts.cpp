@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <functional>
 
 namespace shop::api {
 
@@ -20,8 +21,12 @@ constexpr std::int64_t kCodeRateWindow = 10 * 60;
 constexpr int kCodesPerWindow = 3;
 // A reset form carries no proof of its own: it must follow a login by code.
 constexpr std::int64_t kResetWindow = 10 * 60;
-// The change form carries only the new password: it must follow a login.
-constexpr std::int64_t kChangeWindow = 15 * 60;
+// The change form of older clients carries only the new password; with the
+// older protocol switched on it is taken shortly after a login.
+constexpr std::int64_t kLegacyChangeWindow = 15 * 60;
+// The change form proves the customer with the current password in this field,
+// sent after the form's own fields.
+constexpr const char* kCurrentPasswordField = "current_password";
 constexpr std::size_t kMaxPassword = 128, kMinPassword = 5;
 constexpr std::size_t kMaxName = 100, kMaxAddress = 500;
 
@@ -162,13 +167,14 @@ Reply newAccount(Services& s, const Call& c) {
     }
     auto ins = conn->prepare(
         "INSERT INTO customers (phone, pass_hash, email, fname, lname, reg_id, address, postal, state_id, city_id, "
-        "created_at) VALUES (?,?,?,?,?,?,?,?,?,?,?)");
+        "created_at) VALUES (?,?,?,?,?,?,?,?,?,?,?) RETURNING id");
     ins.bind(1, phone).bind(2, *hash).bind(3, text::trim(c.field("email"))).bind(4, text::trim(c.field("fname")));
     ins.bind(5, text::trim(c.field("lname"))).bind(6, c.field("reg_id")).bind(7, text::trim(c.field("address")));
     ins.bind(8, text::trim(c.field("postal"))).bind(9, text::trim(c.field("state_ID")));
     ins.bind(10, text::trim(c.field("citys_ID"))).bind(11, c.now);
+    if (!ins.step()) return Reply::fail(status::internal, Envelope::Record);
+    std::int64_t id = ins.integer(0);
     ins.run();
-    std::int64_t id = conn->lastInsertId();
     conn->prepare("DELETE FROM sms_codes WHERE phone = ?").bind(1, phone).run();
     tx.commit();
     spdlog::info("customer {} registered", id);
@@ -239,6 +245,41 @@ Reply applyProfile(db::Connection& conn, const Call& c, std::int64_t id, bool ad
     return Reply::ok(addressForm ? rec : Json::array({rec}));
 }
 
+// Stores `fresh` as the customer's password if the UPDATE's own condition, on
+// ?3 as `bindCondition` binds it, still holds: a proof checked on a stale row is void.
+Reply storeNewPassword(Services& s, const StoredCustomer& customer, const std::string& fresh, const char* updateSql,
+                       const std::function<void(db::Statement&)>& bindCondition) {
+    if (!validPassword(fresh)) return Reply::fail(status::invalid, Envelope::List);
+    auto hash = hashBounded(s, fresh);
+    if (!hash) return Reply::fail(status::internal, Envelope::List);
+    auto conn = s.pool.acquire();
+    auto update = conn->prepare(updateSql);
+    update.bind(1, *hash).bind(2, customer.id);
+    bindCondition(update);
+    update.run();
+    if (conn->changes() != 1) return Reply::fail(status::forbidden, Envelope::List);
+    spdlog::info("customer {} changed the password", customer.id);
+    return Reply::ok(Json::array({profileRecord(*conn, customer.id)}));
+}
+
+// The password change with the current password as its proof.
+Reply changePassword(Services& s, const Call& c, const StoredCustomer& customer) {
+    const auto& current = c.field(kCurrentPasswordField);
+    if (current.size() > 4 * kMaxPassword || !verifyBounded(s, customer.passHash, current))
+        return Reply::fail(status::forbidden, Envelope::List);
+    return storeNewPassword(s, customer, c.field("password"), "UPDATE customers SET pass_hash = ?1 WHERE id = ?2 AND pass_hash = ?3",
+                            [&](db::Statement& q) { q.bind(3, customer.passHash); });
+}
+
+// The older change form: the new password alone, shortly after a login, once per login.
+Reply legacyPasswordChange(Services& s, const Call& c, const StoredCustomer& customer) {
+    bool fresh = customer.lastLoginAt > 0 && c.now - customer.lastLoginAt <= kLegacyChangeWindow;
+    if (!fresh) return Reply::fail(status::forbidden, Envelope::List);
+    return storeNewPassword(s, customer, c.field("password"),
+                            "UPDATE customers SET pass_hash = ?1, last_login_at = NULL WHERE id = ?2 AND last_login_at = ?3",
+                            [&](db::Statement& q) { q.bind(3, customer.lastLoginAt); });
+}
+
 Reply accountUpdate(Services& s, const Call& c) {
     bool addressForm = c.form.has("state_ID_fk");
     Envelope env = addressForm ? Envelope::Record : Envelope::List;
@@ -249,24 +290,14 @@ Reply accountUpdate(Services& s, const Call& c) {
     }
     const auto& password = c.field("password");
     if (!customer || password.size() > 4 * kMaxPassword) return Reply::fail(status::forbidden, env);
+    if (!addressForm && c.form.has(kCurrentPasswordField)) return changePassword(s, c, *customer);
+    // Profile and address forms carry the stored password; they never change it.
     if (verifyBounded(s, customer->passHash, password)) {
         auto conn = s.pool.acquire();
         return applyProfile(*conn, c, customer->id, addressForm);
     }
-    // The change form sends the new password in place of the current one;
-    // accept it only shortly after this customer proved the old one by a login.
-    bool fresh = customer->lastLoginAt > 0 && c.now - customer->lastLoginAt <= kChangeWindow;
-    if (addressForm || !fresh) return Reply::fail(status::forbidden, env);
-    if (!validPassword(password)) return Reply::fail(status::invalid, env);
-    auto hash = hashBounded(s, password);
-    if (!hash) return Reply::fail(status::internal, env);
-    auto conn = s.pool.acquire();
-    // One change per login: the window closes here.
-    conn->prepare("UPDATE customers SET pass_hash = ?, last_login_at = NULL WHERE id = ? AND last_login_at = ?")
-        .bind(1, *hash).bind(2, customer->id).bind(3, customer->lastLoginAt).run();
-    if (conn->changes() != 1) return Reply::fail(status::forbidden, env);
-    spdlog::info("customer {} changed the password", customer->id);
-    return Reply::ok(Json::array({profileRecord(*conn, customer->id)}));
+    if (!addressForm && s.legacyPasswordChange) return legacyPasswordChange(s, c, *customer);
+    return Reply::fail(status::forbidden, env);
 }
 
 }  // namespace
@@ -283,7 +314,8 @@ std::optional<std::int64_t> findCustomer(db::Connection& conn, const std::string
 Reply sendSms(Services& s, const Call& c) {
     const auto& phone = c.field("phone");
     const auto& type = c.field("type");
-    if (!text::isMobileNumber(phone) || (type != "0" && type != "1")) return Reply::fail(status::invalid, Envelope::Text);
+    if (!text::isMobileNumber(phone)) return Reply::fail(status::badNumber, Envelope::Text);
+    if (type != "0" && type != "1") return Reply::fail(status::invalid, Envelope::Text);
     std::string code = secrets::randomDigits(5);
     {
         auto conn = s.pool.acquire();
@@ -291,12 +323,23 @@ Reply sendSms(Services& s, const Call& c) {
         bool registered = customerByPhone(*conn, phone).has_value();
         if (type == "0" && registered) return Reply::fail(status::notFound, Envelope::Text);
         if (type == "1" && !registered) return Reply::fail(status::unknownNumber, Envelope::Text);
-        conn->prepare("DELETE FROM sms_sent WHERE sent_at < ?").bind(1, c.now - kCodeRateWindow).run();
-        auto count = conn->prepare("SELECT COUNT(*) FROM sms_sent WHERE phone = ? AND sent_at >= ?");
-        count.bind(1, phone).bind(2, c.now - kCodeRateWindow);
-        count.step();
-        if (count.integer(0) >= kCodesPerWindow) return Reply::fail(status::tooManyCodes, Envelope::Text);
+        const std::int64_t since = c.now - kCodeRateWindow;
+        conn->prepare("DELETE FROM sms_sent WHERE sent_at < ?").bind(1, since).run();
+        conn->prepare("DELETE FROM sms_requests WHERE sent_at < ?").bind(1, since).run();
+        auto perNumber = conn->prepare("SELECT COUNT(*) FROM sms_sent WHERE phone = ? AND sent_at >= ?");
+        perNumber.bind(1, phone).bind(2, since);
+        perNumber.step();
+        if (perNumber.integer(0) >= kCodesPerWindow) return Reply::fail(status::tooManyCodes, Envelope::Text);
+        // One client asking codes for many numbers is bounded too.
+        auto perClient = conn->prepare("SELECT COUNT(*) FROM sms_requests WHERE client = ? AND sent_at >= ?");
+        perClient.bind(1, c.client).bind(2, since);
+        perClient.step();
+        if (perClient.integer(0) >= s.codesPerAddress) {
+            spdlog::warn("verification codes refused to {}: too many asked", c.client);
+            return Reply::fail(status::tooManyCodes, Envelope::Text);
+        }
         conn->prepare("INSERT INTO sms_sent (phone, sent_at) VALUES (?, ?)").bind(1, phone).bind(2, c.now).run();
+        conn->prepare("INSERT INTO sms_requests (client, sent_at) VALUES (?, ?)").bind(1, c.client).bind(2, c.now).run();
         auto up = conn->prepare(
             "INSERT INTO sms_codes (phone, code_hash, issued_at, failed_attempts, verified_at) VALUES (?, ?, ?, 0, NULL) "
             "ON CONFLICT (phone) DO UPDATE SET code_hash = excluded.code_hash, issued_at = excluded.issued_at, "
@@ -305,8 +348,9 @@ Reply sendSms(Services& s, const Call& c) {
         tx.commit();
     }
     deliverToOutbox(s, phone, code);
-    // The client compares the typed code with this reply itself.
-    return Reply::ok(code);
+    // Only the phone learns the code: the shop checks what the customer types.
+    // Older clients compare the typed code with this reply themselves.
+    return Reply::ok(s.codeInReply ? code : "");
 }
 
 Reply login(Services& s, const Call& c) {

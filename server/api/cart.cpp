@@ -126,8 +126,8 @@ Reply addToCart(Services& s, const Call& c) {
     // One statement, so concurrent adds of the same product never lose a piece.
     conn->prepare(
             "INSERT INTO cart_lines (customer_id, product_id, count) VALUES (?1, ?2, ?3) "
-            "ON CONFLICT (customer_id, product_id) DO UPDATE SET count = count + excluded.count "
-            "WHERE count + excluded.count <= ?4")
+            "ON CONFLICT (customer_id, product_id) DO UPDATE SET count = cart_lines.count + excluded.count "
+            "WHERE cart_lines.count + excluded.count <= ?4")
         .bind(1, t.customer).bind(2, *product).bind(3, *count).bind(4, kMaxLineCount).run();
     if (conn->changes() == 0) return Reply::fail(status::invalid, Envelope::Record);
     auto q = conn->prepare(std::string(kLineQuery) + "AND l.product_id = ?");
@@ -237,10 +237,12 @@ Reply generateInvoice(Services& s, const Call& c) {
         publicId = open.text(1);
     } else {
         publicId = secrets::randomHex(8);  // unguessable: the bank page is reached by this id alone
-        conn->prepare("INSERT INTO invoices (public_id, customer_id, subtotal, tax, postage, discount, total, created_at) "
-                      "VALUES (?, ?, 0, 0, 0, 0, 0, ?)")
-            .bind(1, publicId).bind(2, t.customer).bind(3, c.now).run();
-        invoiceId = conn->lastInsertId();
+        auto ins = conn->prepare("INSERT INTO invoices (public_id, customer_id, subtotal, tax, postage, discount, total, created_at) "
+                                 "VALUES (?, ?, 0, 0, 0, 0, 0, ?) RETURNING id");
+        ins.bind(1, publicId).bind(2, t.customer).bind(3, c.now);
+        if (!ins.step()) return Reply::fail(status::internal, Envelope::Record);
+        invoiceId = ins.integer(0);
+        ins.run();
     }
     auto upd = conn->prepare(
         "UPDATE invoices SET subtotal = ?, tax = ?, postage = ?, discount = ?, total = ?, coupon = ?, fname = ?, "

@@ -164,7 +164,7 @@ Reply search(Services& s, const Call& c) {
 
 Reply slideShow(Services& s, const Call& c) {
     auto conn = s.pool.acquire();
-    auto q = conn->prepare("SELECT id, title, COALESCE(product_id, '') FROM slides ORDER BY id");
+    auto q = conn->prepare("SELECT id, title, COALESCE(CAST(product_id AS TEXT), '') FROM slides ORDER BY id");
     Json list = Json::array();
     while (q.step())
         list.push_back({{"id", q.text(2)},
@@ -209,9 +209,12 @@ Reply addComment(Services& s, const Call& c) {
         return w.step() ? w.text(0) : std::string();
     }();
     if (writer.empty()) writer = "کاربر فروشگاه";
-    conn->prepare("INSERT INTO comments (product_id, customer_id, writer, body, created_at) VALUES (?,?,?,?,?)")
-        .bind(1, *productId).bind(2, *customer).bind(3, writer).bind(4, body).bind(5, c.now).run();
-    return Reply::ok({{"id", std::to_string(conn->lastInsertId())}, {"name", writer}, {"text", body}, {"admin_cm", ""}});
+    auto ins = conn->prepare("INSERT INTO comments (product_id, customer_id, writer, body, created_at) VALUES (?,?,?,?,?) RETURNING id");
+    ins.bind(1, *productId).bind(2, *customer).bind(3, writer).bind(4, body).bind(5, c.now);
+    if (!ins.step()) return Reply::fail(status::internal, Envelope::Record);
+    std::int64_t id = ins.integer(0);
+    ins.run();
+    return Reply::ok({{"id", std::to_string(id)}, {"name", writer}, {"text", body}, {"admin_cm", ""}});
 }
 
 namespace {
@@ -241,7 +244,7 @@ Reply addFavourite(Services& s, const Call& c) {
     auto conn = s.pool.acquire();
     auto t = favouriteTarget(*conn, c);
     if (t.failure) return Reply::fail(t.failure, Envelope::Record);
-    conn->prepare("INSERT OR IGNORE INTO favourites (customer_id, product_id, added_at) VALUES (?,?,?)")
+    conn->prepare("INSERT INTO favourites (customer_id, product_id, added_at) VALUES (?,?,?) ON CONFLICT DO NOTHING")
         .bind(1, t.customer).bind(2, t.product).bind(3, c.now).run();
     return Reply::ok({{"id", std::to_string(t.product)}, {"is_fave", true}});
 }

@@ -55,7 +55,8 @@ const std::map<std::string_view, Endpoint>& endpoints() {
 
 Router::Router(Services& services, std::string apiKey) : services_(services), apiKey_(std::move(apiKey)) {}
 
-Reply Router::handle(std::string_view name, std::string_view body, const std::string& origin, std::int64_t now) const {
+Reply Router::handle(std::string_view name, std::string_view body, const std::string& origin, const std::string& client,
+                     std::int64_t now) const {
     auto it = endpoints().find(name);
     if (it == endpoints().end()) return Reply::fail(status::notFound, Envelope::Text);
     const Endpoint& ep = it->second;
@@ -64,7 +65,7 @@ Reply Router::handle(std::string_view name, std::string_view body, const std::st
     if (!form->has("Api") || !secrets::equalSecrets(form->get("Api"), apiKey_))
         return Reply::fail(status::badKey, ep.envelope);
     try {
-        return ep.handler(services_, Call{*form, origin, now});
+        return ep.handler(services_, Call{*form, origin, client, now});
     } catch (const std::exception& e) {
         spdlog::error("/{} failed: {}", name, e.what());
         return Reply::fail(status::internal, ep.envelope);

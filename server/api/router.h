@@ -13,8 +13,10 @@ class Router {
 public:
     Router(Services& services, std::string apiKey);
 
-    // `name` is the path after "/api/" without slashes, e.g. "login".
-    Reply handle(std::string_view name, std::string_view body, const std::string& origin, std::int64_t now) const;
+    // `name` is the path after "/api/" without slashes, e.g. "login"; `client`
+    // is the caller's address.
+    Reply handle(std::string_view name, std::string_view body, const std::string& origin, const std::string& client,
+                 std::int64_t now) const;
 
 private:
     Services& services_;

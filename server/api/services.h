@@ -20,6 +20,10 @@ struct Services {
     std::mutex outboxMutex;
     // Argon2id takes 64 MiB per hash; bound how many run at once.
     std::counting_semaphore<64> hashSlots{4};
+    // See ShopServerOptions.
+    bool codeInReply = false;
+    bool legacyPasswordChange = false;
+    int codesPerAddress = 10;
 
     Services(db::Pool& p, std::string outbox);
 };
@@ -29,7 +33,8 @@ struct Call {
     // "http://host:port" of this server as the caller reached it; picture
     // URLs in replies are built on it.
     std::string origin;
-    std::int64_t now;  // seconds since the epoch
+    std::string client;  // the caller's address
+    std::int64_t now;    // seconds since the epoch
 
     const std::string& field(const char* name) const { return form.get(name); }
 };

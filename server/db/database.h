@@ -1,20 +1,18 @@
 #pragma once
-// SQLite access: a fixed pool of connections to one file in WAL mode, so
-// request threads read in parallel while SQLite serialises the writers.
+// The shop's store behind one interface with two backends: an SQLite file
+// (the embedded default) and a PostgreSQL database, chosen by the address:
+// "postgresql://..." (or "postgres://...") names a database server, anything
+// else a file. SQL is written once, in the dialect both understand; "?" and
+// "?N" placeholders are bound, never spliced into the text.
 #include <concepts>
 #include <condition_variable>
 #include <cstdint>
 #include <memory>
 #include <mutex>
-#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
-#include <variant>
 #include <vector>
-
-struct sqlite3;
-struct sqlite3_stmt;
 
 namespace shop::db {
 
@@ -22,74 +20,108 @@ struct DbError : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
-using Value = std::variant<std::nullptr_t, std::int64_t, std::string>;
+enum class Backend { Sqlite, Postgres };
 
-// One prepared statement. Values are only ever bound, never spliced into SQL.
+// What a backend's prepared statement does; Statement is the handle callers hold.
+class StatementImpl {
+public:
+    virtual ~StatementImpl() = default;
+    virtual void bindInteger(int index, std::int64_t v) = 0;
+    virtual void bindText(int index, std::string_view v) = 0;
+    virtual void bindBlob(int index, std::string_view bytes) = 0;
+    virtual void bindNull(int index) = 0;
+    virtual bool step() = 0;
+    virtual std::int64_t integer(int column) const = 0;
+    virtual std::string text(int column) const = 0;
+    virtual bool isNull(int column) const = 0;
+};
+
+// One statement. Integers, texts and blobs read back as written on either backend;
+// a truth value reads as 1 or 0.
 class Statement {
 public:
-    Statement(sqlite3* db, std::string_view sql);
-    ~Statement();
-    Statement(const Statement&) = delete;
-    Statement& operator=(const Statement&) = delete;
+    explicit Statement(std::unique_ptr<StatementImpl> impl) : impl_(std::move(impl)) {}
 
     template <std::integral T>
     Statement& bind(int index, T v) {
         return bindInteger(index, static_cast<std::int64_t>(v));
     }
-    Statement& bind(int index, std::string_view v);
+    Statement& bind(int index, std::string_view v) {
+        impl_->bindText(index, v);
+        return *this;
+    }
     Statement& bind(int index, const char* v) { return bind(index, std::string_view(v)); }
     Statement& bind(int index, const std::string& v) { return bind(index, std::string_view(v)); }
-    Statement& bindInteger(int index, std::int64_t v);
-    Statement& bindBlob(int index, std::string_view bytes);
-    Statement& bindNull(int index);
+    Statement& bindInteger(int index, std::int64_t v) {
+        impl_->bindInteger(index, v);
+        return *this;
+    }
+    Statement& bindBlob(int index, std::string_view bytes) {
+        impl_->bindBlob(index, bytes);
+        return *this;
+    }
+    Statement& bindNull(int index) {
+        impl_->bindNull(index);
+        return *this;
+    }
 
     // Advances to the next row; false when done.
-    bool step();
+    bool step() { return impl_->step(); }
     // Runs a statement that returns no rows.
-    void run();
-    void reset();
+    void run() {
+        while (step()) {
+        }
+    }
 
-    std::int64_t integer(int column) const;
-    std::string text(int column) const;
-    bool isNull(int column) const;
+    std::int64_t integer(int column) const { return impl_->integer(column); }
+    std::string text(int column) const { return impl_->text(column); }
+    bool isNull(int column) const { return impl_->isNull(column); }
 
 private:
-    sqlite3* db_;
-    sqlite3_stmt* stmt_ = nullptr;
+    std::unique_ptr<StatementImpl> impl_;
 };
 
 class Connection {
 public:
-    explicit Connection(const std::string& path);
-    ~Connection();
-    Connection(const Connection&) = delete;
-    Connection& operator=(const Connection&) = delete;
-
-    Statement prepare(std::string_view sql) { return Statement(db_, sql); }
-    void exec(std::string_view sql);
-    std::int64_t lastInsertId() const;
-    int changes() const;
-
-private:
-    sqlite3* db_ = nullptr;
+    virtual ~Connection() = default;
+    virtual Backend backend() const = 0;
+    virtual Statement prepare(std::string_view sql) = 0;
+    // Runs SQL text without parameters, several statements allowed.
+    virtual void exec(std::string_view sql) = 0;
+    // Rows changed by the last statement that changed rows.
+    virtual int changes() const = 0;
+    // A write transaction: writers of the whole store (every process on it) take turns,
+    // so a read followed by a write inside it cannot interleave with another writer.
+    virtual void begin() = 0;
+    virtual void commit() = 0;
+    virtual void rollback() = 0;
 };
 
-// RAII transaction; BEGIN IMMEDIATE so read-then-write sequences cannot
-// interleave with another writer. Rolls back unless commit() was called.
+// Opens `address` (see above); throws DbError when it cannot.
+std::unique_ptr<Connection> open(const std::string& address);
+bool isPostgresAddress(std::string_view address);
+
+// RAII transaction; rolls back unless commit() was called.
 class Transaction {
 public:
-    explicit Transaction(Connection& c);
+    explicit Transaction(Connection& c) : c_(c) { c_.begin(); }
     ~Transaction();
-    void commit();
+    Transaction(const Transaction&) = delete;
+    Transaction& operator=(const Transaction&) = delete;
+    void commit() {
+        c_.commit();
+        done_ = true;
+    }
 
 private:
     Connection& c_;
     bool done_ = false;
 };
 
+// A fixed pool of connections to one store.
 class Pool {
 public:
-    Pool(std::string path, std::size_t size);
+    Pool(std::string address, std::size_t size);
 
     class Lease {
     public:
@@ -110,7 +142,6 @@ private:
     friend class Lease;
     void release(std::unique_ptr<Connection> c);
 
-    std::string path_;
     std::mutex mutex_;
     std::condition_variable available_;
     std::vector<std::unique_ptr<Connection>> idle_;

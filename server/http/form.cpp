@@ -14,12 +14,12 @@ int hexValue(char c) {
 const std::string kEmpty;
 }  // namespace
 
-std::optional<std::string> percentDecode(std::string_view s) {
+std::optional<std::string> percentDecode(std::string_view s, bool plusIsBlank) {
     std::string out;
     out.reserve(s.size());
     for (std::size_t i = 0; i < s.size(); ++i) {
         char c = s[i];
-        if (c == '+') {
+        if (c == '+' && plusIsBlank) {
             out += ' ';
         } else if (c == '%') {
             if (i + 2 >= s.size()) return std::nullopt;

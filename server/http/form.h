@@ -25,7 +25,7 @@ private:
     std::map<std::string, std::string> fields_;
 };
 
-// Decodes %XX escapes and "+" as a blank; nullopt on a malformed escape.
-std::optional<std::string> percentDecode(std::string_view s);
+// Decodes %XX escapes and, in form fields, "+" as a blank; nullopt on a malformed escape.
+std::optional<std::string> percentDecode(std::string_view s, bool plusIsBlank = true);
 
 }  // namespace shop::http

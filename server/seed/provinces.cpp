@@ -52,13 +52,14 @@ const std::vector<Province>& provinces() {
 }  // namespace
 
 void ensureProvinces(db::Connection& conn) {
+    // Checked inside the transaction: several shop processes may start on one database at once.
+    db::Transaction tx(conn);
     bool present = [&] {
         auto count = conn.prepare("SELECT COUNT(*) FROM states");
         count.step();
         return count.integer(0) > 0;
     }();
     if (present) return;
-    db::Transaction tx(conn);
     int cityId = 1;
     for (const auto& p : provinces()) {
         conn.prepare("INSERT INTO states (id, name, postage) VALUES (?, ?, ?)").bind(1, p.id).bind(2, p.name).bind(3, p.postage).run();

@@ -16,7 +16,8 @@ namespace shop::seed {
 namespace {
 
 void putMedia(db::Connection& conn, const std::string& path, const char* mime, const std::string& body) {
-    conn.prepare("INSERT OR REPLACE INTO media (path, mime, body) VALUES (?, ?, ?)").bind(1, path).bind(2, mime).bindBlob(3, body).run();
+    conn.prepare("INSERT INTO media (path, mime, body) VALUES (?, ?, ?) "
+                 "ON CONFLICT (path) DO UPDATE SET mime = excluded.mime, body = excluded.body").bind(1, path).bind(2, mime).bindBlob(3, body).run();
 }
 
 void putBundle(db::Connection& conn, const std::string& path, const Bundle& b) {
@@ -83,7 +84,7 @@ void seedProducts(db::Connection& conn, std::int64_t now) {
         for (std::size_t k = 1; k <= 3; ++k) {
             std::size_t j = (i + k * cats.size()) % ids.size();
             if (j != i)
-                conn.prepare("INSERT OR IGNORE INTO related_products (product_id, related_id) VALUES (?, ?)")
+                conn.prepare("INSERT INTO related_products (product_id, related_id) VALUES (?, ?) ON CONFLICT DO NOTHING")
                     .bind(1, ids[i]).bind(2, ids[j]).run();
         }
 }
@@ -136,6 +137,7 @@ void seedFixedBundles(db::Connection& conn) {
 
 // A shop seeded before its AR bundles were packed by the bundle tool (it has no fixed
 // bundles yet) gets every demo bundle packed anew, so the app can read them.
+// Runs inside the caller's transaction.
 void refreshArBundles(db::Connection& conn) {
     auto has = conn.prepare("SELECT COUNT(*) FROM media WHERE path = ?");
     has.bind(1, "/AR/bundles/planes.bundle");
@@ -144,13 +146,11 @@ void refreshArBundles(db::Connection& conn) {
     std::vector<std::pair<long, std::string>> products;
     auto q = conn.prepare("SELECT id, name FROM products WHERE has_ar = 1");
     while (q.step()) products.emplace_back(static_cast<long>(q.integer(0)), q.text(1));
-    db::Transaction tx(conn);
     for (const auto& [id, name] : products) {
         std::string png = encodePng(drawLandmark(360, 360, static_cast<std::uint32_t>(id) + 7919));
         putBundle(conn, api::bundlePath(id), makeProductBundle(id, name, png));
     }
     seedFixedBundles(conn);
-    tx.commit();
     spdlog::info("demo AR bundles packed anew");
 }
 
@@ -163,6 +163,8 @@ void seedCoupons(db::Connection& conn) {
 }  // namespace
 
 void seedIfEmpty(db::Connection& conn) {
+    // Checked inside the transaction: several shop processes may start on one database at once.
+    db::Transaction tx(conn);
     bool seeded = [&] {
         auto count = conn.prepare("SELECT COUNT(*) FROM products");
         count.step();
@@ -171,10 +173,10 @@ void seedIfEmpty(db::Connection& conn) {
     if (seeded) {
         spdlog::info("catalogue already present; seed skipped");
         refreshArBundles(conn);
+        tx.commit();
         return;
     }
     auto now = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
-    db::Transaction tx(conn);
     seedProducts(conn, now);
     seedComments(conn, now);
     seedPostersAndSlides(conn);

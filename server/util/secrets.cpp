@@ -2,6 +2,11 @@
 
 #include <sodium.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 #include <vector>
 
 namespace shop::secrets {
@@ -31,6 +36,48 @@ std::string codeDigest(const unsigned char (&key)[32], std::string_view phone, s
     unsigned char out[32];
     crypto_generichash_final(&st, out, sizeof out);
     return std::string(reinterpret_cast<const char*>(out), sizeof out);
+}
+
+namespace {
+bool readKey(const std::string& path, unsigned char (&key)[32], std::string& error) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        error = std::strerror(errno);
+        return false;
+    }
+    ssize_t n = ::read(fd, key, sizeof key);
+    ::close(fd);
+    if (n != static_cast<ssize_t>(sizeof key)) {
+        error = "not a key of 32 bytes";
+        return false;
+    }
+    return true;
+}
+}  // namespace
+
+bool loadOrMakeKeyFile(const std::string& path, unsigned char (&key)[32], std::string& error) {
+    if (::access(path.c_str(), F_OK) == 0) return readKey(path, key, error);
+    // Written whole under a temporary name, then linked into place: link() fails if
+    // another process got there first, and nobody ever reads half a key.
+    std::string temp = path + ".new" + std::to_string(::getpid());
+    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        error = std::strerror(errno);
+        return false;
+    }
+    unsigned char fresh[32];
+    randombytes_buf(fresh, sizeof fresh);
+    bool written = ::write(fd, fresh, sizeof fresh) == static_cast<ssize_t>(sizeof fresh) && ::fsync(fd) == 0;
+    ::close(fd);
+    int linked = written ? ::link(temp.c_str(), path.c_str()) : -1;
+    int linkErrno = errno;
+    ::unlink(temp.c_str());
+    sodium_memzero(fresh, sizeof fresh);
+    if (!written || (linked != 0 && linkErrno != EEXIST)) {
+        error = written ? std::strerror(linkErrno) : "cannot write the key";
+        return false;
+    }
+    return readKey(path, key, error);
 }
 
 bool equalSecrets(std::string_view a, std::string_view b) {

@@ -16,6 +16,12 @@ bool verifyPassword(const std::string& storedHash, std::string_view password);
 // 32-byte keyed BLAKE2b of a code, bound to the phone number it was sent to.
 std::string codeDigest(const unsigned char (&key)[32], std::string_view phone, std::string_view code);
 
+// Fills `key` from `path`, a file of 32 random bytes shared by every process of
+// one shop; a missing file is made (mode 0600) with a new key. The first of
+// several processes to make it wins, the others read its key. False (with the
+// reason in `error`) when the file cannot be read or made.
+bool loadOrMakeKeyFile(const std::string& path, unsigned char (&key)[32], std::string& error);
+
 // Constant-time equality for secrets of possibly different lengths.
 bool equalSecrets(std::string_view a, std::string_view b);
 

@@ -2,9 +2,8 @@
 
 #include <spdlog/spdlog.h>
 
-#include <fstream>
+#include <algorithm>
 #include <map>
-#include <memory>
 
 namespace shop::web {
 
@@ -51,12 +50,12 @@ StaticContent::StaticContent(std::string dir, db::Pool& pool) : pool_(pool) {
     }
 }
 
-bool StaticContent::serve(const std::string& path, httplib::Response& res) const {
+bool StaticContent::serve(const std::string& path, http::HttpResponse& res) const {
     if (!isSafePath(path)) return false;
     return serveFile(path.substr(1), res) || serveGenerated(path, res);
 }
 
-bool StaticContent::serveFile(const std::string& rel, httplib::Response& res) const {
+bool StaticContent::serveFile(const std::string& rel, http::HttpResponse& res) const {
     if (root_.empty() || rel.empty()) return false;
     std::error_code ec;
     fs::path full = fs::weakly_canonical(root_ / rel, ec);
@@ -64,33 +63,21 @@ bool StaticContent::serveFile(const std::string& rel, httplib::Response& res) co
     // Symbolic links may not lead out of the folder.
     auto [rootEnd, _] = std::mismatch(root_.begin(), root_.end(), full.begin(), full.end());
     if (rootEnd != root_.end() || !fs::is_regular_file(full, ec)) return false;
-    auto size = fs::file_size(full, ec);
-    if (ec) return false;
-    auto file = std::make_shared<std::ifstream>(full, std::ios::binary);
-    if (!*file) return false;
-    // Streamed, so large media files are never held in memory whole.
-    res.set_content_provider(
-        static_cast<std::size_t>(size), mimeTypeFor(rel),
-        [file](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
-            char buf[64 * 1024];
-            file->clear();
-            file->seekg(static_cast<std::streamoff>(offset));
-            std::size_t want = std::min(length, sizeof buf);
-            file->read(buf, static_cast<std::streamsize>(want));
-            auto got = file->gcount();
-            if (got <= 0) return false;
-            sink.write(buf, static_cast<std::size_t>(got));
-            return true;
-        });
+    // Streamed by the HTTP layer, so large media files are never held in memory whole.
+    res.status = 200;
+    res.contentType = mimeTypeFor(rel);
+    res.file = full;
     return true;
 }
 
-bool StaticContent::serveGenerated(const std::string& path, httplib::Response& res) const {
+bool StaticContent::serveGenerated(const std::string& path, http::HttpResponse& res) const {
     auto conn = pool_.acquire();
     auto q = conn->prepare("SELECT mime, body FROM media WHERE path = ?");
     q.bind(1, path);
     if (!q.step()) return false;
-    res.set_content(q.text(1), q.text(0));
+    res.status = 200;
+    res.body = q.text(1);
+    res.contentType = q.text(0);
     return true;
 }
 

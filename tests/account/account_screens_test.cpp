@@ -2,6 +2,7 @@
 // files shows or hides by path must exist under the account page, or the tap silently
 // does nothing for the customer.
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <iterator>
 
@@ -41,6 +42,28 @@ TEST_F(MainScene, EveryPathTheAccountControlsNameExists) {
         }
     }
     EXPECT_GT(seen, 10) << "the scan found the controls";
+}
+
+// Every input of the account forms carries its name in a title of its own, so a customer
+// can still tell the fields apart once they hold text.
+TEST_F(MainScene, EveryAccountInputHasATitle) {
+    int inputs = 0;
+    std::vector<std::string> untitled;
+    std::function<void(platform::Node&)> walk = [&](platform::Node& n) {
+        if (n.get<platform::InputField>()) {
+            ++inputs;
+            platform::Node* box = n.parent();
+            platform::Node* title = nullptr;
+            for (std::size_t k = 0; box && k < box->childCount(); ++k)
+                if (box->child(k)->name() == "title") title = box->child(k);
+            auto* t = title ? title->get<platform::Text>() : nullptr;
+            if (!t || t->text.empty()) untitled.push_back(n.path());
+        }
+        for (std::size_t k = 0; k < n.childCount(); ++k) walk(*n.child(k));
+    };
+    walk(*node(A.substr(0, A.size() - 1)));
+    EXPECT_GE(inputs, 20);
+    EXPECT_EQ(untitled, std::vector<std::string>{});
 }
 
 }  // namespace

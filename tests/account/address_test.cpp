@@ -1,9 +1,9 @@
 // The address form: the province and city pickers filled from the server, the checks,
 // the save with its watchdog, and the return to a checkout that asked for the address.
 #include "tests/account/account_fixture.h"
-#include "tests/support/recorders.h"
 
 #include "cart/click.h"
+#include "platform/widgets/scrollable_input_field.h"
 
 using namespace account_test;
 
@@ -22,7 +22,6 @@ struct Address : MainScene {
         f.prefs.setString("userid", "42");
         f.prefs.setString("password", "s3cret");
         f.prefs.setString("stateid", "8");
-        testing_support::recordStandIns(f.registry);
     }
     void SetUp() override {
         MainScene::SetUp();
@@ -218,12 +217,10 @@ TEST_F(Address, TheWatchdogKeepsRunningWhenTheReplyComesOffline) {
     EXPECT_TRUE(loadingShown());
     EXPECT_TRUE(u->isRunning("timecal"));
     f.run(4.9);
-    EXPECT_TRUE(testing_support::recordedCalls(*f.app).empty()) << "not before five seconds";
+    EXPECT_FALSE(active("canvas/panels/notconnection")) << "not before five seconds";
     f.run(0.2);
     EXPECT_FALSE(u->isRunning("timecal"));
-    EXPECT_EQ(testing_support::recordedCalls(*f.app),
-              std::vector<std::string>{"ExampleScene.OnRefreshCallback"})
-        << "it ran out and called the no-connection notice";
+    EXPECT_TRUE(active("canvas/panels/notconnection")) << "it ran out and showed the no-connection notice";
 }
 
 // The checkout's address box as the checkout lays it out: element 1 holds the address
@@ -282,6 +279,50 @@ TEST_F(Address, TitlesFollowTheInputsAndEditingHidesTheMarks) {
     EXPECT_FALSE(active(D + "card/codeposti/error"));
     input(D + "card/address/field").submit();
     EXPECT_TRUE(input(D + "card/codeposti/field").focused());
+}
+
+TEST_F(Address, ALongAddressIsReadWholeAndEditedInTheField) {
+    const std::string box = D + "card/address/", view = box + "view", shown = box + "view/content/text";
+    auto* field = f.node(D + "card/address")->get<platform::widgets::UIScrollableInputField>();
+    ASSERT_NE(field, nullptr);
+    const std::string street = "خیابان آزادی، کوچه شهید رضایی، بن‌بست سوم، پلاک ۱۲، طبقه دوم، واحد چهار";
+
+    // Read mode, empty: only the field's name.
+    EXPECT_FALSE(active(view));
+    EXPECT_TRUE(active(box + "hint"));
+    field->setTextToDisplay(street);
+    EXPECT_TRUE(active(view));
+    EXPECT_EQ(text(shown), street);
+    EXPECT_FALSE(active(box + "field"));
+    EXPECT_EQ(text(box + "field"), "") << "the input holds nothing while the text is read";
+    EXPECT_FALSE(active(box + "hint"));
+
+    // A tap edits: the text moves into the focused input.
+    tap(D + "card/address");
+    EXPECT_TRUE(field->IsEdition());
+    EXPECT_TRUE(active(box + "field"));
+    EXPECT_TRUE(input(box + "field").focused());
+    EXPECT_EQ(text(box + "field"), street);
+    EXPECT_EQ(text(shown), "");
+    input(box + "field").insert("، زنگ دوم");
+    EXPECT_EQ(field->TextToDisplay(), street + "، زنگ دوم");
+
+    // Done: read mode again with what was typed, and that is what the save sends.
+    input(box + "field").submit();
+    EXPECT_FALSE(field->IsEdition());
+    EXPECT_EQ(text(shown), street + "، زنگ دوم");
+    EXPECT_FALSE(active(box + "field"));
+    type(D + "card/staticphone/field", "02188776655");
+    type(D + "card/state/field", "تهران");
+    type(D + "card/city/field", "تهران");
+    type(D + "card/codeposti/field", "1234567890");
+    tap(D + "save");
+    EXPECT_EQ(f.transport.requestsTo("/register").back().field("address"), street + "، زنگ دوم");
+
+    // An empty text in read mode hides the view.
+    field->setTextToDisplay("");
+    EXPECT_FALSE(active(view));
+    EXPECT_TRUE(active(box + "hint"));
 }
 
 }  // namespace

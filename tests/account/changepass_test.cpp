@@ -78,7 +78,8 @@ TEST_F(PasswordChange, SuccessKeepsTheNewPasswordForTheNextStart) {
     EXPECT_EQ(r.url, "https://shop.test/api/register") << "this path has no slash of its own";
     std::vector<std::pair<std::string, std::string>> want{
         {"email", "sara@shop.ir"}, {"fname", "سارا"},           {"lname", "احمدی"}, {"newphone", "09121234567"},
-        {"reg_id", "desktopclient"}, {"password", "n3wpass"}, {"user_id", "42"}};
+        {"reg_id", "desktopclient"}, {"password", "n3wpass"}, {"user_id", "42"},
+        {"current_password", "oldpass"}};  // last, after the fields every shop knows
     auto fields = r.fields();
     ASSERT_EQ(fields.size(), want.size() + 2);
     EXPECT_EQ(std::vector(fields.begin() + 2, fields.end()), want);
@@ -112,11 +113,7 @@ TEST_F(PasswordChange, FailureKeepsTheStoredPasswordAndTheWindow) {
     EXPECT_EQ(text(W + "card/new/field"), "n3wpass");
 }
 
-TEST_F(PasswordChange, OfflineOrMalformedKeepsTheLoadingIndicator) {
-    submit("oldpass", "n3wpass", "n3wpass");
-    answer("register", "not json");
-    f.frames();
-    EXPECT_TRUE(loadingShown());
+TEST_F(PasswordChange, OfflineKeepsTheLoadingIndicator) {
     submit("oldpass", "n3wpass", "n3wpass");
     answerOffline("register", reply("200"));
     EXPECT_TRUE(loadingShown());
@@ -144,6 +141,30 @@ TEST_F(PasswordChange, CloseEmptiesTheWindow) {
     EXPECT_EQ(text(W + "card/current/field"), "");
     EXPECT_FALSE(active(W + "card/current/error"));
     EXPECT_FALSE(active(W + "card/invalidcurrent"));
+}
+
+TEST_F(PasswordChange, EachFieldShowsAndHidesItsTextAndClosingMasksThemAgain) {
+    for (const std::string box : {"current", "new", "confirm"}) {
+        SCOPED_TRACE(box);
+        const std::string b = W + "card/" + box + "/";
+        type(b + "field", "pass123");
+        ASSERT_TRUE(input(b + "field").masked);
+        tap(b + "show");
+        EXPECT_FALSE(input(b + "field").masked);
+        EXPECT_TRUE(input(b + "field").focused());
+        EXPECT_FALSE(active(b + "show"));
+        EXPECT_TRUE(active(b + "hide"));
+        tap(b + "hide");
+        EXPECT_TRUE(input(b + "field").masked);
+        EXPECT_TRUE(active(b + "show"));
+        EXPECT_FALSE(active(b + "hide"));
+        tap(b + "show");
+    }
+    tap(W + "header/close");
+    for (const std::string box : {"current", "new", "confirm"}) {
+        EXPECT_TRUE(input(W + "card/" + box + "/field").masked) << box;
+        EXPECT_TRUE(active(W + "card/" + box + "/show")) << box;
+    }
 }
 
 }  // namespace

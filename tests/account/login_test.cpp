@@ -131,21 +131,24 @@ TEST_F(LoginForm, OfflineReplyShowsTheNoInternetPanelAndKeepsTheLoadingIndicator
     EXPECT_EQ(f.prefs.getString("userid"), "");
 }
 
-TEST_F(LoginForm, MalformedOrBrokenRepliesChangeNothing) {
+TEST_F(LoginForm, MalformedOrBrokenRepliesLogNobodyIn) {
     for (std::string body : {"", "<html>502</html>", "[1,2]", "{\"status\": \"200\", \"data\": "}) {
         SCOPED_TRACE(body);
+        dismissMessage();
         submit("09121234567", "secret");
         answer("/login", body);
         f.run(1);
-        EXPECT_TRUE(loadingShown()) << "the indicator stays as it was";
-        EXPECT_FALSE(messageShown());
+        EXPECT_FALSE(loadingShown());
+        expectMessage("درخواست با خطا مواجه گردید، لطفا مجددا تلاش نمایید.");
         EXPECT_EQ(f.sceneName(), "main");
         EXPECT_NE(f.prefs.getString("login"), "true");
     }
+    dismissMessage();
     submit("09121234567", "secret");
     f.transport.fail(pendingTo("/login"));
     f.run(1);
-    EXPECT_FALSE(messageShown());
+    expectMessage("درخواست با خطا مواجه گردید، لطفا مجددا تلاش نمایید.");
+    EXPECT_NE(f.prefs.getString("login"), "true");
 }
 
 TEST_F(LoginForm, RetryOnlyRetestsTheNetwork) {

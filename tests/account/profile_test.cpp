@@ -50,7 +50,7 @@ TEST_F(Profile, UpdateInformationFillsTheAccountTextsAndTheAddressInputs) {
     EXPECT_EQ(text(A + "addressac/card/staticphone/field"), "02188776655");
     EXPECT_EQ(text(A + "addressac/card/state/field"), "تهران");
     EXPECT_EQ(text(A + "addressac/card/city/field"), "شمیران");
-    EXPECT_EQ(text(A + "addressac/card/address/field"), "خیابان آزادی");
+    EXPECT_EQ(text(A + "addressac/card/address/view/content/text"), "خیابان آزادی") << "a long address is read whole";
     EXPECT_EQ(text(A + "addressac/card/codeposti/field"), "1234567890");
 }
 

@@ -71,7 +71,7 @@ TEST_F(Recovery, CodeRequestOutcomes) {
         {"200", true, ""},
         {"400", false, "تعداد دفعات مجاز برای ارسال به اتمام رسیده است، لطفا کمی بعد مجددا تلاش نمایید."},
         {"505", false, "کاربری با این شماره موبایل یافت نشد."},
-        {"404", false, ""},
+        {"404", false, "درخواست با خطا مواجه گردید، لطفا مجددا تلاش نمایید."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.status);
@@ -90,7 +90,7 @@ TEST_F(Recovery, CodeRequestOutcomes) {
         EXPECT_EQ(active(P + "forgotPassField"), !c.codeScreen);
         expectMessage(c.message);
         EXPECT_EQ(f.credentials.get("verifynumber"), c.codeScreen ? "31337" : "");
-        EXPECT_EQ(loadingShown(), c.status == "404") << "an unknown status leaves the indicator";
+        EXPECT_FALSE(loadingShown());
         if (c.codeScreen) {
             EXPECT_EQ(f.prefs.getString("phonee"), "09121234567");
         }
@@ -191,11 +191,11 @@ TEST_F(Recovery, AFailedSaveKeepsTheFormAndAnAcknowledgementThenOnlyCloses) {
     EXPECT_EQ(f.credentials.get("password"), "");
 }
 
-TEST_F(Recovery, OfflineOrMalformedRepliesEndTheStepWithTheIndicatorUp) {
+TEST_F(Recovery, OfflineRepliesEndTheStepWithTheIndicatorUp) {
     struct Case {
         bool offline;
         std::string body;
-    } cases[] = {{true, reply("200", "31337")}, {false, ""}, {false, "{\"status\": \"200\", \"data\""}};
+    } cases[] = {{true, reply("200", "31337")}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.body);
         showSubPanel(2);

@@ -93,12 +93,13 @@ TEST_F(Registration, CodeSentOpensTheCodeScreenAndKeepsTheCodeSecret) {
 TEST_F(Registration, CodeRequestFailures) {
     struct Case {
         std::string status;
-        std::string message;  // "": the step just ends, the indicator stays
+        std::string message;
     } cases[] = {
         {"404", "شما قبلا ثبت نام کرده اید!"},
         {"400", "تعداد دفعات مجاز برای ارسال به اتمام رسیده است، لطفا کمی بعد مجددا تلاش نمایید."},
-        {"505", ""},
-        {"500", ""},
+        // Statuses the flow does not list end the wait too.
+        {"505", "درخواست با خطا مواجه گردید، لطفا مجددا تلاش نمایید."},
+        {"422", "درخواست با خطا مواجه گردید، لطفا مجددا تلاش نمایید."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.status);
@@ -114,21 +115,16 @@ TEST_F(Registration, CodeRequestFailures) {
         EXPECT_EQ(f.credentials.get("verifynumber"), "") << "a failed reply's data is not kept";
         EXPECT_TRUE(active(P + "register"));
         expectMessage(c.message);
-        EXPECT_EQ(loadingShown(), c.message.empty());
+        EXPECT_FALSE(loadingShown());
     }
 }
 
-TEST_F(Registration, OfflineOrMalformedCodeReplyKeepsTheLoadingIndicator) {
+TEST_F(Registration, OfflineCodeReplyKeepsTheLoadingIndicator) {
     sendNumber("09351112233");
     answerOffline("/sendsms", reply("200", "48213"));
     f.run(1);
     EXPECT_TRUE(loadingShown());
     EXPECT_EQ(f.credentials.get("verifynumber"), "");
-    f.network.setReachable(true);
-    sendNumber("09351112233");
-    answer("/sendsms", "{\"status\":");
-    f.run(1);
-    EXPECT_TRUE(loadingShown());
     EXPECT_TRUE(active(P + "register"));
 }
 

@@ -60,6 +60,21 @@ public:
         }
         return false;
     }
+    // The registration's number form, up to the code screen.
+    void askForRegistrationCode(const std::string& phone) {
+        tap(P + "login/register");
+        fill(P + "register/card/phone/field", phone);
+        tap(P + "register/send");
+        waitShown(P + "forgotsms");
+    }
+    // The completion form, once the code was taken.
+    void completeRegistration(const std::string& password) {
+        waitShown(P + "complete");
+        fill(P + "complete/contentscroll/card/firstname/field", "سارا");
+        fill(P + "complete/contentscroll/card/password/field", password);
+        fill(P + "complete/contentscroll/card/repeat/field", password);
+        tap(P + "complete/contentscroll/registerbtn");
+    }
     int quit() { return app_.quit(); }
     LiveApp& app() { return app_; }
 
@@ -72,10 +87,11 @@ struct AccountFlows : ::testing::Test {
     std::optional<LiveShop> shop;
     std::vector<std::string> secrets;  // every password and code used, to look for afterwards
 
+    virtual std::vector<std::string> shopArgs() const { return {}; }
     void SetUp() override {
         std::filesystem::remove_all(dir);
         shop.emplace(dir / "shop");
-        ASSERT_TRUE(shop->start());
+        ASSERT_TRUE(shop->start(shopArgs()));
     }
     void TearDown() override {
         if (shop) shop->stop();
@@ -100,17 +116,10 @@ TEST_F(AccountFlows, RegisterRememberChangeEditRecover) {
         Customer c(*shop, dataA);
         c.start();
         c.openAccountTab();
-        c.tap(P + "login/register");
-        c.fill(P + "register/card/phone/field", phone);
-        c.tap(P + "register/send");
-        c.waitShown(P + "forgotsms");
+        c.askForRegistrationCode(phone);
         EXPECT_EQ(c.text(P + "forgotsms/card/number"), phone);
         c.fill(P + "forgotsms/card/code/field", codeFor(phone));
-        c.waitShown(P + "complete");
-        c.fill(P + "complete/contentscroll/card/firstname/field", "سارا");
-        c.fill(P + "complete/contentscroll/card/password/field", firstPassword);
-        c.fill(P + "complete/contentscroll/card/repeat/field", firstPassword);
-        c.tap(P + "complete/contentscroll/registerbtn");
+        c.completeRegistration(firstPassword);
         // The completion reopens "main", whose login at start then restores the session.
         EXPECT_TRUE(c.app().waitFor(A + "accountmenu", "active", true));
         EXPECT_EQ(c.text(A + "accountmenu/profile/phone"), phone);
@@ -162,6 +171,8 @@ TEST_F(AccountFlows, RegisterRememberChangeEditRecover) {
         const std::string city = c.text(A + "pickers/cityobj/card/scroll/list/0/0");
         c.tap(A + "pickers/cityobj/card/scroll/list/0");
         c.waitShown(A + "pickers/cityobj", false);
+        c.tap(A + "addressac/card/address");  // the read view gives way to the input
+        c.waitShown(A + "addressac/card/address/field");
         c.fill(A + "addressac/card/address/field", "خیابان آزادی، پلاک ۱۲");
         c.fill(A + "addressac/card/codeposti/field", "1234567890");
         c.tap(A + "addressac/save");
@@ -178,7 +189,7 @@ TEST_F(AccountFlows, RegisterRememberChangeEditRecover) {
         c.start();
         EXPECT_TRUE(c.app().waitFor(A + "accountmenu", "active", true)) << "the new password is remembered";
         EXPECT_EQ(c.text(A + "addressac/card/codeposti/field"), "1234567890");
-        EXPECT_EQ(c.text(A + "addressac/card/address/field"), "خیابان آزادی، پلاک ۱۲");
+        EXPECT_EQ(c.text(A + "addressac/card/address/view/content/text"), "خیابان آزادی، پلاک ۱۲");
         EXPECT_EQ(c.quit(), 0);
     }
 
@@ -223,6 +234,30 @@ TEST_F(AccountFlows, RegisterRememberChangeEditRecover) {
             EXPECT_FALSE(fileHolds(stderrLog, secret)) << "a secret in " << stderrLog;
         }
     }
+}
+
+// A shop that speaks the protocol exactly puts the code into its reply; the phone then
+// compares the typed code itself and registration runs as before.
+struct AccountFlowsCodeInReply : AccountFlows {
+    std::vector<std::string> shopArgs() const override { return {"--sms-code-in-reply"}; }
+};
+
+TEST_F(AccountFlowsCodeInReply, RegistrationComparesTheCodeOnThePhone) {
+    const std::string phone = "09357654321", password = "exact-Pass1";
+    Customer c(*shop, dir / "phone-c");
+    c.start();
+    c.openAccountTab();
+    c.askForRegistrationCode(phone);
+    const std::string code = codeFor(phone);
+    // A wrong code is caught on the phone, before anything reaches the shop.
+    c.fill(P + "forgotsms/card/code/field", code == "11111" ? "22222" : "11111");
+    c.waitShown(P + "forgotsms/card/wrong");
+    c.fill(P + "forgotsms/card/code/field", code);
+    c.waitShown(P + "forgotsms/card/right");
+    c.completeRegistration(password);
+    EXPECT_TRUE(c.app().waitFor(A + "accountmenu", "active", true));
+    EXPECT_EQ(c.text(A + "accountmenu/profile/phone"), phone);
+    EXPECT_EQ(c.quit(), 0);
 }
 
 }  // namespace

@@ -56,7 +56,7 @@ struct Buying : ::testing::Test {
         auto account = shop->call("register", {{"phone", kPhone}, {"email", ""}, {"fname", "مریم"}, {"lname", "احمدی"},
                                                {"reg_id", "desktopclient"}, {"password", kPassword},
                                                {"address", "خیابان آزادی، پلاک ۱۲"}, {"postal", "1234567890"},
-                                               {"state_ID", "8"}, {"citys_ID", ""}, {"token", code.value("data", "")}});
+                                               {"state_ID", "8"}, {"citys_ID", ""}, {"token", shop->lastSmsCode(kPhone)}});
         ASSERT_EQ(account.value("status", ""), "200") << account.dump();
         app.emplace(*shop, dir / "data", std::vector<std::string>{"--set", "bankPageUrl=" + shop->webRoot() + "go_bank/"});
         ASSERT_TRUE(app->start());

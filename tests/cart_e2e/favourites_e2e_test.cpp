@@ -40,7 +40,7 @@ struct ShopWithFavourite : ::testing::Test {
                                 {{"phone", kPhone}, {"email", ""}, {"fname", "سارا"}, {"lname", ""},
                                  {"reg_id", "desktopclient"}, {"password", kPassword}, {"address", ""},
                                  {"postal", ""}, {"state_ID", ""}, {"citys_ID", ""},
-                                 {"token", code.value("data", "")}});
+                                 {"token", shop->lastSmsCode(kPhone)}});
         ASSERT_EQ(account.value("status", ""), "200") << account.dump();
         const std::string user = account["data"].value("user_ID", "");
         auto fave = shop->call("favourite", {{"user_id", user}, {"product_id", kProduct}});

@@ -1,9 +1,9 @@
 // The product detail panel: its texts, buttons, comments, and how it reloads and gives
 // up when the network is gone.
 #include "tests/catalog/catalog_fixture.h"
+#include "shell/ExampleScene.h"
 
 #include "platform/widgets/carousel.h"
-#include "tests/support/recorders.h"
 
 using namespace catalog_test;
 using platform::Node;
@@ -24,7 +24,6 @@ json fullProduct() {
 struct ProductPanel : CatalogTest {
     void SetUp() override {
         CatalogTest::SetUp();
-        testing_support::recordStandIns(f.registry);
         quietHome();
         openMain();
         f.frames(3);
@@ -127,12 +126,16 @@ TEST_F(ProductPanel, LoggedOutTheFavouriteAndCommentButtonsAskToLogIn) {
     EXPECT_EQ(sent("/favourite"), 0u);
 }
 
-TEST_F(ProductPanel, CommentsAreStrippedOnThePanelAndKeptWholeInTheAllCommentsView) {
+TEST_F(ProductPanel, CommentsReadAsPlainTextWithTheWriterOnItsOwnLineInBothViews) {
     f.settings.set("adminReplyLabel", "فروشگاه");
     const std::string reply = listReply({
-        {{"name", "سارا"}, {"text", "<p>عالی بود&nbsp;</p>"}, {"admin_cm", "<p>ممنون</p>"}},
+        {{"name", "حسین کریمی"},
+         {"text", "<p>راهنمای&nbsp;ساخت   خیلی\n خوب بود&nbsp;</p><p>ممنون &amp; سپاس</p>"},
+         {"admin_cm", "<p>خواهش می&zwnj;کنیم</p>"}},
         {{"name", "علی"}, {"text", "خوب"}, {"admin_cm", ""}},
     });
+    const std::string first = "حسین کریمی\nراهنمای ساخت خیلی خوب بود ممنون & سپاس";
+    const std::string answerLine = "  فروشگاه: خواهش می\u200cکنیم";
     panel().test();
     auto request = f.transport.requestsTo("/get_cm").back();
     EXPECT_EQ(request.field("id"), "148");
@@ -140,10 +143,10 @@ TEST_F(ProductPanel, CommentsAreStrippedOnThePanelAndKeptWholeInTheAllCommentsVi
     f.frames();
     Node* list = body("comments/list");
     ASSERT_EQ(list->childCount(), 5u) << "comment, reply, separator; comment, separator";
-    EXPECT_EQ(text(list->child(0)), "ساراعالی بود");
-    EXPECT_EQ(text(list->child(1)), "  فروشگاه: ممنون");
+    EXPECT_EQ(text(list->child(0)), first);
+    EXPECT_EQ(text(list->child(1)), answerLine);
     EXPECT_EQ(list->child(2)->name(), "separator");
-    EXPECT_EQ(text(list->child(3)), "علیخوب");
+    EXPECT_EQ(text(list->child(3)), "علی\nخوب");
 
     tap(body("comments/header/all"));
     EXPECT_TRUE(f.node("canvas/content/information/allcomments")->activeSelf());
@@ -151,8 +154,8 @@ TEST_F(ProductPanel, CommentsAreStrippedOnThePanelAndKeptWholeInTheAllCommentsVi
     f.frames();
     Node* more = f.node("canvas/content/information/allcomments/scroll/list");
     ASSERT_EQ(more->childCount(), 5u);
-    EXPECT_EQ(text(more->child(0)), "سارا<p>عالی بود&nbsp;</p>");
-    EXPECT_EQ(text(more->child(1)), "  فروشگاه: <p>ممنون</p>");
+    EXPECT_EQ(text(more->child(0)), first);
+    EXPECT_EQ(text(more->child(1)), answerLine);
 }
 
 TEST_F(ProductPanel, ARejectedCommentStaysInTheBoxAnAcceptedOneIsCleared) {
@@ -208,6 +211,42 @@ TEST_F(ProductPanel, AReplyThatArrivesOfflineRestoresTheInterfaceAndStopsTheChec
     EXPECT_EQ(text(body("details/name")), "");
     f.run(3);
     EXPECT_EQ(infoSent(), 1u) << "the check of this load was stopped";
+}
+
+TEST_F(ProductPanel, OpenedOfflineItShowsTheNoConnectionNoticeUntilTheNetworkIsBack) {
+    const std::string notice = "canvas/panels/notconnection";
+    f.network.setReachable(false);
+    panel().test();
+    answer("/product_info", oneReply(fullProduct()));
+    f.frames();
+    EXPECT_TRUE(f.node(notice)->activeSelf()) << "the customer is told, not left with an empty panel";
+
+    tap(f.node(notice + "/card/retry"));
+    EXPECT_TRUE(f.node(notice)->activeSelf()) << "still offline: the notice stays";
+    EXPECT_EQ(f.app->scenes().pending(), "");
+    f.frames(3);
+    EXPECT_TRUE(f.node(notice)->activeSelf());
+
+    f.network.setReachable(true);
+    tap(f.node(notice + "/card/retry"));
+    EXPECT_FALSE(f.node(notice)->activeSelf());
+    EXPECT_EQ(f.app->scenes().pending(), "main") << "back online, main starts afresh";
+}
+
+TEST_F(ProductPanel, ARefreshOnlineShowsNoNoticeAndEndsAfterItsPause) {
+    auto* notices = f.app->scene()->find<shop::ExampleScene>();
+    ASSERT_NE(notices, nullptr);
+    int ended = 0;
+    notices->refreshEnded = [&] { ++ended; };
+    notices->RefreshItems();
+    EXPECT_FALSE(f.node("canvas/panels/notconnection")->activeSelf());
+    f.run(1.4);
+    EXPECT_EQ(ended, 0);
+    f.run(0.2);
+    EXPECT_EQ(ended, 1);
+    f.network.setReachable(false);
+    notices->RefreshItems();
+    EXPECT_TRUE(f.node("canvas/panels/notconnection")->activeSelf());
 }
 
 }  // namespace

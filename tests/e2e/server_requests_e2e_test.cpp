@@ -104,7 +104,7 @@ TEST_F(LiveApp, RequestsReachTheShopAndTheirRepliesParse) {
     }(*owner, slides));
     ASSERT_TRUE(runUntil([&] { return code && slides; }));
     EXPECT_EQ(code->status, "200");
-    EXPECT_EQ(code->data.size(), 5u);
+    EXPECT_EQ(code->data, "") << "the code goes to the phone, not into the reply";
     EXPECT_EQ(slides->status, "200");
     ASSERT_FALSE(slides->data.empty());
     EXPECT_FALSE(slides->data[0].img1.empty());

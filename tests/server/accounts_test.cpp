@@ -25,19 +25,22 @@ protected:
         return call("/register", {{"newphone", phone}, {"email", ""}, {"fname", "x"}, {"lname", "y"}, {"reg_id", "placeholderid"},
                                   {"password", password}, {"address", ""}, {"postal", ""}, {"state_ID", ""}, {"citys_ID", ""}});
     }
-    // The change form: the stored profile and the NEW password.
-    Json changePassword(const std::string& userId, const std::string& newPassword) {
-        return callRaw("/api/register", clientForm({{"email", ""}, {"fname", "مینا"}, {"lname", ""}, {"newphone", kPhone},
-                                                    {"reg_id", "placeholderid"}, {"password", newPassword}, {"user_id", userId}}));
+    // The change form: the stored profile, the NEW password and, last, the current one
+    // (left out entirely when `current` is nullptr, as older clients send it).
+    Json changePassword(const std::string& userId, const std::string& newPassword, const char* current = nullptr) {
+        Fields form = {{"email", ""}, {"fname", "مینا"}, {"lname", ""}, {"newphone", kPhone},
+                       {"reg_id", "placeholderid"}, {"password", newPassword}, {"user_id", userId}};
+        if (current) form.emplace_back("current_password", current);
+        return call("register", form);
     }
 };
 
 TEST_F(AccountsWithHelpers, RegistrationFlowDeliversTheCodeAndCreatesTheAccount) {
     Json sms = call("/sendsms", {{"phone", kPhone}, {"type", "0"}});
     ASSERT_EQ(sms["status"], "200");
-    std::string code = sms["data"];
+    EXPECT_EQ(sms["data"], "") << "the code reaches the phone only";
+    std::string code = outboxCode(kPhone);
     EXPECT_EQ(code.size(), 5u);
-    EXPECT_EQ(outboxCode(kPhone), code);
     struct stat st{};
     ASSERT_EQ(stat(options_.outbox_path.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600);
@@ -76,12 +79,69 @@ TEST_F(AccountsWithHelpers, CodesAreLimitedPerNumberAndWindow) {
     EXPECT_EQ(call("/sendsms", {{"phone", kPhone}, {"type", "0"}})["status"], "200");
 }
 
+TEST_F(AccountsWithHelpers, CodesAreLimitedPerClientAddressOverAllNumbers) {
+    options_.codes_per_address = 4;
+    restart();
+    auto number = [](int i) { return "0912000000" + std::to_string(i); };
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(callFrom("127.0.0.2", "/sendsms", {{"phone", number(i)}, {"type", "0"}})["status"], "200") << i;
+    Json refused = callFrom("127.0.0.2", "/sendsms", {{"phone", number(4)}, {"type", "0"}});
+    EXPECT_EQ(refused["status"], "400");
+    EXPECT_EQ(outboxCode(number(4)), "") << "no code was sent";
+    // Another client is not affected, and the bound lifts after the window.
+    EXPECT_EQ(callFrom("127.0.0.3", "/sendsms", {{"phone", number(4)}, {"type", "0"}})["status"], "200");
+    exec("UPDATE sms_requests SET sent_at = sent_at - 601");
+    EXPECT_EQ(callFrom("127.0.0.2", "/sendsms", {{"phone", number(5)}, {"type", "0"}})["status"], "200");
+}
+
+TEST_F(AccountsWithHelpers, NumbersTheShopCannotReadAnswer400) {
+    for (const char* phone : {"98912123456", "+989121234567", "0912123456", "091212345678", "۰۹۱۲۱۲۳۴۵۶۷", "abc", ""}) {
+        Json r = call("/sendsms", {{"phone", phone}, {"type", "0"}});
+        EXPECT_EQ(r["status"], "400") << phone;
+        EXPECT_EQ(r["data"], "") << phone;
+    }
+    EXPECT_EQ(call("/sendsms", {{"phone", kPhone}, {"type", "7"}})["status"], "422");
+}
+
+TEST_F(AccountsWithHelpers, TheOlderProtocolPutsTheCodeInTheReply) {
+    options_.sms_code_in_reply = true;
+    restart();
+    Json sms = call("/sendsms", {{"phone", kPhone}, {"type", "0"}});
+    ASSERT_EQ(sms["status"], "200");
+    EXPECT_EQ(sms["data"], outboxCode(kPhone));
+    EXPECT_EQ(sms["data"].get<std::string>().size(), 5u);
+}
+
+TEST_F(AccountsWithHelpers, ANumberAloneTakesOverNoAccount) {
+    std::string victim = registerCustomer(kPhone, "victim-pass");
+    ASSERT_EQ(login(kPhone, "victim-pass")["status"], "200");  // the victim was just here
+    // A recovery code asked by someone else is not shown to them.
+    Json sms = call("/sendsms", {{"phone", kPhone}, {"type", "1"}});
+    ASSERT_EQ(sms["status"], "200");
+    EXPECT_EQ(sms["data"], "");
+    const std::string code = outboxCode(kPhone);
+    for (const char* guess : {"00000", "12345", "99999"})
+        if (guess != code) EXPECT_EQ(loginByCode(kPhone, guess)["status"], "403") << guess;
+    EXPECT_EQ(resetPassword(kPhone, "taken-over")["status"], "403");
+    // The victim's id with a new password, without or with a wrong current password.
+    EXPECT_EQ(changePassword(victim, "taken-over")["status"], "403");
+    EXPECT_EQ(changePassword(victim, "taken-over", "a-guess")["status"], "403");
+    // Registering a number that is not the caller's needs the code sent to it.
+    call("/sendsms", {{"phone", "09127777777"}, {"type", "0"}});
+    Json reg = call("/register", {{"phone", "09127777777"}, {"email", ""}, {"fname", "x"}, {"lname", ""}, {"reg_id", "placeholderid"},
+                                  {"password", "squatter1"}, {"address", ""}, {"postal", ""}, {"state_ID", ""}, {"citys_ID", ""},
+                                  {"token", ""}});
+    EXPECT_EQ(reg["status"], "403");
+    EXPECT_EQ(login(kPhone, "victim-pass")["status"], "200");
+    EXPECT_EQ(login(kPhone, "taken-over")["status"], "403");
+}
+
 TEST_F(AccountsWithHelpers, RecoveryFlowNeedsTheCodeLoginFirst) {
     std::string id = registerCustomer(kPhone, "oldpass");
     // Without a login by code the reset form proves nothing.
     EXPECT_EQ(resetPassword(kPhone, "newpass")["status"], "403");
 
-    std::string code = call("/sendsms", {{"phone", kPhone}, {"type", "1"}})["data"];
+    ASSERT_EQ(call("/sendsms", {{"phone", kPhone}, {"type", "1"}})["status"], "200");
+    std::string code = outboxCode(kPhone);
     EXPECT_EQ(loginByCode(kPhone, code == "12345" ? "54321" : "12345")["status"], "403");
     Json byCode = loginByCode(kPhone, code);
     ASSERT_EQ(byCode["status"], "200");
@@ -99,24 +159,42 @@ TEST_F(AccountsWithHelpers, RecoveryFlowNeedsTheCodeLoginFirst) {
 
 TEST_F(AccountsWithHelpers, CodesExpireAndLockAfterRepeatedMisses) {
     registerCustomer(kPhone, "oldpass");
-    std::string code = call("/sendsms", {{"phone", kPhone}, {"type", "1"}})["data"];
+    call("/sendsms", {{"phone", kPhone}, {"type", "1"}});
+    std::string code = outboxCode(kPhone);
     exec("UPDATE sms_codes SET issued_at = issued_at - 601");
     EXPECT_EQ(loginByCode(kPhone, code)["status"], "403");
 
-    code = call("/sendsms", {{"phone", kPhone}, {"type", "1"}})["data"].get<std::string>();
+    call("/sendsms", {{"phone", kPhone}, {"type", "1"}});
+    code = outboxCode(kPhone);
     std::string wrong = code == "99999" ? "88888" : "99999";
     for (int i = 0; i < 5; ++i) EXPECT_EQ(loginByCode(kPhone, wrong)["status"], "403");
     EXPECT_EQ(loginByCode(kPhone, code)["status"], "403");
 }
 
-TEST_F(AccountsWithHelpers, PasswordChangeFollowsALoginAndOnlyOnce) {
+TEST_F(AccountsWithHelpers, PasswordChangeNeedsTheCurrentPasswordAsOftenAsWanted) {
+    std::string id = registerCustomer(kPhone, "oldpass");
+    EXPECT_EQ(changePassword(id, "newpass", "wrongpass")["status"], "403");
+    EXPECT_EQ(changePassword(std::to_string(std::stoi(id) + 1), "newpass", "oldpass")["status"], "403");  // someone else's id
+    EXPECT_EQ(changePassword(id, "abc", "oldpass")["status"], "422");                                      // too short
+    // No login first, and one change after the other.
+    Json changed = changePassword(id, "newpass", "oldpass");
+    ASSERT_EQ(changed["status"], "200");
+    ASSERT_TRUE(changed["data"].is_array());
+    EXPECT_EQ(changed["data"][0]["user_ID"], id);
+    EXPECT_EQ(changePassword(id, "p4ssw0rd", "newpass")["status"], "200");
+    EXPECT_EQ(changePassword(id, "third-one", "p4ssw0rd")["status"], "200");
+    EXPECT_EQ(login(kPhone, "third-one")["status"], "200");
+    for (const char* old : {"oldpass", "newpass", "p4ssw0rd"}) EXPECT_EQ(login(kPhone, old)["status"], "403") << old;
+}
+
+TEST_F(AccountsWithHelpers, TheOlderChangeFormFollowsALoginAndOnlyOnce) {
+    options_.legacy_password_change = true;
+    restart();
     std::string id = registerCustomer(kPhone, "oldpass");
     EXPECT_EQ(changePassword(id, "newpass")["status"], "403");  // no login yet
     ASSERT_EQ(login(kPhone, "oldpass")["status"], "200");
     EXPECT_EQ(changePassword(std::to_string(std::stoi(id) + 1), "newpass")["status"], "403");  // someone else's id
-    Json changed = changePassword(id, "newpass");
-    ASSERT_EQ(changed["status"], "200");
-    EXPECT_TRUE(changed["data"].is_array());
+    ASSERT_EQ(changePassword(id, "newpass")["status"], "200");
     EXPECT_EQ(login(kPhone, "newpass")["status"], "200");
     EXPECT_EQ(changePassword(id, "p4ssw0rd")["status"], "200");  // the login above opened a new window
     EXPECT_EQ(changePassword(id, "another1")["status"], "403");
@@ -152,6 +230,18 @@ TEST_F(AccountsWithHelpers, ProfileAndAddressNeedTheStoredPassword) {
     registerCustomer("09130000000", "otherpass");
     profile[0].second = "09130000000";
     EXPECT_EQ(call("/register", profile)["status"], "409");
+
+    // Neither form ever changes the password, whatever else it carries.
+    profile[0].second = kPhone;
+    profile[5].second = "brand-new";
+    EXPECT_EQ(call("/register", profile)["status"], "403");
+    address[4].second = "brand-new";
+    address.emplace_back("current_password", "oldpass");
+    EXPECT_EQ(call("/register", address)["status"], "403");
+    address[4].second = "oldpass";
+    EXPECT_EQ(call("/register", address)["status"], "200");
+    EXPECT_EQ(login(kPhone, "oldpass")["status"], "200");
+    EXPECT_EQ(login(kPhone, "brand-new")["status"], "403");
 }
 
 TEST_F(AccountsWithHelpers, NeitherCodesNorPasswordsReachTheLog) {
@@ -162,7 +252,8 @@ TEST_F(AccountsWithHelpers, NeitherCodesNorPasswordsReachTheLog) {
     registerCustomer(kPhone, "hunter22");
     login(kPhone, "hunter22");
     login(kPhone, "wrong-guess");
-    std::string code = call("/sendsms", {{"phone", kPhone}, {"type", "1"}})["data"];
+    call("/sendsms", {{"phone", kPhone}, {"type", "1"}});
+    std::string code = outboxCode(kPhone);
     loginByCode(kPhone, code);
     resetPassword(kPhone, "fresh-pass");
     spdlog::set_default_logger(previous);

@@ -77,10 +77,9 @@ TEST_F(Protocol, SearchTreatsWildcardsAsText) {
 
 TEST_F(Protocol, OversizedBodyGetsAStatusReplyAndTheServerGoesOn) {
     std::string body = clientForm({{"txt", std::string(2 * 1024 * 1024, 'a')}});
+    // The client gets the reply, not a reset, although the shop reads no more than the header.
     Json r = callRaw("/api//search", body);
-    if (!r.contains("transport_error")) {
-        EXPECT_EQ(r["status"], "413");
-    }
+    EXPECT_EQ(r["status"], "413") << r.dump();
     EXPECT_EQ(call("/get_state", {})["status"], "200");
 }
 

@@ -1,6 +1,10 @@
 #include "server_fixture.h"
 
-#include <sqlite3.h>
+#include "db/database.h"
+
+#include <atomic>
+#include <csignal>
+#include <cstdlib>
 
 #include <fstream>
 #include <random>
@@ -29,10 +33,14 @@ std::string clientForm(const Fields& fields, const std::string& apiKey) {
 }
 
 void ServerFixture::SetUp() {
+    // The test's HTTP client writes without MSG_NOSIGNAL: a shop that hangs up on an
+    // oversized body must end that request, not the test program.
+    std::signal(SIGPIPE, SIG_IGN);
     std::random_device rd;
     dir_ = std::filesystem::temp_directory_path() / ("shopserver-test-" + std::to_string(rd()) + std::to_string(rd()));
     std::filesystem::create_directories(dir_);
-    options_.db_path = (dir_ / "shop.db").string();
+    store_.emplace(dir_);
+    options_.db_path = store_->address();
     options_.api_key = kApiKey;
     options_.seed = true;
     options_.outbox_path = (dir_ / "outbox.txt").string();
@@ -44,12 +52,14 @@ void ServerFixture::SetUp() {
 void ServerFixture::TearDown() {
     if (server_) server_->stop();
     server_.reset();
+    store_.reset();
     std::error_code ec;
     std::filesystem::remove_all(dir_, ec);
 }
 
-Json ServerFixture::callRaw(const std::string& urlPath, const std::string& body) {
+Json ServerFixture::callRaw(const std::string& urlPath, const std::string& body, const std::string& fromAddress) {
     httplib::Client cli("127.0.0.1", server_->port());
+    if (!fromAddress.empty()) cli.set_interface(fromAddress);
     cli.set_read_timeout(30, 0);
     auto res = cli.Post(urlPath.c_str(), body, "application/x-www-form-urlencoded");
     if (!res) return Json{{"transport_error", httplib::to_string(res.error())}};
@@ -57,6 +67,16 @@ Json ServerFixture::callRaw(const std::string& urlPath, const std::string& body)
 }
 
 Json ServerFixture::call(const std::string& path, const Fields& fields) { return callRaw("/api/" + path, clientForm(fields)); }
+
+Json ServerFixture::callFrom(const std::string& fromAddress, const std::string& path, const Fields& fields) {
+    return callRaw("/api/" + path, clientForm(fields), fromAddress);
+}
+
+void ServerFixture::restart() {
+    server_->stop();
+    server_ = std::make_unique<ShopServer>(options_);
+    ASSERT_TRUE(server_->start());
+}
 
 std::string ServerFixture::outboxCode(const std::string& phone) const {
     std::ifstream in(options_.outbox_path);
@@ -76,29 +96,42 @@ std::string ServerFixture::registerCustomer(const std::string& phone, const std:
     return reg["data"].value("user_ID", "");
 }
 
-namespace {
-struct Db {
-    sqlite3* db = nullptr;
-    explicit Db(const std::string& path) { sqlite3_open(path.c_str(), &db); sqlite3_busy_timeout(db, 5000); }
-    ~Db() { sqlite3_close(db); }
-};
-}  // namespace
-
-long long ServerFixture::queryInt(const std::string& sql) const {
-    Db d(options_.db_path);
-    sqlite3_stmt* st = nullptr;
-    EXPECT_EQ(sqlite3_prepare_v2(d.db, sql.c_str(), -1, &st, nullptr), SQLITE_OK) << sqlite3_errmsg(d.db);
-    long long v = -1;
-    if (st && sqlite3_step(st) == SQLITE_ROW) v = sqlite3_column_int64(st, 0);
-    sqlite3_finalize(st);
-    return v;
+std::string postgresServer() {
+    const char* server = std::getenv("SHOP_TEST_POSTGRES");
+    return server ? server : "";
 }
 
-void ServerFixture::exec(const std::string& sql) const {
-    Db d(options_.db_path);
-    char* err = nullptr;
-    EXPECT_EQ(sqlite3_exec(d.db, sql.c_str(), nullptr, nullptr, &err), SQLITE_OK) << (err ? err : "");
-    sqlite3_free(err);
+TestStore::TestStore(const std::filesystem::path& dir) {
+    if (postgresServer().empty()) {
+        address_ = (dir / "shop.db").string();
+        return;
+    }
+    static std::atomic<int> made{0};
+    std::string name = "shoptest_" + std::to_string(::getpid()) + "_" + std::to_string(++made);
+    db::open(postgresServer() + "/postgres")->exec("CREATE DATABASE " + name);
+    pgDatabase_ = name;
+    address_ = postgresServer() + "/" + name;
 }
+
+TestStore::~TestStore() {
+    if (pgDatabase_.empty()) return;
+    try {
+        db::open(postgresServer() + "/postgres")->exec("DROP DATABASE IF EXISTS " + pgDatabase_ + " WITH (FORCE)");
+    } catch (const std::exception& e) {
+        ADD_FAILURE() << e.what();
+    }
+}
+
+long long TestStore::queryInt(const std::string& sql) const {
+    auto conn = db::open(address_);
+    auto q = conn->prepare(sql);
+    return q.step() ? q.integer(0) : -1;
+}
+
+void TestStore::exec(const std::string& sql) const { db::open(address_)->exec(sql); }
+
+long long ServerFixture::queryInt(const std::string& sql) const { return store_->queryInt(sql); }
+
+void ServerFixture::exec(const std::string& sql) const { store_->exec(sql); }
 
 }  // namespace shop::test

@@ -129,11 +129,12 @@ std::filesystem::path builtProgram(const std::string& name) {
 
 LiveShop::LiveShop(std::filesystem::path dir, std::string apiKey) : dir_(std::move(dir)), apiKey_(std::move(apiKey)) {}
 
-bool LiveShop::start() {
+bool LiveShop::start(const std::vector<std::string>& shopArgs) {
     std::filesystem::create_directories(dir_);
-    if (!process_.start({builtProgram("shopserver").string(), "--db", (dir_ / "shop.sqlite").string(), "--port", "0",
-                         "--api-key", apiKey_, "--seed", "--outbox", outbox().string()},
-                        (dir_ / "shopserver.log").string()))
+    std::vector<std::string> argv{builtProgram("shopserver").string(), "--db", (dir_ / "shop.sqlite").string(),
+                                  "--port", "0", "--api-key", apiKey_, "--seed", "--outbox", outbox().string()};
+    argv.insert(argv.end(), shopArgs.begin(), shopArgs.end());
+    if (!process_.start(argv, (dir_ / "shopserver.log").string()))
         return false;
     auto line = process_.readLine(seconds(60));
     const std::string prefix = "listening on ";

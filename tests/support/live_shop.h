@@ -43,7 +43,8 @@ std::filesystem::path builtProgram(const std::string& name);
 class LiveShop {
 public:
     explicit LiveShop(std::filesystem::path dir, std::string apiKey = "livetest-e2e0000-shop-000000-000000000000000");
-    bool start();
+    // `shopArgs` go to the shop after the usual ones (such as "--sms-code-in-reply").
+    bool start(const std::vector<std::string>& shopArgs = {});
     const std::string& baseUrl() const { return baseUrl_; }   // http://127.0.0.1:PORT/api/
     std::string webRoot() const;                               // http://127.0.0.1:PORT/
     const std::string& apiKey() const { return apiKey_; }

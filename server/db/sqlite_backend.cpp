@@ -1,0 +1,116 @@
+// The SQLite backend: one file in WAL mode, so request threads read in
+// parallel while SQLite serialises the writers.
+#include "db/backends.h"
+
+#include <sqlite3.h>
+
+#include <ctime>
+#include <mutex>
+
+namespace shop::db {
+
+namespace {
+
+[[noreturn]] void fail(sqlite3* db, std::string_view what) {
+    throw DbError(std::string(what) + ": " + (db ? sqlite3_errmsg(db) : "no connection"));
+}
+
+class SqliteStatement final : public StatementImpl {
+public:
+    SqliteStatement(sqlite3* db, std::string_view sql) : db_(db) {
+        if (sqlite3_prepare_v2(db, sql.data(), static_cast<int>(sql.size()), &stmt_, nullptr) != SQLITE_OK)
+            fail(db, "prepare");
+    }
+    ~SqliteStatement() override { sqlite3_finalize(stmt_); }
+
+    void bindInteger(int index, std::int64_t v) override {
+        if (sqlite3_bind_int64(stmt_, index, v) != SQLITE_OK) fail(db_, "bind");
+    }
+    void bindText(int index, std::string_view v) override {
+        if (sqlite3_bind_text64(stmt_, index, v.data(), v.size(), SQLITE_TRANSIENT, SQLITE_UTF8) != SQLITE_OK)
+            fail(db_, "bind");
+    }
+    void bindBlob(int index, std::string_view bytes) override {
+        if (sqlite3_bind_blob64(stmt_, index, bytes.data(), bytes.size(), SQLITE_TRANSIENT) != SQLITE_OK)
+            fail(db_, "bind");
+    }
+    void bindNull(int index) override {
+        if (sqlite3_bind_null(stmt_, index) != SQLITE_OK) fail(db_, "bind");
+    }
+    bool step() override {
+        int rc = sqlite3_step(stmt_);
+        if (rc == SQLITE_ROW) return true;
+        if (rc == SQLITE_DONE) return false;
+        fail(db_, "step");
+    }
+    std::int64_t integer(int column) const override { return sqlite3_column_int64(stmt_, column); }
+    std::string text(int column) const override {
+        const void* p = sqlite3_column_blob(stmt_, column);
+        int n = sqlite3_column_bytes(stmt_, column);
+        return p ? std::string(static_cast<const char*>(p), static_cast<std::size_t>(n)) : std::string();
+    }
+    bool isNull(int column) const override { return sqlite3_column_type(stmt_, column) == SQLITE_NULL; }
+
+private:
+    sqlite3* db_;
+    sqlite3_stmt* stmt_ = nullptr;
+};
+
+class SqliteConnection final : public Connection {
+public:
+    explicit SqliteConnection(const std::string& path) {
+        // Memory statistics put every SQLite allocation behind one process-wide
+        // mutex, which serialises the request threads. Only possible before SQLite
+        // is first used in the process; otherwise the call fails harmlessly.
+        static std::once_flag once;
+        std::call_once(once, [] { sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0); });
+        int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
+        if (sqlite3_open_v2(path.c_str(), &db_, flags, nullptr) != SQLITE_OK) {
+            std::string msg = db_ ? sqlite3_errmsg(db_) : "out of memory";
+            sqlite3_close(db_);
+            db_ = nullptr;
+            throw DbError("open " + path + ": " + msg);
+        }
+        // SQLite's own busy timeout sleeps in steps of up to 100 ms; writers here
+        // hold the lock for well under a millisecond, so retry at a finer grain.
+        sqlite3_busy_handler(
+            db_,
+            [](void*, int attempt) -> int {
+                if (attempt >= 50000) return 0;  // about 10 s
+                timespec ts{0, 200'000};
+                nanosleep(&ts, nullptr);
+                return 1;
+            },
+            nullptr);
+        exec("PRAGMA journal_mode=WAL");
+        exec("PRAGMA synchronous=NORMAL");
+        exec("PRAGMA foreign_keys=ON");
+    }
+    ~SqliteConnection() override { sqlite3_close_v2(db_); }
+
+    Backend backend() const override { return Backend::Sqlite; }
+    Statement prepare(std::string_view sql) override { return Statement(std::make_unique<SqliteStatement>(db_, sql)); }
+    void exec(std::string_view sql) override {
+        std::string s(sql);
+        char* err = nullptr;
+        if (sqlite3_exec(db_, s.c_str(), nullptr, nullptr, &err) != SQLITE_OK) {
+            std::string msg = err ? err : "unknown";
+            sqlite3_free(err);
+            throw DbError("exec: " + msg);
+        }
+    }
+    int changes() const override { return sqlite3_changes(db_); }
+    // IMMEDIATE takes the write lock at once, so read-then-write sequences cannot interleave.
+    void begin() override { exec("BEGIN IMMEDIATE"); }
+    void commit() override { exec("COMMIT"); }
+    void rollback() override { exec("ROLLBACK"); }
+
+private:
+    sqlite3* db_ = nullptr;
+};
+
+}  // namespace
+
+std::unique_ptr<Connection> openSqlite(const std::string& path) { return std::make_unique<SqliteConnection>(path); }
+
+}  // namespace shop::db

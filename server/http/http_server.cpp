@@ -1,0 +1,362 @@
+#include "http/http_server.h"
+
+#include "http/form.h"
+
+#include <utility>  // before Asio, whose coroutine header needs std::exchange
+
+#include <boost/asio.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
+#include <spdlog/spdlog.h>
+
+#include <atomic>
+#include <mutex>
+#include <thread>
+#include <unordered_map>
+#include <vector>
+
+namespace shop::http {
+
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+namespace bhttp = beast::http;
+using tcp = asio::ip::tcp;
+
+std::optional<std::string> decodePath(std::string_view target) {
+    if (auto q = target.find('?'); q != std::string_view::npos) target = target.substr(0, q);
+    return percentDecode(target, false);
+}
+
+struct HttpServer::Impl {
+    HttpLimits limits;
+    HttpHandler handler;
+    // Declared before the I/O context: sessions destroyed with it still count themselves out here.
+    mutable std::mutex mutex;
+    std::unordered_map<std::string, int> perAddress;
+    int total = 0;
+    std::atomic<bool> stopping{false};
+
+    std::unique_ptr<asio::io_context> ioc = std::make_unique<asio::io_context>();
+    std::unique_ptr<tcp::acceptor> acceptor = std::make_unique<tcp::acceptor>(*ioc);
+    std::unique_ptr<asio::steady_timer> acceptRetry;
+    std::unique_ptr<asio::thread_pool> workers;
+    std::vector<std::thread> ioThreads;
+
+    bool admit(const std::string& address) {
+        std::lock_guard lock(mutex);
+        if (total >= limits.maxConnections) return false;
+        int& n = perAddress[address];
+        if (n >= limits.maxPerAddress) return false;
+        ++n;
+        ++total;
+        return true;
+    }
+    void leave(const std::string& address) {
+        std::lock_guard lock(mutex);
+        auto it = perAddress.find(address);
+        if (it != perAddress.end() && --it->second <= 0) perAddress.erase(it);
+        --total;
+    }
+    void accept();
+};
+
+namespace {
+
+class Session : public std::enable_shared_from_this<Session> {
+public:
+    Session(tcp::socket&& socket, HttpServer::Impl& server, std::string client)
+        : stream_(std::move(socket)), server_(server), client_(std::move(client)) {}
+    ~Session() { server_.leave(client_); }
+
+    void run() { waitForRequest(server_.limits.requestDeadline); }
+
+private:
+    const HttpLimits& limits() const { return server_.limits; }
+
+    // Waits for the first byte of the next request; the request's own deadline starts with it.
+    void waitForRequest(std::chrono::milliseconds patience) {
+        if (buffer_.size() > 0) return readHeader();
+        stream_.expires_after(patience);
+        stream_.async_read_some(buffer_.prepare(4096), [self = shared_from_this()](beast::error_code ec, std::size_t n) {
+            if (ec) return self->close();
+            self->buffer_.commit(n);
+            self->readHeader();
+        });
+    }
+
+    void readHeader() {
+        parser_.emplace();
+        parser_->header_limit(static_cast<std::uint32_t>(limits().maxHeader));
+        parser_->body_limit(limits().maxBody);
+        // One deadline for the header, a "100 Continue" and the body: a byte now and then does not extend it.
+        stream_.expires_after(limits().requestDeadline);
+        bhttp::async_read_header(stream_, buffer_, *parser_, [self = shared_from_this()](beast::error_code ec, std::size_t) {
+            if (ec) return self->fail(ec);
+            self->onHeader();
+        });
+    }
+
+    void onHeader() {
+        auto& req = parser_->get();
+        if (beast::iequals(req[bhttp::field::expect], "100-continue")) {
+            auto cont = std::make_shared<bhttp::response<bhttp::empty_body>>(bhttp::status::continue_, req.version());
+            bhttp::async_write(stream_, *cont, [self = shared_from_this(), cont](beast::error_code ec, std::size_t) {
+                if (ec) return self->close();
+                self->readBody();
+            });
+            return;
+        }
+        readBody();
+    }
+
+    void readBody() {
+        bhttp::async_read(stream_, buffer_, *parser_, [self = shared_from_this()](beast::error_code ec, std::size_t) {
+            if (ec) return self->fail(ec);
+            self->onRequest();
+        });
+    }
+
+    HttpRequest headerOf(const bhttp::request<bhttp::string_body>& req, bool& ok) const {
+        HttpRequest r;
+        r.method = std::string(req.method_string());
+        if (r.method == "HEAD") {
+            r.method = "GET";
+            r.head = true;
+        }
+        auto path = decodePath(std::string_view(req.target().data(), req.target().size()));
+        ok = path.has_value();
+        r.path = path.value_or("");
+        r.host = std::string(req[bhttp::field::host]);
+        r.client = client_;
+        return r;
+    }
+
+    void fail(beast::error_code ec) {
+        // The limit is met as soon as the header announces a larger body; method, target and fields are in by then.
+        if (ec == bhttp::error::body_limit && parser_) {
+            bool ok = false;
+            HttpRequest r = headerOf(parser_->get(), ok);
+            r.bodyTooLarge = true;
+            keepAlive_ = false;  // the unread body makes the connection useless
+            drainAfterReply_ = true;
+            return dispatch(std::move(r));
+        }
+        bool clientGone = ec == bhttp::error::end_of_stream || ec == beast::error::timeout ||
+                          ec == asio::error::eof || ec == asio::error::connection_reset ||
+                          ec == asio::error::operation_aborted || ec == bhttp::error::partial_message;
+        if (clientGone) return close();
+        // Not HTTP we can read: say so once and hang up.
+        keepAlive_ = false;
+        write(HttpResponse{400, "text/plain; charset=utf-8", "400\n", {}}, false);
+    }
+
+    void onRequest() {
+        auto req = parser_->release();
+        bool ok = false;
+        HttpRequest r = headerOf(req, ok);
+        keepAlive_ = req.keep_alive();
+        if (!ok) {
+            keepAlive_ = false;
+            return write(HttpResponse{400, "text/plain; charset=utf-8", "400\n", {}}, false);
+        }
+        r.body = std::move(req.body());
+        dispatch(std::move(r));
+    }
+
+    // The handler runs on the worker pool; the reply is written back on this connection's strand.
+    void dispatch(HttpRequest r) {
+        stream_.expires_never();
+        asio::post(*server_.workers, [self = shared_from_this(), r = std::move(r)]() mutable {
+            HttpResponse res;
+            try {
+                res = self->server_.handler(r);
+            } catch (const std::exception& e) {
+                spdlog::error("{} {} failed: {}", r.method, r.path, e.what());
+                res = HttpResponse{500, "text/plain; charset=utf-8", "500\n", {}};
+            }
+            bool head = r.head;
+            asio::post(self->stream_.get_executor(), [self, res = std::move(res), head]() mutable {
+                self->write(std::move(res), head);
+            });
+        });
+    }
+
+    template <class Body>
+    std::shared_ptr<bhttp::response<Body>> message(const HttpResponse& res) const {
+        auto m = std::make_shared<bhttp::response<Body>>();
+        m->result(static_cast<unsigned>(res.status));
+        m->version(11);
+        m->set(bhttp::field::content_type, res.contentType);
+        m->keep_alive(keepAlive_);
+        return m;
+    }
+
+    void write(HttpResponse res, bool head) {
+        if (server_.stopping) keepAlive_ = false;
+        if (!res.file.empty()) {
+            bhttp::file_body::value_type file;
+            beast::error_code ec;
+            file.open(res.file.c_str(), beast::file_mode::scan, ec);
+            if (!ec) {
+                if (head) return sendHead(res, file.size());
+                auto m = message<bhttp::file_body>(res);
+                m->body() = std::move(file);
+                m->prepare_payload();
+                return send(std::move(m));
+            }
+            res = HttpResponse{404, "text/plain; charset=utf-8", "404\n", {}};
+        }
+        if (head) return sendHead(res, res.body.size());
+        auto m = message<bhttp::string_body>(res);
+        m->body() = std::move(res.body);
+        m->prepare_payload();
+        send(std::move(m));
+    }
+
+    void sendHead(const HttpResponse& res, std::uint64_t length) {
+        auto m = message<bhttp::empty_body>(res);
+        m->content_length(length);
+        send(std::move(m));
+    }
+
+    template <class Body>
+    void send(std::shared_ptr<bhttp::response<Body>> m) {
+        auto sr = std::make_shared<bhttp::response_serializer<Body>>(*m);
+        writeSome(std::move(m), std::move(sr));
+    }
+
+    // Written piece by piece: the stall limit applies to each piece, so a large
+    // file reaches a slow but steady reader while a reader that stops is cut off.
+    template <class Body>
+    void writeSome(std::shared_ptr<bhttp::response<Body>> m, std::shared_ptr<bhttp::response_serializer<Body>> sr) {
+        stream_.expires_after(limits().writeStall);
+        auto& serializer = *sr;
+        bhttp::async_write_some(stream_, serializer,
+                                [self = shared_from_this(), m = std::move(m), sr = std::move(sr)](beast::error_code ec, std::size_t) mutable {
+                                    if (ec) return self->close();
+                                    if (!sr->is_done()) return self->writeSome(std::move(m), std::move(sr));
+                                    if (self->drainAfterReply_) return self->drain();
+                                    if (!self->keepAlive_) return self->close();
+                                    self->waitForRequest(self->limits().idleTimeout);
+                                });
+    }
+
+    // After refusing an oversized body: stop sending, then read and drop what the client
+    // still sends for a moment, so that it reads the reply rather than a reset.
+    void drain() {
+        beast::error_code ec;
+        stream_.socket().shutdown(tcp::socket::shutdown_send, ec);
+        stream_.expires_after(std::chrono::seconds(3));
+        scratch_.resize(64 * 1024);
+        discard(0);
+    }
+    void discard(std::size_t dropped) {
+        stream_.async_read_some(asio::buffer(scratch_), [self = shared_from_this(), dropped](beast::error_code ec, std::size_t n) {
+            if (ec || dropped + n > 4 * self->limits().maxBody) return self->close();
+            self->discard(dropped + n);
+        });
+    }
+
+    void close() {
+        beast::error_code ec;
+        stream_.socket().shutdown(tcp::socket::shutdown_both, ec);
+        stream_.close();
+    }
+
+    beast::tcp_stream stream_;
+    HttpServer::Impl& server_;
+    std::string client_;
+    beast::flat_buffer buffer_;
+    std::optional<bhttp::request_parser<bhttp::string_body>> parser_;
+    bool keepAlive_ = false;
+    bool drainAfterReply_ = false;
+    std::vector<char> scratch_;
+};
+
+}  // namespace
+
+void HttpServer::Impl::accept() {
+    acceptor->async_accept(asio::make_strand(*ioc), [this](beast::error_code ec, tcp::socket socket) {
+        if (ec == asio::error::operation_aborted || !acceptor->is_open()) return;
+        if (ec) {
+            // Out of descriptors or the like: pause rather than spin.
+            spdlog::warn("accept failed: {}", ec.message());
+            acceptRetry->expires_after(std::chrono::milliseconds(100));
+            acceptRetry->async_wait([this](beast::error_code e) {
+                if (!e) accept();
+            });
+            return;
+        }
+        beast::error_code e;
+        auto peer = socket.remote_endpoint(e);
+        std::string address = e ? std::string() : peer.address().to_string();
+        if (!e && admit(address)) {
+            socket.set_option(tcp::no_delay(true), e);
+            std::make_shared<Session>(std::move(socket), *this, address)->run();
+        } else {
+            spdlog::debug("connection from {} refused: too many held", address);
+            socket.close(e);
+        }
+        accept();
+    });
+}
+
+HttpServer::HttpServer(HttpLimits limits, HttpHandler handler) : impl_(std::make_unique<Impl>()) {
+    impl_->limits = limits;
+    impl_->handler = std::move(handler);
+}
+
+HttpServer::~HttpServer() { stop(); }
+
+int HttpServer::bind(const std::string& host, int port) {
+    auto& m = *impl_;
+    beast::error_code ec;
+    tcp::endpoint endpoint;
+    auto address = asio::ip::make_address(host == "localhost" ? "127.0.0.1" : host, ec);
+    if (ec) {
+        spdlog::error("cannot listen on {}: not an address", host);
+        return -1;
+    }
+    endpoint = tcp::endpoint(address, static_cast<unsigned short>(port));
+    m.acceptor->open(endpoint.protocol(), ec);
+    if (!ec) m.acceptor->set_option(asio::socket_base::reuse_address(true), ec);
+    if (!ec) m.acceptor->bind(endpoint, ec);
+    if (!ec) m.acceptor->listen(1024, ec);
+    if (ec) {
+        spdlog::error("cannot listen on {}:{}: {}", host, port, ec.message());
+        m.acceptor->close(ec);
+        return -1;
+    }
+    return m.acceptor->local_endpoint().port();
+}
+
+void HttpServer::start() {
+    auto& m = *impl_;
+    m.workers = std::make_unique<asio::thread_pool>(static_cast<std::size_t>(std::max(1, m.limits.workers)));
+    m.acceptRetry = std::make_unique<asio::steady_timer>(*m.ioc);
+    m.accept();
+    for (int i = 0; i < std::max(1, m.limits.ioThreads); ++i) m.ioThreads.emplace_back([&m] { m.ioc->run(); });
+}
+
+void HttpServer::stop() {
+    auto& m = *impl_;
+    if (m.stopping.exchange(true)) return;
+    m.ioc->stop();
+    for (auto& t : m.ioThreads) t.join();
+    m.ioThreads.clear();
+    // Handlers still running finish; their replies are never written.
+    if (m.workers) m.workers->join();
+    // Destroying the context destroys the pending operations and with them the sessions and their sockets.
+    m.acceptRetry.reset();
+    beast::error_code ec;
+    if (m.acceptor) m.acceptor->close(ec);
+    m.acceptor.reset();
+    m.ioc.reset();
+}
+
+int HttpServer::openConnections() const {
+    std::lock_guard lock(impl_->mutex);
+    return impl_->total;
+}
+
+}  // namespace shop::http

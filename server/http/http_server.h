@@ -1,0 +1,77 @@
+#pragma once
+// The shop's HTTP/1.1 listener. Sockets are served by a few event-driven I/O
+// threads, so a connection that sends slowly holds a socket and a timer but
+// never a thread; request handlers run on a separate worker pool. Every
+// request must arrive whole (header and body) within one deadline counted
+// from its first byte, and each client address may hold only so many
+// connections at once.
+#include <chrono>
+#include <cstddef>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace shop::http {
+
+struct HttpRequest {
+    std::string method;   // "GET", "POST", ...; HEAD arrives as "GET" with `head` set
+    bool head = false;
+    std::string path;     // percent-decoded, without the query
+    std::string body;
+    std::string host;     // the Host header as sent
+    std::string client;   // the peer's address, e.g. "127.0.0.1"
+    bool bodyTooLarge = false;  // the body passed the limit; `body` is empty
+};
+
+struct HttpResponse {
+    int status = 200;
+    std::string contentType = "text/plain; charset=utf-8";
+    std::string body;
+    // When set, the response body is this file, streamed, and `body` is unused.
+    std::filesystem::path file;
+};
+
+using HttpHandler = std::function<HttpResponse(const HttpRequest&)>;
+
+struct HttpLimits {
+    std::chrono::milliseconds requestDeadline{10'000};  // whole header and body, from the first byte
+    std::chrono::milliseconds idleTimeout{30'000};       // a kept-alive connection waiting for its next request
+    std::chrono::milliseconds writeStall{30'000};        // no progress writing a reply
+    std::size_t maxHeader = 16 * 1024;
+    std::size_t maxBody = 1 << 20;
+    int maxPerAddress = 64;    // connections held at once by one client address
+    int maxConnections = 4096;
+    int workers = 8;           // threads running handlers
+    int ioThreads = 1;
+};
+
+class HttpServer {
+public:
+    HttpServer(HttpLimits limits, HttpHandler handler);
+    ~HttpServer();
+    HttpServer(const HttpServer&) = delete;
+    HttpServer& operator=(const HttpServer&) = delete;
+
+    // Binds; port 0 picks a free one. Returns the bound port, or -1 (reason logged).
+    int bind(const std::string& host, int port);
+    // Starts accepting on the bound socket; returns at once.
+    void start();
+    // Stops accepting, closes every connection and waits for running handlers.
+    void stop();
+
+    // Connections held now (for tests and logs).
+    int openConnections() const;
+
+    struct Impl;  // internal; public so the connection code can name it
+
+private:
+    std::unique_ptr<Impl> impl_;
+};
+
+// Decodes %XX escapes of a URL path ("+" stays); nullopt when malformed.
+std::optional<std::string> decodePath(std::string_view target);
+
+}  // namespace shop::http
