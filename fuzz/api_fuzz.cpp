@@ -59,7 +59,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto nl = input.find('\n');
     const std::string_view name = input.substr(0, nl);
     const std::string_view body = nl == std::string_view::npos ? std::string_view() : input.substr(nl + 1);
-    auto reply = shopOnce().router->handle(name, body, "http://127.0.0.1:1", 1700000000);
+    auto reply = shopOnce().router->handle(name, body, "http://127.0.0.1:1", "127.0.0.1", 1700000000);
     if (reply.status.empty()) std::abort();  // every call ends in a status
     (void)reply.body();
     return 0;
