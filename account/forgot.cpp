@@ -75,6 +75,8 @@ void forgot::start() {
 }
 
 void forgot::update() {
+    // The countdown moves with every frame's time, so it keeps the frames coming.
+    if ((forgotsms && forgotsms->shown()) || wrongCheck) app().requestFrame();
     if (forgotsms && forgotsms->shown()) smsTick();
     if (wrongCheck) wrongNumberTick();
     if (editing({phoneinputfield, newpasswordfield, newcompletepasswordfield}))

@@ -5,6 +5,7 @@
 #include "cart/behaviours.h"
 #include "catalog/behaviours.h"
 #include "core/behaviours.h"
+#include "media/behaviours.h"
 #include "shell/behaviours.h"
 
 namespace shop {
@@ -16,6 +17,7 @@ void registerAllBehaviours(platform::BehaviourRegistry& r) {
     registerCartBehaviours(r);
     registerShellBehaviours(r);
     registerArBehaviours(r);
+    registerMediaBehaviours(r);
 }
 
 }  // namespace shop

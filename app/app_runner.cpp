@@ -1,7 +1,5 @@
 #include "app/app_runner.h"
 
-#include <chrono>
-
 #include <spdlog/spdlog.h>
 
 #include "app/embedded_shop.h"
@@ -11,7 +9,11 @@
 #include "app/presenter.h"
 #include "app/all_behaviours.h"
 #include "core/default_settings.h"
+#include "media/markers.h"
+#include "platform/bundles/bundle_loader.h"
 #include "platform/loop/app_context.h"
+#include "platform/media/mpv_video.h"
+#include "platform/media/sdl_audio.h"
 #include "platform/net/curl_transport.h"
 #include "platform/net/reachability.h"
 #include "platform/store/open_stores.h"
@@ -45,6 +47,35 @@ bool buildSettings(const AppOptions& o, platform::Settings& s) {
 
 }  // namespace
 
+namespace {
+
+// The demo media: the setting, else the build's folder, else the installed one.
+std::filesystem::path mediaFolder(const platform::Settings& s, const std::filesystem::path& assets) {
+    if (auto m = s.get("mediaFolder"); !m.empty()) return m;
+    std::error_code ec;
+    if (std::filesystem::exists(std::filesystem::path(SHOP_BUILD_MEDIA) / "narration.ogg", ec)) return SHOP_BUILD_MEDIA;
+    return assets.parent_path() / "media";
+}
+
+// Video through libmpv, sound through SDL2_mixer (SDL's dummy driver when headless unless
+// SDL_AUDIODRIVER says otherwise), the landmark bundle's check through the bundle cache.
+void wireMedia(platform::AppContext& app, bool headless) {
+    const std::string media = app.settings().get("mediaFolder");
+    auto& video = app.state().get<platform::MediaOutput>();
+    video.builtinFolder = media;
+    video.makeVideo = [] { return platform::makeMpvVideo(); };
+    if (headless) setenv("SDL_AUDIODRIVER", "dummy", 0);
+    auto& audio = app.state().get<platform::AudioOutput>();
+    audio.builtinFolder = media;
+    platform::useMixer(audio, platform::openSdlMixer());
+    app.state().get<BundleCacheQuery>().isVersionCached = [&app](const std::string& url, int version) {
+        return platform::bundles::bundleLoader(app).cache().isCached(
+            platform::bundles::CacheKey::ofVersion(url, static_cast<std::uint32_t>(version)));
+    };
+}
+
+}  // namespace
+
 int runApp(const AppOptions& o) {
     auto dataDir = dataFolder(o.dataDir);
     std::error_code ec;
@@ -60,6 +91,7 @@ int runApp(const AppOptions& o) {
     if (settings.get("cacheDir").empty()) settings.set("cacheDir", cacheFolder(o.cacheDir, o.dataDir).string());
     if (settings.get("picturesDir").empty()) settings.set("picturesDir", picturesFolder().string());
     settings.set("dataDir", dataDir.string());
+    settings.set("mediaFolder", mediaFolder(settings, assetsFolder(o.assetsDir, nullptr)).string());
 
     // The demo shop starts (and seeds a fresh data folder) while the first frames run.
     std::unique_ptr<EmbeddedShop> embedded;
@@ -87,19 +119,22 @@ int runApp(const AppOptions& o) {
     platform::AppContext app({*stores->prefs, transport ? *transport : *curl, *reachability, settings, clock}, registry, assets);
 
     setUpLinks(app, o.link, o.headless);
+    wireMedia(app, o.headless);
     auto presenter = makePresenter(o, app);
     if (!presenter) return 1;
     if (!app.scenes().loadNow(o.firstScene)) return 1;
 
-    using steady = std::chrono::steady_clock;
-    const auto began = steady::now();
-    // The presenter paces frames to 60 a second.
-    while (!app.quitRequested()) {
-        if (!presenter->beforeFrame()) break;
+    // Frames at most 60 a second, and none while nothing is due; links handed over by a
+    // later start are looked at on every turn of the loop.
+    platform::FrameLoop::Hooks linkSource;
+    linkSource.pump = [&] {
         pumpLinks(links, app);
-        app.frame();
-        if (o.seconds > 0 && std::chrono::duration<double>(steady::now() - began).count() >= o.seconds) break;
-    }
+        return true;
+    };
+    linkSource.descriptors = [&](std::vector<platform::WaitFd>& fds) {
+        for (int fd : linkDescriptors(links)) fds.push_back({fd});
+    };
+    presenter->run(o.seconds, std::move(linkSource));
     presenter->finish();
     int code = presenter->exitCode();
     app.scenes().close();

@@ -54,6 +54,9 @@ std::unique_ptr<EmbeddedShop> EmbeddedShop::begin(const std::filesystem::path& d
     so.seed = true;  // only fills an empty catalogue
     so.outbox_path = (dir / "sms-outbox.txt").string();
     so.threads = 2;  // one customer on loopback
+    // The demo landmark's files, under /media/ of the web root.
+    if (auto web = std::filesystem::path(s.get("mediaFolder")) / "web"; std::filesystem::is_directory(web, ec))
+        so.static_dir = web.string();
 
     std::unique_ptr<EmbeddedShop> shop(new EmbeddedShop);
     shop->origin_ = "http://127.0.0.1:" + std::to_string(port);

@@ -30,6 +30,10 @@ void setUpLinks(platform::AppContext& app, const std::string& link, bool headles
     platform::linksOf(app).setLaunchLink(link);
 }
 
+std::vector<int> linkDescriptors(const LinkGate& gate) {
+    return gate.claim.channel ? gate.claim.channel->descriptors() : std::vector<int>{};
+}
+
 void pumpLinks(LinkGate& gate, platform::AppContext& app) {
     if (!gate.claim.channel) return;
     for (auto& l : gate.claim.channel->poll()) platform::linksOf(app).activate(l);

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/links/instance_channel.h"
 
@@ -25,5 +26,7 @@ LinkGate openLinkGate(const std::filesystem::path& dataDir, const std::string& l
 void setUpLinks(platform::AppContext& app, const std::string& link, bool headless);
 // Delivers links handed over since the last frame.
 void pumpLinks(LinkGate& gate, platform::AppContext& app);
+// The descriptors that become readable when a link is handed over.
+std::vector<int> linkDescriptors(const LinkGate& gate);
 
 }  // namespace shop

@@ -150,7 +150,7 @@ Task getproduct::load(ListKind kind) {
         loading_.end();
         co_return;
     }
-    auto data = platform::PhotoData::CreateFromJSON(reply.body);
+    auto data = platform::PhotoData::CreateFromJSON(reply.body, reply.recordLimit);
     if (!data) {
         loading_.end();
         co_return;

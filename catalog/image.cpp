@@ -162,7 +162,7 @@ Task image::slid() {
     shop::FormFields fields;
     auto reply = co_await ServerRequest(*this, "get_SlideShow", fields);
     if (!reply.reachable) co_return;
-    auto data = platform::PhotoData::CreateFromJSON(reply.body);
+    auto data = platform::PhotoData::CreateFromJSON(reply.body, reply.recordLimit);
     if (!data) co_return;
     auto* slides = carousel(f_.slideshow);
     for (std::size_t i = 0; i < data->data.size(); ++i) {
@@ -206,7 +206,7 @@ Task image::section(Section s) {
         }
         co_return;
     }
-    auto data = platform::PhotoData::CreateFromJSON(reply.body);
+    auto data = platform::PhotoData::CreateFromJSON(reply.body, reply.recordLimit);
     if (!data) {
         if (s == Section::Popular) reveal();
         co_return;
@@ -241,7 +241,7 @@ Task image::refreshSection(Section s) {
         f_.notconnection->setActive(true);
         co_return;
     }
-    auto data = platform::PhotoData::CreateFromJSON(reply.body);
+    auto data = platform::PhotoData::CreateFromJSON(reply.body, reply.recordLimit);
     if (!data) co_return;
     Node* list = container(s);
     const std::string login = prefs().getString("login");

@@ -18,7 +18,7 @@ std::map<std::string, std::string> defaultSettings() {
         // "auto": the real network state; "on" or "off" force it.
         {"network", "auto"},
         // The intro clip of the start-up scene and its length in seconds; no clip: none.
-        {"introVideo", ""},
+        {"introVideo", "builtin:intro"},
         {"introVideoSeconds", "0"},
         // The loading clip of the main scene; it loops until a screen has loaded.
         {"loadingVideo", "builtin:loading"},
@@ -36,6 +36,10 @@ std::map<std::string, std::string> defaultSettings() {
         // largest download taken.
         {"bundleCacheDir", ""},
         {"bundleMaxBytes", "134217728"},
+        // Where the landmark's files are fetched from; empty: the shop's web host.
+        {"mediaHost", ""},
+        // The landmark's place on a web map, opened in the browser.
+        {"landmarkMapUrl", "https://www.openstreetmap.org/?mlat=32.65757&mlon=51.67774#map=19/32.65757/51.67774"},
         {"productName", "فروشگاه کیت"},
         {"productKindTitle", "کیت"},
         {"adminReplyLabel", "پاسخ فروشگاه"},

@@ -26,7 +26,7 @@ public:
     PictureFrom& operator=(const PictureFrom&) = delete;
 
     bool await_ready() const noexcept { return !decode_; }  // nothing to decode
-    void await_suspend(platform::Task::Handle h) { decode_->await_suspend(h); }
+    bool await_suspend(platform::Task::Handle h) { return decode_->await_suspend(h); }
     platform::PicturePtr await_resume();
 
 private:

@@ -24,13 +24,27 @@ platform::HttpRequest buildServerRequest(platform::Behaviour& owner, const std::
     return r;
 }
 
+namespace {
+std::size_t recordLimitOf(const FormFields& fields) {
+    for (const auto& [name, value] : fields) {
+        if (name != "limit" || value.empty() || value.size() > 6) continue;
+        if (value.find_first_not_of("0123456789") != std::string::npos) continue;
+        const std::size_t n = std::stoul(value);
+        if (n > 0) return std::min(n, platform::PhotoData::kMaxRecords);
+    }
+    return platform::PhotoData::kMaxRecords;
+}
+}  // namespace
+
 ServerRequest::ServerRequest(platform::Behaviour& owner, std::string path, const FormFields& fields)
-    : owner_(owner), path_(std::move(path)), fetch_(buildServerRequest(owner, path_, fields)) {}
+    : owner_(owner), path_(std::move(path)), recordLimit_(recordLimitOf(fields)),
+      fetch_(buildServerRequest(owner, path_, fields)) {}
 
 ServerReply ServerRequest::await_resume() {
     platform::HttpResult r = fetch_.await_resume();
     ServerReply out;
     out.httpStatus = r.status;
+    out.recordLimit = recordLimit_;
     // Reachability is the only test of the transport at completion time.
     out.reachable = owner_.app().network().reachable();
     if (!r.completed) spdlog::info("request {} ended without a reply: {}", path_, r.error);

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/loop/task.h"
+#include "platform/net/records/envelopes.h"
 #include "platform/scene/behaviour.h"
 
 namespace shop {
@@ -24,6 +25,9 @@ struct ServerReply {
     bool reachable = false;  // the network was reachable when the reply arrived
     std::string body;        // the reply body; "" when the exchange broke
     long httpStatus = 0;
+    // The request's own "limit" field when it holds a count, else the reader's default:
+    // pass it to PhotoData::CreateFromJSON so a list reply keeps no more than was asked.
+    std::size_t recordLimit = platform::PhotoData::kMaxRecords;
 };
 
 // The request as it goes on the wire; exposed for tests and tools.
@@ -40,6 +44,7 @@ public:
 private:
     platform::Behaviour& owner_;
     std::string path_;
+    std::size_t recordLimit_;
     platform::Fetch fetch_;
 };
 

@@ -28,6 +28,7 @@ void splash::update() {
         app().scenes().open("main");
     } else {
         notconnection->setActive(true);
+        app().requestFrame();  // the network may come back at any time
     }
 }
 

@@ -10,6 +10,7 @@ PACKAGES=(
   libcpp-httplib-dev libssl-dev libboost-dev
   libcairo2-dev libpango1.0-dev libsdl2-dev
   libjpeg-dev libpng-dev libpcre2-dev libzip-dev
+  libmpv-dev libsdl2-mixer-dev ffmpeg espeak-ng
   fonts-noto-ui-core fonts-noto-core fonts-farsiweb fontconfig
   desktop-file-utils appstream dpkg-dev file xdg-utils
   clang libclang-rt-14-dev

@@ -1,6 +1,7 @@
-// The home feed against the reference shop on loopback: from opening "main" to the last
-// home picture on screen, directly and with 20 ms added to every reply; and one picture's
-// download and decode.
+// The home feed against the reference shop on loopback, in this process (as the app
+// embeds it) and as a separate process: from opening "main" to the last home picture on
+// screen, as the run loop paces frames, directly and with 20 ms added to every reply; and
+// one picture's download and decode.
 #include <benchmark/benchmark.h>
 
 #include <spdlog/spdlog.h>
@@ -11,10 +12,12 @@
 #include <optional>
 
 #include "bench/catalog/delay_proxy.h"
+#include "bench/shop_process.h"
 #include "catalog/image.h"
 #include "app/all_behaviours.h"
 #include "core/default_settings.h"
 #include "platform/loop/app_context.h"
+#include "platform/loop/frame_loop.h"
 #include "platform/net/curl_transport.h"
 #include "platform/pictures/decode.h"
 #include "platform/scene/ui.h"
@@ -94,9 +97,25 @@ struct ClientApp {
     }
 };
 
-void homeFeed(benchmark::State& state, std::chrono::milliseconds delay) {
+// The reference shop as its own process, seeded once for the run.
+bench_support::ShopProcess& external() {
+    static const auto dir = [] {
+        auto d = std::filesystem::temp_directory_path() / ("bench-catalog-external-" + std::to_string(::getpid()));
+        std::filesystem::remove_all(d);
+        std::filesystem::create_directories(d);
+        return d;
+    }();
+    static bench_support::ShopProcess shop(dir, kApiKey);
+    return shop;
+}
+
+void homeFeed(benchmark::State& state, std::chrono::milliseconds delay, bool separate) {
     spdlog::set_level(spdlog::level::warn);
-    const std::string root = server().webRoot();
+    const std::string root = separate ? external().root() : server().webRoot();
+    if (root.empty()) {
+        state.SkipWithError("the shop did not start");
+        return;
+    }
     std::optional<bench_catalog::DelayProxy> proxy;
     if (delay.count() > 0) {
         proxy.emplace(root, delay);
@@ -114,21 +133,30 @@ void homeFeed(benchmark::State& state, std::chrono::milliseconds delay) {
             return;
         }
         auto* home = client.app->scene()->findNode("script")->get<shop::image>();
+        platform::FrameLoop loop(*client.app);
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        // The picture that completes the feed lands in a completion step between frames.
         while (!homeComplete(home->fields())) {
-            client.app->frame();
-            ++frames;
-            if (std::chrono::steady_clock::now() > deadline) {
+            if (!loop.turn(deadline)) {
                 state.SkipWithError("home feed incomplete after 20 s");
                 return;
             }
         }
+        frames += static_cast<long>(loop.frames());
     }
     state.counters["frames"] = benchmark::Counter(static_cast<double>(frames), benchmark::Counter::kAvgIterations);
 }
 
-void BM_HomeFeedToLastPicture(benchmark::State& state) { homeFeed(state, std::chrono::milliseconds(0)); }
-void BM_HomeFeedToLastPicture_Reply20ms(benchmark::State& state) { homeFeed(state, std::chrono::milliseconds(20)); }
+void BM_HomeFeedToLastPicture(benchmark::State& state) { homeFeed(state, std::chrono::milliseconds(0), false); }
+void BM_HomeFeedToLastPicture_Reply20ms(benchmark::State& state) {
+    homeFeed(state, std::chrono::milliseconds(20), false);
+}
+void BM_HomeFeedToLastPicture_ExternalShop(benchmark::State& state) {
+    homeFeed(state, std::chrono::milliseconds(0), true);
+}
+void BM_HomeFeedToLastPicture_ExternalShop_Reply20ms(benchmark::State& state) {
+    homeFeed(state, std::chrono::milliseconds(20), true);
+}
 
 // One product picture: the GET over loopback and its decode.
 void BM_PictureDownloadAndDecode(benchmark::State& state) {
@@ -176,6 +204,8 @@ void BM_PictureDecodeOnly(benchmark::State& state) {
 
 BENCHMARK(BM_HomeFeedToLastPicture)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
 BENCHMARK(BM_HomeFeedToLastPicture_Reply20ms)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(BM_HomeFeedToLastPicture_ExternalShop)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
+BENCHMARK(BM_HomeFeedToLastPicture_ExternalShop_Reply20ms)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 BENCHMARK(BM_PictureDownloadAndDecode)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_PictureDecodeOnly)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 

@@ -1,6 +1,7 @@
-// Small form POSTs on one reused loopback connection: CurlTransport driven like the
-// frame loop (start, then poll until finished) beside a blocking libcurl loop with a
-// reused easy handle, against the same server in the same run. Prints the ratio.
+// Small form POSTs on one reused loopback connection, against the same server in the same
+// run. Like with like: CurlTransport sleeping in its wait between polls beside a blocking
+// libcurl loop with a reused easy handle (prints the ratio); and the round trip as a task
+// sees it inside the running loop: from starting the task to its resumption.
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
 #include <httplib.h>
@@ -13,7 +14,11 @@
 #include <thread>
 #include <vector>
 
+#include "platform/loop/app_context.h"
+#include "platform/loop/frame_loop.h"
+#include "platform/loop/task.h"
 #include "platform/net/curl_transport.h"
+#include "platform/store/memory_stores.h"
 #include "platform/net/form.h"
 
 namespace {
@@ -56,7 +61,7 @@ const std::string& body() {
     return encoded;
 }
 
-void CurlTransportFrameLoop(benchmark::State& state) {
+void CurlTransportWaiting(benchmark::State& state) {
     platform::CurlTransport transport;
     platform::HttpRequest request;
     request.method = platform::HttpRequest::Method::Post;
@@ -66,7 +71,9 @@ void CurlTransportFrameLoop(benchmark::State& state) {
     for (auto _ : state) {
         transport.start(request);
         std::vector<std::pair<platform::TransferId, platform::HttpResult>> done;
+        std::vector<platform::WaitFd> none;
         while (done.empty()) {
+            transport.wait(none, std::chrono::milliseconds(1000));
             transport.poll();
             done = transport.takeFinished();
         }
@@ -76,6 +83,42 @@ void CurlTransportFrameLoop(benchmark::State& state) {
         }
     }
     state.SetItemsProcessed(state.iterations());
+}
+
+class AlwaysReachable final : public platform::Reachability {
+public:
+    bool reachable() override { return true; }
+};
+
+// A task started between frames fetches and resumes; frames go on at 60 a second.
+void TaskRoundTripInRunningLoop(benchmark::State& state) {
+    platform::MemoryPrefStore prefs;
+    platform::CurlTransport transport;
+    AlwaysReachable network;
+    platform::Settings settings;
+    platform::SteadyClock clock;
+    platform::BehaviourRegistry registry;
+    platform::AppContext app({prefs, transport, network, settings, clock}, registry, ".");
+    platform::FrameLoop loop(app);
+    platform::HttpRequest request;
+    request.method = platform::HttpRequest::Method::Post;
+    request.url = server().url();
+    request.body = body();
+    request.contentType = "application/x-www-form-urlencoded";
+    std::size_t got = 0;
+    for (auto _ : state) {
+        got = 0;
+        app.scheduler().start(nullptr, "round trip", [](platform::HttpRequest r, std::size_t& out) -> platform::Task {
+            platform::HttpResult result = co_await platform::fetch(std::move(r));
+            out = result.completed ? result.body.size() : 1;
+        }(request, got));
+        while (got == 0) loop.turn();
+        if (got != kReply.size()) {
+            state.SkipWithError("round trip failed");
+            break;
+        }
+    }
+    state.counters["frames"] = benchmark::Counter(static_cast<double>(loop.frames()), benchmark::Counter::kAvgIterations);
 }
 
 size_t collect(char* data, size_t size, size_t count, void* user) {
@@ -109,7 +152,9 @@ void BlockingEasyLoop(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations());
 }
 
-BENCHMARK(CurlTransportFrameLoop)->UseRealTime()->MinTime(2.0)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(CurlTransportWaiting)->UseRealTime()->MinTime(2.0)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(TaskRoundTripInRunningLoop)->UseRealTime()->MinTime(2.0)->Repetitions(5)->ReportAggregatesOnly(true)
+    ->Unit(benchmark::kMicrosecond);
 BENCHMARK(BlockingEasyLoop)->UseRealTime()->MinTime(2.0)->Repetitions(5)->ReportAggregatesOnly(true);
 
 // Keeps the median round trips per second of each benchmark to print their ratio.
@@ -124,7 +169,7 @@ public:
         ConsoleReporter::ReportRuns(runs);
     }
     void printRatio() const {
-        const auto ours = medians_.find("CurlTransportFrameLoop");
+        const auto ours = medians_.find("CurlTransportWaiting");
         const auto plain = medians_.find("BlockingEasyLoop");
         if (ours == medians_.end() || plain == medians_.end() || plain->second <= 0) return;
         std::cout << "\nround trips/s (median): CurlTransport " << static_cast<long>(ours->second)

@@ -1,5 +1,6 @@
 // Drawing the real "main" scene: the home feed filled by the reference shop on loopback
-// (pictures and all), redrawn in full at two output sizes, and a frame with no change.
+// (pictures and all), redrawn in full at two output sizes; the loop's whole frame when
+// nothing changed; and what the loop pays to find that nothing is due.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -94,16 +95,33 @@ void BM_MainFullRedraw(benchmark::State& state) {
 }
 BENCHMARK(BM_MainFullRedraw)->Args({1080, 1920})->Args({540, 960})->Unit(benchmark::kMillisecond);
 
+// AppContext::frame() as the run loop calls it: behaviours, tasks, the input router and
+// the renderer, on a "main" where nothing changes.
 void BM_MainUnchangedFrame(benchmark::State& state) {
     auto* loadedMain = loaded();
     if (!loadedMain) return state.SkipWithError("the home feed did not load");
     auto& m = *loadedMain;
     m.renderer.setOutputSize(1080, 1920);
-    const auto& scene = *m.app->scene();
-    m.renderer.render(scene);
-    for (auto _ : state) benchmark::DoNotOptimize(m.renderer.render(scene));
+    m.app->frame();
+    for (auto _ : state) m.app->frame();
 }
 BENCHMARK(BM_MainUnchangedFrame)->Unit(benchmark::kMicrosecond);
+
+// An idle loop draws no frame; each of its turns asks whether one is due and when.
+void BM_MainIdleTurnCheck(benchmark::State& state) {
+    auto* loadedMain = loaded();
+    if (!loadedMain) return state.SkipWithError("the home feed did not load");
+    auto& m = *loadedMain;
+    m.app->frame();
+    m.app->frame();
+    long wanted = 0;
+    for (auto _ : state) {
+        wanted += m.app->frameWanted();
+        benchmark::DoNotOptimize(m.app->secondsUntilDue());
+    }
+    state.counters["wanted"] = benchmark::Counter(static_cast<double>(wanted), benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(BM_MainIdleTurnCheck)->Unit(benchmark::kMicrosecond);
 
 // The home slideshow turning a page: the frames of the slide, each drawn as the app draws
 // it (what the row already shows moves along; the strip that comes in is painted).

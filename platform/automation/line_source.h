@@ -11,6 +11,8 @@ public:
     explicit LineSource(int fd = 0) : fd_(fd) {}
     // Feeds every complete line that has arrived. Returns false once the input ended.
     bool poll(Automation& automation);
+    int fd() const { return fd_; }
+    bool ended() const { return ended_; }
 
 private:
     int fd_;

@@ -2,6 +2,9 @@
 
 #include <optional>
 
+#include "platform/media/audio_player.h"
+#include "platform/media/panorama_view.h"
+#include "platform/media/video_player.h"
 #include "platform/render/hit_test.h"
 #include "platform/scene/node.h"
 #include "platform/scene/ui.h"
@@ -61,6 +64,11 @@ nlohmann::json describeNode(const Node& n) {
     else if (auto* txt = n.get<Text>()) j["color"] = {txt->color.r, txt->color.g, txt->color.b, txt->color.a};
     if (render::isTarget(n)) j["interactable"] = interactableNow(n);
     if (auto* s = n.get<Slider>()) j["value"] = s->value;  // a progress bar's fill, say
+    if (auto* v = n.get<VideoPlayer>()) {
+        j["video"] = {{"playing", v->isPlaying()}, {"time", v->time()}, {"frames", v->framesShown()}};
+        if (auto* pv = v->panorama()) j["video"]["view"] = {pv->yaw(), pv->pitch()};
+    }
+    if (auto* a = n.get<AudioPlayer>()) j["audio"] = {{"playing", a->isPlaying()}, {"muted", a->muted()}};
     j["children"] = n.childCount();
     return j;
 }

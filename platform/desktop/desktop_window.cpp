@@ -1,6 +1,7 @@
 #include "platform/desktop/desktop_window.h"
 
 #include <SDL.h>
+#include <SDL_syswm.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -120,6 +121,20 @@ void DesktopWindow::waitForNextFrame() {
     double elapsed = static_cast<double>(now - lastFrame_) / static_cast<double>(freq);
     if (elapsed < kFrameSeconds) SDL_Delay(static_cast<std::uint32_t>((kFrameSeconds - elapsed) * 1000));
     lastFrame_ = SDL_GetPerformanceCounter();
+}
+
+}  // namespace platform::desktop
+
+namespace platform::desktop {
+
+int DesktopWindow::eventFd() const {
+#if defined(SDL_VIDEO_DRIVER_X11)
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (SDL_GetWindowWMInfo(window_, &info) == SDL_TRUE && info.subsystem == SDL_SYSWM_X11 && info.info.x11.display)
+        return ConnectionNumber(info.info.x11.display);
+#endif
+    return -1;
 }
 
 }  // namespace platform::desktop

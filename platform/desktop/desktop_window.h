@@ -42,6 +42,9 @@ public:
 
     // Sleeps what is left of a 1/60 s frame since the previous call.
     void waitForNextFrame();
+    // The display connection's descriptor (readable when events come), or -1 when the
+    // video driver has none the loop can wait on.
+    int eventFd() const;
 
 private:
     DesktopWindow() = default;

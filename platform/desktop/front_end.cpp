@@ -15,14 +15,34 @@ FrontEnd::FrontEnd(AppContext& app, bool headless, int width, int height)
     });
 }
 
+bool FrontEnd::pump() {
+    if (!window_) return true;
+    pointers_.clear();
+    keys_.clear();
+    if (!window_->pump(pointers_, keys_)) return false;
+    for (auto& p : pointers_) app_.pushPointer(p);
+    for (auto& k : keys_) app_.pushKey(std::move(k));
+    renderer_.setOutputSize(window_->outputWidth(), window_->outputHeight());
+    return true;
+}
+
+bool FrontEnd::wantsFrame() const {
+    if (window_ && window_->needsPresent()) return true;
+    const Scene* scene = app_.scene();
+    return scene && render::wantsFrame(*scene, router_, renderer_);
+}
+
+bool FrontEnd::descriptors(std::vector<WaitFd>& fds) const {
+    if (!window_) return true;
+    const int fd = window_->eventFd();
+    if (fd < 0) return false;
+    fds.push_back({fd});
+    return true;
+}
+
 bool FrontEnd::beforeFrame() {
     if (window_) {
-        pointers_.clear();
-        keys_.clear();
-        if (!window_->pump(pointers_, keys_)) return false;
-        for (auto& p : pointers_) app_.pushPointer(p);
-        for (auto& k : keys_) app_.pushKey(std::move(k));
-        renderer_.setOutputSize(window_->outputWidth(), window_->outputHeight());
+        if (!pump()) return false;
         window_->waitForNextFrame();
         return true;
     }

@@ -1,12 +1,14 @@
 #pragma once
 // What the app shows its frames on: a window when a display is there, memory otherwise.
 // One object owns the renderer, the input router and the window, and plugs them into the
-// app's frame loop; the app calls beforeFrame() before each of its frames.
+// app's frame loop. The run loop calls pump() each turn, waits on descriptors() and asks
+// wantsFrame(); a caller driving frames by hand calls beforeFrame() before each frame.
 #include <chrono>
 #include <memory>
 #include <vector>
 
 #include "platform/desktop/desktop_window.h"
+#include "platform/net/transport.h"
 #include "platform/render/input_router.h"
 #include "platform/render/renderer.h"
 
@@ -25,6 +27,16 @@ public:
     // Window input into the app, the output size, and pacing to 60 frames a second.
     // False once the window was closed.
     bool beforeFrame();
+
+    // Window input into the app and the output size, without waiting; false once the
+    // window was closed.
+    bool pump();
+    // What the loop waits on for window events. False when the window gives nothing to
+    // wait on; the loop then looks for its events every few milliseconds.
+    bool descriptors(std::vector<WaitFd>& fds) const;
+    // The window was uncovered or resized and wants its frame shown again, a fling moves,
+    // or the renderer has something to draw.
+    bool wantsFrame() const;
 
     bool windowed() const { return window_ != nullptr; }
     render::Renderer& renderer() { return renderer_; }

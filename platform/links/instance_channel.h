@@ -31,6 +31,13 @@ public:
 
     // Links that arrived since the last call, whole lines only; never blocks.
     std::vector<std::string> poll();
+    // What a loop waits on for the next link: the socket and connections still being read.
+    std::vector<int> descriptors() const {
+        std::vector<int> fds;
+        if (listenFd_ >= 0) fds.push_back(listenFd_);
+        for (const Peer& p : peers_) fds.push_back(p.fd);
+        return fds;
+    }
 
 private:
     InstanceChannel() = default;

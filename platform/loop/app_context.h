@@ -11,6 +11,7 @@
 #include "platform/loop/app_state.h"
 #include "platform/loop/clock.h"
 #include "platform/loop/input.h"
+#include "platform/loop/loop_wakeup.h"
 #include "platform/loop/scheduler.h"
 #include "platform/net/transport.h"
 #include "platform/pictures/decoder.h"
@@ -80,12 +81,38 @@ public:
         return sceneSource_ ? sceneSource_(name) : std::nullopt;
     }
     // App-wide services that move with time (a simulated device, say) get a call at the
-    // start of every frame, on the main thread, before behaviours run.
-    std::size_t addFrameHook(std::function<void()> hook);
+    // start of every frame, on the main thread, before behaviours run. `due` says when the
+    // hook next needs a frame, as time().realTime (infinity: not until something else
+    // happens); without it the hook keeps a frame coming every 1/60 s.
+    std::size_t addFrameHook(std::function<void()> hook, std::function<double()> due = {});
     void removeFrameHook(std::size_t id);
 
     // One frame: events, behaviours, tasks, end of frame, render, scene switch.
     void frame();
+
+    // --- between frames (the run loop, platform/loop/frame_loop.h) ---
+
+    // Wakes the loop from any thread. Services that finish work off the main thread
+    // notify it and pick their results up in a wake handler.
+    LoopWakeup& wakeup() { return wakeup_; }
+    // Runs on the main thread, between frames, after the wakeup was notified. A task that
+    // waits for the worker awaits event(id) and the handler signals the id.
+    void addWakeHandler(std::function<void()> handler) { wakeHandlers_.push_back(std::move(handler)); }
+    void runWakeHandlers();
+    // Collects finished transfers and resumes their tasks now, one completion step at a
+    // time, without waiting for the next frame. True when a task step ran.
+    bool serviceTransfers();
+    // Asks for the next frame although nothing else is due (a countdown that moves each
+    // frame, a poll of the network); call it from update() each frame it is needed.
+    void requestFrame() { frameRequested_ = true; }
+    // Whether the next frame has work: input, a scene switch, a change since the last
+    // frame or one the last frame made, a task waiting for a frame, something playing.
+    bool frameWanted();
+    // Real seconds from now until the earliest timer of a task is due (infinity: none).
+    double secondsUntilDue();
+    // The loop goes to sleep with nothing due: the time until the next frame counts as
+    // frames in which nothing happened (timers advance by it, deltaTime does not).
+    void beginIdle();
 
     void quit() { quit_ = true; }
     bool quitRequested() const { return quit_; }
@@ -93,6 +120,8 @@ public:
 private:
     void runBehaviours(Scene& scene);
     void advanceTimed(Scene& scene);
+    bool anythingPlaying(Scene& scene) const;
+    void endOfStep();
 
     Services services_;
     const BehaviourRegistry& registry_;
@@ -111,9 +140,23 @@ private:
     std::function<void(Scene&)> renderHook_;
     PictureLoader pictureLoader_;
     SceneSource sceneSource_;
-    std::vector<std::pair<std::size_t, std::function<void()>>> frameHooks_;
+    struct FrameHook {
+        std::size_t id;
+        std::function<void()> run;
+        std::function<double()> due;
+    };
+    std::vector<FrameHook> frameHooks_;
     std::size_t nextHookId_ = 1;
     bool quit_ = false;
+
+    LoopWakeup wakeup_;
+    std::vector<std::function<void()>> wakeHandlers_;
+    bool frameRequested_ = true;  // the first frame is always wanted
+    bool lastFrameBusy_ = false;
+    bool steppedBetweenFrames_ = false;
+    std::uint64_t drawnRevision_ = 0;
+    const Scene* drawnScene_ = nullptr;
+    double idleFrom_ = -1;
 };
 
 }  // namespace platform

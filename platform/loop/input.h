@@ -25,6 +25,7 @@ struct KeyEvent {
 struct InputState {
     bool backPressed = false;             // the phone's back key went down this frame
     std::vector<PointerEvent> pointers;   // this frame's pointer events, in order
+    std::vector<KeyEvent> keys;           // this frame's key events, in order
     int touchCount = 0;                   // fingers currently down
     Vec2 touchPosition[2]{};
 };

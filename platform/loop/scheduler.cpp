@@ -1,6 +1,7 @@
 #include "platform/loop/scheduler.h"
 
 #include <algorithm>
+#include <limits>
 
 #include <spdlog/spdlog.h>
 
@@ -12,6 +13,10 @@ void suspendOn(Task::Handle h, WaitKind kind, double seconds, TransferId transfe
     p.scheduler->suspend(p.id, kind, seconds, transfer, slot);
 }
 HttpTransport& transportOf(Task::Handle h) { return h.promise().scheduler->transport(); }
+bool suspendOnEvent(Task::Handle h, std::uint64_t event) {
+    auto& p = h.promise();
+    return p.scheduler->suspendOnEvent(p.id, event);
+}
 }  // namespace detail
 
 Scheduler::Scheduler(HttpTransport& transport, const Clocks& clocks) : transport_(transport), clocks_(clocks) {}
@@ -46,11 +51,36 @@ void Scheduler::suspend(TaskId id, detail::WaitKind kind, double seconds, Transf
     }
 }
 
+bool Scheduler::suspendOnEvent(TaskId id, std::uint64_t event) {
+    if (signalled_.erase(event) != 0) return false;  // already there: go on without waiting
+    auto it = tasks_.find(id);
+    if (it == tasks_.end()) return true;
+    it->second.wait = detail::WaitKind::Event;
+    it->second.event = event;
+    byEvent_[event] = id;
+    return true;
+}
+
+void Scheduler::signal(std::uint64_t event) {
+    const auto waiting = byEvent_.find(event);
+    if (waiting == byEvent_.end()) {
+        signalled_.insert(event);
+        return;
+    }
+    const TaskId id = waiting->second;
+    byEvent_.erase(waiting);
+    auto it = tasks_.find(id);
+    if (it == tasks_.end() || it->second.wait != detail::WaitKind::Event || it->second.event != event) return;
+    it->second.event = 0;
+    resume(id);
+}
+
 void Scheduler::resume(TaskId id) {
     auto it = tasks_.find(id);
     if (it == tasks_.end()) return;
     Task::Handle h = it->second.handle;
     it->second.wait = detail::WaitKind::Ready;
+    ++steps_;
     resuming_.push_back(id);
     h.resume();
     resuming_.pop_back();
@@ -81,6 +111,7 @@ void Scheduler::destroy(TaskId id) {
     Entry e = std::move(it->second);
     tasks_.erase(it);
     if (e.transfer) byTransfer_.erase(e.transfer);
+    if (e.event) byEvent_.erase(e.event);
     order_.erase(std::remove(order_.begin(), order_.end(), id), order_.end());
     e.handle.destroy();  // runs destructors of the frame: guards cancel their transfers
 }
@@ -162,6 +193,21 @@ void Scheduler::resumeTransfers(std::vector<std::pair<TransferId, HttpResult>> f
     }
 }
 
+Scheduler::Due Scheduler::nextDue() const {
+    constexpr double never = std::numeric_limits<double>::infinity();
+    Due due{never, never, false};
+    for (const auto& [id, e] : tasks_) {
+        switch (e.wait) {
+            case detail::WaitKind::ScaledTime: due.scaled = std::min(due.scaled, e.due); break;
+            case detail::WaitKind::RealTime: due.real = std::min(due.real, e.due); break;
+            case detail::WaitKind::NextFrame:
+            case detail::WaitKind::EndOfFrame: due.frameWaiters = true; break;
+            default: break;
+        }
+    }
+    return due;
+}
+
 void Scheduler::resumeEndOfFrame() {
     std::vector<TaskId> due;
     for (TaskId id : order_)
@@ -169,12 +215,6 @@ void Scheduler::resumeEndOfFrame() {
     for (TaskId id : due) {
         resume(id);
     }
-}
-
-void Scheduler::resumeExternal(TaskId id) {
-    auto it = tasks_.find(id);
-    if (it == tasks_.end() || it->second.wait != detail::WaitKind::External || isSelfStopped(id)) return;
-    resume(id);
 }
 
 void Scheduler::reapSelfStopped() {

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "platform/loop/task.h"
@@ -39,8 +40,22 @@ public:
     void resumeTimersAndFrames();                                  // due timers, next-frame waits
     void resumeTransfers(std::vector<std::pair<TransferId, HttpResult>> finished);
     void resumeEndOfFrame();
-    // Resumes a task suspended on an External wait; nothing when it was stopped meanwhile.
-    void resumeExternal(TaskId id);
+    // Events a task may await (co_await event(id)); signal() resumes the task waiting on
+    // the id at once, or lets its later await pass. Main thread only.
+    std::uint64_t newEvent() { return nextEvent_++; }
+    void signal(std::uint64_t event);
+    bool suspendOnEvent(TaskId id, std::uint64_t event);
+
+    // What the loop may sleep until: the earliest due timer on each clock (infinity when
+    // none), and whether any task waits for the next frame or the end of one.
+    struct Due {
+        double scaled;
+        double real;
+        bool frameWaiters = false;
+    };
+    Due nextDue() const;
+    // Counts task steps run so far; the loop compares it to see whether anything moved.
+    std::uint64_t steps() const { return steps_; }
 
     HttpTransport& transport() { return transport_; }
 
@@ -57,6 +72,7 @@ private:
         std::uint64_t frameArmed = 0;
         TransferId transfer = 0;
         HttpResult* slot = nullptr;
+        std::uint64_t event = 0;
     };
     void resume(TaskId id);
     void destroy(TaskId id);
@@ -67,9 +83,13 @@ private:
     const Clocks& clocks_;
     std::unordered_map<TaskId, Entry> tasks_;
     std::unordered_map<TransferId, TaskId> byTransfer_;
+    std::unordered_map<std::uint64_t, TaskId> byEvent_;
+    std::unordered_set<std::uint64_t> signalled_;  // signalled before anyone awaited
+    std::uint64_t nextEvent_ = 1;
     std::vector<TaskId> order_;  // start order, for fair, repeatable resumption
     TaskId nextId_ = 1;
     std::uint64_t frame_ = 0;
+    std::uint64_t steps_ = 0;
     std::vector<TaskId> resuming_;        // tasks whose step is running, innermost last
     std::vector<TaskId> pendingSelfStop_; // stopped while running; dropped once suspended
 };

@@ -85,11 +85,11 @@ private:
 };
 
 namespace detail {
-// External: resumed by Scheduler::resumeExternal when work done elsewhere is in.
-enum class WaitKind { Ready, ScaledTime, RealTime, NextFrame, EndOfFrame, Transfer, External };
+enum class WaitKind { Ready, ScaledTime, RealTime, NextFrame, EndOfFrame, Transfer, Event };
 void suspendOn(Task::Handle h, WaitKind kind, double seconds = 0, TransferId transfer = 0,
                HttpResult* slot = nullptr);
 HttpTransport& transportOf(Task::Handle h);
+bool suspendOnEvent(Task::Handle h, std::uint64_t event);
 }  // namespace detail
 
 // co_await seconds(0.5): scaled time (the app's time scale applies).
@@ -123,6 +123,17 @@ struct WaitEndOfFrame {
     void await_resume() const noexcept {}
 };
 inline WaitEndOfFrame endOfFrame() { return {}; }
+
+// co_await event(id): waits until the main thread calls Scheduler::signal(id) for an id
+// from Scheduler::newEvent(), e.g. in a wake handler once a worker thread has finished.
+// A signal that came first lets the await pass at once.
+struct WaitEvent {
+    std::uint64_t id;
+    bool await_ready() const noexcept { return false; }
+    bool await_suspend(Task::Handle h) const { return detail::suspendOnEvent(h, id); }
+    void await_resume() const noexcept {}
+};
+inline WaitEvent event(std::uint64_t id) { return {id}; }
 
 // co_await fetch(request): starts the transfer when awaited and gives its result. The
 // awaiter lives in the coroutine frame, so stopping the task cancels the transfer.

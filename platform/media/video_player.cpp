@@ -1,10 +1,60 @@
 #include "platform/media/video_player.h"
 
+#include <algorithm>
+
+#include "platform/loop/app_context.h"
+#include "platform/media/panorama_view.h"
 #include "platform/scene/node.h"
+#include "platform/scene/scene.h"
+#include "platform/scene/ui.h"
 
 namespace platform {
 
+VideoPlayer::VideoPlayer() = default;
+VideoPlayer::~VideoPlayer() = default;
+
+VideoBackend* VideoPlayer::backend() {
+    if (backend_ || noBackend_) return backend_.get();
+    Scene* scene = node().scene();
+    if (!scene) return nullptr;  // not in a scene yet: decide once it is
+    auto& out = scene->app().state().get<MediaOutput>();
+    if (out.makeVideo) backend_ = out.makeVideo();
+    noBackend_ = !backend_;
+    return backend_.get();
+}
+
+void VideoPlayer::setSource(const std::string& path) {
+    clip = path;
+    playing_ = false;
+    opened_ = false;
+    position_ = 0;
+    if (auto* b = backend(); b && !clip.empty()) {
+        b->pause();
+        auto& app = node().scene()->app();
+        std::string path = clip;
+        if (clip.rfind("builtin:", 0) == 0)
+            path = app.state().get<MediaOutput>().builtinFolder + "/" + clip.substr(8) + ".mp4";
+        else if (clip.rfind("data:", 0) == 0)  // a file of the app's data folder
+            path = app.settings().get("dataDir") + "/" + clip.substr(5);
+        b->open(path);
+        opened_ = true;
+    }
+}
+
 void VideoPlayer::Play() {
+    if (auto* b = backend()) {
+        if (clip.empty()) {
+            playing_ = false;
+            if (onEnded) onEnded();
+            return;
+        }
+        if (!opened_) setSource(clip);
+        b->setLoop(loop);
+        if (b->atEnd() && !loop) b->seek(0);  // a finished clip starts over
+        b->play();
+        playing_ = true;
+        return;
+    }
     if (clip.empty() || length <= 0) {
         // Nothing to show: the clip ends at once.
         playing_ = false;
@@ -20,11 +70,60 @@ void VideoPlayer::Play() {
 void VideoPlayer::Stop() {
     playing_ = false;
     position_ = 0;
+    if (backend_ && opened_) {
+        backend_->pause();
+        backend_->seek(0);
+    }
 }
 
-void VideoPlayer::Pause() { playing_ = false; }
+void VideoPlayer::Pause() {
+    playing_ = false;
+    if (backend_) backend_->pause();
+}
+
+double VideoPlayer::time() const { return backend_ ? backend_->time() : position_; }
+
+void VideoPlayer::setTime(double seconds) {
+    if (auto* b = backend()) {
+        if (!opened_ && !clip.empty()) setSource(clip);
+        b->seek(seconds);
+        return;
+    }
+    position_ = std::clamp(seconds, 0.0, std::max(0.0, length));
+}
+
+std::string VideoPlayer::error() const { return backend_ ? backend_->error() : std::string(); }
+
+void VideoPlayer::setPanorama(std::shared_ptr<PanoramaView> view) {
+    panorama_ = std::move(view);
+    redraw();
+}
+
+void VideoPlayer::redraw() {
+    if (frame_) show();
+}
+
+void VideoPlayer::show() {
+    auto* img = node().get<Image>();
+    if (!img) return;
+    img->setPicture(panorama_ ? panorama_->project(*frame_) : frame_);
+}
 
 void VideoPlayer::advance(double dt) {
+    if (backend_) {
+        backend_->setLoop(loop);
+        if (backend_->poll(frame_)) {
+            ++framesShown_;
+            show();
+        }
+        if (double d = backend_->duration(); d > 0) length = d;
+        if (playing_ && ((!loop && backend_->atEnd()) || !backend_->error().empty())) {
+            playing_ = false;
+            if (onEnded) onEnded();
+        }
+        if (playing_) node().markDirty();  // keeps frames coming while the clip runs
+        return;
+    }
     if (!playing_) return;
     position_ += dt;
     if (position_ < length) return;

@@ -78,7 +78,11 @@ struct CurlTransport::Impl {
         bool writeFailed = false;
         bool plainHttp = false;
         bool refusedSocket = false;
+        bool leftPlainHttp = false;  // some hop was https: plain http is refused from then on
+        int sendsThisHop = 0;        // times libcurl was about to send this hop's request
+        bool resendRefused = false;
         std::string hostAndPath;
+        std::string origin;
         Clock::time_point started;
         char errorText[CURL_ERROR_SIZE] = {};
     };
@@ -143,6 +147,19 @@ struct CurlTransport::Impl {
         return ::socket(address->family, address->socktype | SOCK_CLOEXEC, address->protocol);
     }
 
+    // libcurl silently sends a request again on a fresh connection when a reused one
+    // turns out dead before any reply byte came. The shop may already have acted on the
+    // first copy (a cart line, a comment), so a request goes out at most once: a second
+    // send of the same hop ends the transfer as a broken reply instead.
+    static int onBeforeSend(void* user, char*, char*, int, int) {
+        auto& t = *static_cast<Transfer*>(user);
+        if (++t.sendsThisHop > 1) {
+            t.resendRefused = true;
+            return CURL_PREREQFUNC_ABORT;
+        }
+        return CURL_PREREQFUNC_OK;
+    }
+
     // --- handles ---
 
     EasyPtr acquireEasy() {
@@ -171,6 +188,7 @@ struct CurlTransport::Impl {
         curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 0L);
         curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
         curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
+        if (!options.caFile.empty()) curl_easy_setopt(e, CURLOPT_CAINFO, options.caFile.c_str());
         // A proxy from the environment would carry plain http off the machine.
         curl_easy_setopt(e, CURLOPT_PROXY, "");
         curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(options.connectTimeout.count()));
@@ -183,6 +201,8 @@ struct CurlTransport::Impl {
         curl_easy_setopt(e, CURLOPT_OPENSOCKETFUNCTION, &Impl::onOpenSocket);
         curl_easy_setopt(e, CURLOPT_OPENSOCKETDATA, static_cast<void*>(&t));
         curl_easy_setopt(e, CURLOPT_ERRORBUFFER, t.errorText);
+        curl_easy_setopt(e, CURLOPT_PREREQFUNCTION, &Impl::onBeforeSend);
+        curl_easy_setopt(e, CURLOPT_PREREQDATA, static_cast<void*>(&t));
     }
 
     // Method, body and headers of one hop. Only the content type goes out beyond what
@@ -245,7 +265,9 @@ struct CurlTransport::Impl {
         t->post = request.method == HttpRequest::Method::Post;
         t->cap = request.maxBytes != 0 ? request.maxBytes : options.defaultMaxBytes;
         t->plainHttp = verdict.plainHttp;
+        t->leftPlainHttp = !verdict.plainHttp;
         t->hostAndPath = verdict.hostAndPath;
+        t->origin = verdict.origin;
         t->started = Clock::now();
         t->request = std::move(request);
         if (t->request.sink == HttpRequest::Sink::File) {
@@ -270,6 +292,9 @@ struct CurlTransport::Impl {
             return id;
         }
         active.emplace(id, std::move(t));
+        // Connect and send now rather than at the loop's next turn. On loopback the whole
+        // exchange may end right here; it then waits in `finished` like any other.
+        poll();
         return id;
     }
 
@@ -305,6 +330,7 @@ struct CurlTransport::Impl {
         if (t.overCap || code == CURLE_FILESIZE_EXCEEDED) return fmt::format("reply larger than {} bytes", t.cap);
         if (t.writeFailed) return "cannot write download file";
         if (t.refusedSocket) return std::string(kPlainHttpRefused);
+        if (t.resendRefused) return "connection lost before the reply; the request is not sent again";
         std::string text = curl_easy_strerror(code);
         if (t.errorText[0] != '\0') {
             text += ": ";
@@ -363,12 +389,27 @@ struct CurlTransport::Impl {
             fail(t, verdict.refusal);
             return true;
         }
+        // Plain http is only ever the configured loopback address and its loopback
+        // hops; a step down from https would carry the form in the clear.
+        if (verdict.plainHttp && t.leftPlainHttp) {
+            fail(t, "redirect from https to plain http refused");
+            return true;
+        }
+        // Browsers turn a POST into a GET on 301, 302 and 303; 307 and 308 keep it, and
+        // a form is never handed to a host it was not addressed to.
+        const bool keepsBody = t.post && (status == 307 || status == 308);
+        if (keepsBody && verdict.origin != t.origin) {
+            fail(t, "redirect of a form to another host refused");
+            return true;
+        }
         curl_multi_remove_handle(multi.get(), t.easy.get());
         ++t.redirects;
         t.plainHttp = verdict.plainHttp;
+        t.leftPlainHttp = t.leftPlainHttp || !verdict.plainHttp;
         t.hostAndPath = verdict.hostAndPath;
-        // Browsers turn a POST into a GET on 301, 302 and 303; 307 and 308 keep it.
-        if (status == 303 || status == 301 || status == 302) t.post = false;
+        t.origin = verdict.origin;
+        t.sendsThisHop = 0;
+        if (!keepsBody) t.post = false;
         t.body.clear();
         t.received = 0;
         t.errorText[0] = '\0';
@@ -397,12 +438,30 @@ struct CurlTransport::Impl {
         }
     }
 
-    void poll() {
-        if (!multi) return;
+    void perform() {
         int running = 0;
         if (const CURLMcode rc = curl_multi_perform(multi.get(), &running); rc != CURLM_OK) {
             log().error("HTTP client: {}", curl_multi_strerror(rc));
         }
+    }
+
+    // False when libcurl cannot wait; the caller then waits on `fds` alone.
+    bool wait(std::vector<WaitFd>& fds, std::chrono::milliseconds timeout) {
+        std::vector<curl_waitfd> extra;
+        extra.reserve(fds.size());
+        for (const WaitFd& w : fds) extra.push_back({w.fd, CURL_WAIT_POLLIN, 0});
+        const int ms = static_cast<int>(std::clamp<std::chrono::milliseconds::rep>(timeout.count(), 0, 1 << 30));
+        int ready = 0;
+        if (curl_multi_poll(multi.get(), extra.data(), static_cast<unsigned>(extra.size()), ms, &ready) != CURLM_OK)
+            return false;
+        for (std::size_t i = 0; i < fds.size(); ++i)
+            fds[i].ready = (extra[i].revents & (CURL_WAIT_POLLIN | CURL_WAIT_POLLPRI)) != 0;
+        return true;
+    }
+
+    void poll() {
+        if (!multi) return;
+        perform();
         int queued = 0;
         while (CURLMsg* message = curl_multi_info_read(multi.get(), &queued)) {
             if (message->msg != CURLMSG_DONE) continue;
@@ -432,6 +491,11 @@ CurlTransport::~CurlTransport() = default;
 TransferId CurlTransport::start(HttpRequest request) { return impl_->start(std::move(request)); }
 void CurlTransport::cancel(TransferId id) { impl_->cancel(id); }
 void CurlTransport::poll() { impl_->poll(); }
+void CurlTransport::wait(std::vector<WaitFd>& fds, std::chrono::milliseconds timeout) {
+    // Results not yet collected are something that arrived: no sleeping over them.
+    if (!impl_->finished.empty()) timeout = std::chrono::milliseconds(0);
+    if (!impl_->multi || !impl_->wait(fds, timeout)) HttpTransport::wait(fds, timeout);
+}
 
 std::vector<std::pair<TransferId, HttpResult>> CurlTransport::takeFinished() {
     std::vector<std::pair<TransferId, HttpResult>> out;

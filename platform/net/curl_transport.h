@@ -1,9 +1,10 @@
 #pragma once
-// HttpTransport on libcurl's multi interface: every transfer advances inside poll(),
-// nothing blocks, and results wait in takeFinished() for the frame loop.
+// HttpTransport on libcurl's multi interface: a transfer starts inside start() and moves on
+// inside poll(); nothing blocks but wait(), and results wait in takeFinished().
 #include <chrono>
 #include <cstddef>
 #include <memory>
+#include <string>
 
 #include "platform/net/transport.h"
 
@@ -24,6 +25,9 @@ struct CurlTransportOptions {
     int maxRedirects = 5;
     // Further transfers to the same host queue inside libcurl.
     long maxConnectionsPerHost = 6;
+    // PEM file of the certificate authorities to trust in place of the system's
+    // (a private deployment, tests); empty: the system's.
+    std::string caFile;
     // Null: spdlog's default logger.
     std::shared_ptr<spdlog::logger> logger;
 };
@@ -38,6 +42,8 @@ public:
     TransferId start(HttpRequest request) override;
     void cancel(TransferId id) override;
     void poll() override;
+    // Waits on the transfers' sockets and libcurl's own timers together with `fds`.
+    void wait(std::vector<WaitFd>& fds, std::chrono::milliseconds timeout) override;
     std::vector<std::pair<TransferId, HttpResult>> takeFinished() override;
     std::optional<TransferProgress> progress(TransferId id) const override;
     std::size_t inFlight() const override;

@@ -1,7 +1,11 @@
 #pragma once
-// The HTTP transport the frame loop drives. Transfers are started, polled once per
-// frame and collected in completion order; nothing here ever calls back into tasks.
+// The HTTP transport the frame loop drives. Transfers start moving in start(), move on in
+// poll() and are collected in completion order; nothing here ever calls back into tasks.
+#include <poll.h>
+
+#include <chrono>
 #include <cstdint>
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -34,6 +38,12 @@ struct HttpResult {
     std::string error;
 };
 
+// A descriptor the loop waits on beside the transport's own sockets.
+struct WaitFd {
+    int fd = -1;
+    bool ready = false;  // set by wait(): readable (or hung up)
+};
+
 struct TransferProgress {
     std::uint64_t received = 0;
     std::uint64_t total = 0;   // 0 when the server did not say
@@ -42,12 +52,24 @@ struct TransferProgress {
 class HttpTransport {
 public:
     virtual ~HttpTransport() = default;
-    // Never blocks. Returns an id that stays unique for the transport's life.
+    // Never blocks; the request is on its way when this returns. Returns an id that
+    // stays unique for the transport's life.
     virtual TransferId start(HttpRequest request) = 0;
     // Drops a transfer in flight or a finished one not yet collected. Unknown ids are ignored.
     virtual void cancel(TransferId id) = 0;
-    // Moves transfers along without blocking; called once per frame.
+    // Moves transfers along without blocking.
     virtual void poll() = 0;
+    // Blocks until a transfer can move on, one of `fds` is readable, or `timeout` has
+    // passed. A transport without sockets of its own only waits on `fds`.
+    virtual void wait(std::vector<WaitFd>& fds, std::chrono::milliseconds timeout) {
+        std::vector<pollfd> polled;
+        polled.reserve(fds.size());
+        for (const WaitFd& w : fds) polled.push_back({w.fd, POLLIN, 0});
+        const int ms = static_cast<int>(std::max<std::chrono::milliseconds::rep>(0, timeout.count()));
+        const int n = ::poll(polled.data(), polled.size(), ms);
+        for (std::size_t i = 0; i < fds.size(); ++i)
+            fds[i].ready = n > 0 && (polled[i].revents & (POLLIN | POLLHUP | POLLERR)) != 0;
+    }
     // Transfers finished since the last call, in the order they finished.
     virtual std::vector<std::pair<TransferId, HttpResult>> takeFinished() = 0;
     virtual std::optional<TransferProgress> progress(TransferId id) const = 0;

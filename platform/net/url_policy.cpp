@@ -6,6 +6,7 @@
 #include <strings.h>
 #include <sys/socket.h>
 
+#include <cctype>
 #include <cstring>
 #include <memory>
 
@@ -106,6 +107,12 @@ UrlVerdict checkUrl(std::string_view url) {
     const std::string scheme = part(parsed.get(), CURLUPART_SCHEME);
     const std::string host = part(parsed.get(), CURLUPART_HOST);
     verdict.hostAndPath = host + part(parsed.get(), CURLUPART_PATH);
+    std::string port;
+    char* raw = nullptr;
+    if (curl_url_get(parsed.get(), CURLUPART_PORT, &raw, CURLU_DEFAULT_PORT) == CURLUE_OK) port = CurlString(raw).get();
+    std::string lowered = host;
+    for (char& c : lowered) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    verdict.origin = scheme + "://" + lowered + ":" + port;
     if (scheme == "https") return verdict;
     if (scheme != "http") {
         verdict.refusal = "unsupported protocol";

@@ -27,6 +27,7 @@ struct UrlVerdict {
     bool plainHttp = false;
     std::string url;           // the URL to hand to libcurl (escaped)
     std::string hostAndPath;   // for logs: no user info, no query
+    std::string origin;        // "scheme://host:port", the port written out
 };
 
 UrlVerdict checkUrl(std::string_view url);

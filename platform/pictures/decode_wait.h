@@ -5,6 +5,7 @@
 #include <string>
 #include <utility>
 
+#include "platform/loop/scheduler.h"
 #include "platform/loop/task.h"
 #include "platform/pictures/decoder.h"
 
@@ -21,10 +22,11 @@ public:
     }
 
     bool await_ready() const noexcept { return false; }
-    void await_suspend(Task::Handle h) {
+    bool await_suspend(Task::Handle h) {
         job_ = decoder_.start(std::move(bytes_), shown_, limits_);
-        decoder_.await(job_, h.promise().id, &result_);
-        detail::suspendOn(h, detail::WaitKind::External);
+        const std::uint64_t event = h.promise().scheduler->newEvent();
+        decoder_.await(job_, event, &result_);
+        return detail::suspendOnEvent(h, event);  // the frame loop signals it once decoded
     }
     DecodeResult await_resume() {
         job_ = 0;

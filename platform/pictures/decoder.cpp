@@ -9,7 +9,9 @@ namespace platform::pictures {
 
 PictureDecoder::PictureDecoder(Config config) : config_(config), budget_(config.budgetBytes) {}
 
-PictureDecoder::~PictureDecoder() {
+PictureDecoder::~PictureDecoder() { stop(); }
+
+void PictureDecoder::stop() {
     for (auto& [id, w] : waiters_) w.cancelled->store(true);  // a decode under way stops at its next row
     {
         std::lock_guard lock(mutex_);
@@ -19,6 +21,7 @@ PictureDecoder::~PictureDecoder() {
     }
     wake_.notify_all();
     for (auto& t : workers_) t.join();
+    workers_.clear();
 }
 
 void PictureDecoder::setWakeup(std::function<void()> wakeup) {
@@ -47,10 +50,10 @@ PictureDecoder::JobId PictureDecoder::start(std::string bytes, Size shown, Decod
     return id;
 }
 
-void PictureDecoder::await(JobId job, TaskId task, DecodeResult* slot) {
+void PictureDecoder::await(JobId job, EventId event, DecodeResult* slot) {
     auto it = waiters_.find(job);
     if (it == waiters_.end()) return;
-    it->second.task = task;
+    it->second.event = event;
     it->second.slot = slot;
 }
 
@@ -95,7 +98,7 @@ void PictureDecoder::workerLoop() {
     }
 }
 
-void PictureDecoder::collect(const std::function<void(TaskId)>& resume) {
+void PictureDecoder::collect(const std::function<void(EventId)>& signal) {
     if (config_.inlineDecoding) {
         std::deque<Job> jobs;
         {
@@ -120,7 +123,7 @@ void PictureDecoder::collect(const std::function<void(TaskId)>& resume) {
         waiters_.erase(it);
         if (!w.slot) continue;  // started, never awaited
         *w.slot = std::move(result);
-        resume(w.task);
+        signal(w.event);
     }
 }
 

@@ -23,7 +23,7 @@ namespace platform::pictures {
 class PictureDecoder {
 public:
     using JobId = std::uint64_t;
-    using TaskId = std::uint64_t;
+    using EventId = std::uint64_t;  // what the waiting task awaits; collect() hands it back
 
     struct Config {
         std::size_t budgetBytes = 64u << 20;
@@ -35,7 +35,10 @@ public:
 
     PictureDecoder() : PictureDecoder(Config{}) {}
     explicit PictureDecoder(Config config);
-    ~PictureDecoder();  // drops queued jobs and joins the workers
+    ~PictureDecoder();  // stop()
+    // Drops queued jobs, stops a decode under way at its next row and joins the workers;
+    // the wakeup is not called after this returns.
+    void stop();
     PictureDecoder(const PictureDecoder&) = delete;
     PictureDecoder& operator=(const PictureDecoder&) = delete;
 
@@ -47,14 +50,14 @@ public:
 
     // Main thread. `bytes` is moved to the worker; the job keeps its own copy of the limits.
     JobId start(std::string bytes, Size shown, DecodeLimits limits = {});
-    // The result is written to `*slot` and `task` handed to collect()'s callback.
-    void await(JobId job, TaskId task, DecodeResult* slot);
+    // The result is written to `*slot` and `event` handed to collect()'s callback.
+    void await(JobId job, EventId event, DecodeResult* slot);
     // Forgets a job; a decode already running stops at its next row.
     void cancel(JobId job);
 
     // Main thread, once per frame: every finished job that is still awaited gets its
-    // result, then its task goes to `resume`. A resumed task may start or cancel jobs.
-    void collect(const std::function<void(TaskId)>& resume);
+    // result, then its event goes to `signal`. A resumed task may start or cancel jobs.
+    void collect(const std::function<void(EventId)>& signal);
 
     PictureBudget& budget() { return budget_; }
     std::size_t pending() const;  // started and not yet collected
@@ -68,7 +71,7 @@ private:
         std::shared_ptr<std::atomic<bool>> cancelled;
     };
     struct Waiter {
-        TaskId task = 0;
+        EventId event = 0;
         DecodeResult* slot = nullptr;
         std::shared_ptr<std::atomic<bool>> cancelled;
     };

@@ -36,6 +36,18 @@ void heartPath(cairo_t* cr) {
     cairo_close_path(cr);
 }
 
+// A loudspeaker, filled, on the left half of the box.
+void speaker(cairo_t* cr) {
+    cairo_move_to(cr, 3, 9);
+    cairo_line_to(cr, 7, 9);
+    cairo_line_to(cr, 12, 4.5);
+    cairo_line_to(cr, 12, 19.5);
+    cairo_line_to(cr, 7, 15);
+    cairo_line_to(cr, 3, 15);
+    cairo_close_path(cr);
+    cairo_fill(cr);
+}
+
 const std::map<std::string, Draw, std::less<>>& icons() {
     static const std::map<std::string, Draw, std::less<>> table = {
         {"menu", [](cairo_t* cr) {
@@ -206,6 +218,33 @@ const std::map<std::string, Draw, std::less<>>& icons() {
              cairo_rectangle(cr, 7, 2.5, 10, 19);
              cairo_move_to(cr, 11, 18.5);
              cairo_line_to(cr, 13, 18.5);
+             stroke(cr);
+         }},
+        {"play", [](cairo_t* cr) {
+             cairo_move_to(cr, 8, 5);
+             cairo_line_to(cr, 19, 12);
+             cairo_line_to(cr, 8, 19);
+             cairo_close_path(cr);
+             cairo_fill(cr);
+         }},
+        {"pause", [](cairo_t* cr) {
+             cairo_rectangle(cr, 6.5, 5, 4, 14);
+             cairo_rectangle(cr, 13.5, 5, 4, 14);
+             cairo_fill(cr);
+         }},
+        {"soundOn", [](cairo_t* cr) {
+             speaker(cr);
+             cairo_arc(cr, 12, 12, 5, -0.9, 0.9);
+             stroke(cr);
+             cairo_arc(cr, 12, 12, 8.5, -0.9, 0.9);
+             stroke(cr);
+         }},
+        {"soundOff", [](cairo_t* cr) {
+             speaker(cr);
+             cairo_move_to(cr, 15.5, 9);
+             cairo_line_to(cr, 21, 15);
+             cairo_move_to(cr, 21, 9);
+             cairo_line_to(cr, 15.5, 15);
              stroke(cr);
          }},
         {"check", [](cairo_t* cr) {

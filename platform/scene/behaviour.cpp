@@ -43,8 +43,7 @@ Node* Behaviour::fieldNode(std::string_view field) const {
 bool Behaviour::invoke(const std::string& action, const std::string& arg) {
     auto it = actions_.find(action);
     if (it == actions_.end()) return false;
-    auto fn = it->second;  // the action may rebuild what holds this behaviour's map
-    fn(arg);
+    it->second(arg);  // a behaviour destroyed by its own action lives to the end of the frame
     return true;
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/media/audio_player.h"
 #include "platform/media/video_player.h"
 #include "platform/scene/behaviour.h"
 #include "platform/scene/node.h"
@@ -109,6 +110,7 @@ void Binder::field(const std::string& n, Animator*& o, Need d) { component(n, o,
 void Binder::field(const std::string& n, Slider*& o, Need d) { component(n, o, d, "slider"); }
 void Binder::field(const std::string& n, Toggle*& o, Need d) { component(n, o, d, "toggle"); }
 void Binder::field(const std::string& n, VideoPlayer*& o, Need d) { component(n, o, d, "video player"); }
+void Binder::field(const std::string& n, AudioPlayer*& o, Need d) { component(n, o, d, "audio player"); }
 
 // A plain value of the kind `fits` accepts, or the error `kind` names.
 template <class T, class Fits>
@@ -141,6 +143,12 @@ void Binder::value(const std::string& name, int& out, Need need) {
 
 void Binder::value(const std::string& name, bool& out, Need need) {
     plainValue(name, out, need, [](const nlohmann::json& v) { return v.is_boolean(); }, "true or false");
+}
+
+void Binder::value(const std::string& name, std::vector<std::string>& out, Need need) {
+    plainValue(name, out, need, [](const nlohmann::json& v) {
+        return v.is_array() && std::all_of(v.begin(), v.end(), [](const nlohmann::json& e) { return e.is_string(); });
+    }, "a list of texts");
 }
 
 void Binder::action(const std::string& name, std::function<void()> fn) {

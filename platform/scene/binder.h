@@ -25,6 +25,7 @@ struct Animator;
 struct Slider;
 struct Toggle;
 class VideoPlayer;
+class AudioPlayer;
 
 using Action = std::function<void(const std::string& arg)>;
 
@@ -54,10 +55,12 @@ public:
     void field(const std::string& name, Slider*& out, Need need = Required);
     void field(const std::string& name, Toggle*& out, Need need = Required);
     void field(const std::string& name, VideoPlayer*& out, Need need = Required);
+    void field(const std::string& name, AudioPlayer*& out, Need need = Required);
     void value(const std::string& name, std::string& out, Need need = Optional);
     void value(const std::string& name, float& out, Need need = Optional);
     void value(const std::string& name, int& out, Need need = Optional);
     void value(const std::string& name, bool& out, Need need = Optional);
+    void value(const std::string& name, std::vector<std::string>& out, Need need = Optional);
 
     void action(const std::string& name, std::function<void()> fn);
     void action(const std::string& name, Action fn);

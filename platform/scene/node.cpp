@@ -79,17 +79,35 @@ std::unique_ptr<Node> Node::detach(Node& c) {
     return nullptr;
 }
 
-void Node::destroyChild(Node& c) {
-    auto owned = detach(c);
-    owned.reset();
-}
+void Node::destroyChild(Node& c) { retire(detach(c)); }
 
 void Node::destroyChildren() {
     // Detach first so that code run by destroy hooks never sees half-removed siblings.
     auto old = std::move(children_);
     children_.clear();
     markDirty();
-    old.clear();
+    for (auto& child : old) {
+        child->parent_ = nullptr;
+        retire(std::move(child));
+    }
+}
+
+void Node::retire(std::unique_ptr<Node> n) {
+    if (!n) return;
+    n->retireTree();
+    Scene* scene = n->scene_;
+    if (scene) scene->bury(std::move(n));  // freed at the end of the frame
+}
+
+void Node::retireTree() {
+    retired_ = true;
+    for (auto& child : children_) child->retireTree();
+    for (auto& c : components_)
+        if (auto* b = dynamic_cast<Behaviour*>(c.get()); b && !b->destroyed_) {
+            b->destroyed_ = true;
+            b->stopAllTasks();
+            b->onDestroy();
+        }
 }
 
 static bool allDigits(std::string_view s) {

@@ -37,9 +37,13 @@ public:
 
     Node& addChild(std::unique_ptr<Node> n, int at = -1);
     std::unique_ptr<Node> detach(Node& c);
-    // Destroys a child with its components (behaviours get destroy() first).
+    // Destroys a child with its components. It leaves the tree at once and its behaviours
+    // stop their tasks and hear onDestroy() at once; the memory goes at the end of the
+    // frame, so code still running in this frame may keep using what it points to.
     void destroyChild(Node& c);
     void destroyChildren();
+    // Destroyed and waiting for the end of the frame.
+    bool retired() const { return retired_; }
 
     // Element path by position, "1/0/2".
     Node* at(std::string_view positions) const;
@@ -82,9 +86,13 @@ public:
 
 private:
     void attach(std::unique_ptr<Component> c);
+    // Marks the subtree destroyed (children first) and hands it to the scene to free.
+    static void retire(std::unique_ptr<Node> n);
+    void retireTree();
 
     std::string name_;
     bool active_ = true;
+    bool retired_ = false;
     Node* parent_ = nullptr;
     Scene* scene_ = nullptr;
     std::vector<std::unique_ptr<Node>> children_;

@@ -18,15 +18,18 @@ Scene::Scene(std::string name, AppContext& app) : name_(std::move(name)), app_(a
 }
 
 Scene::~Scene() {
-    // Behaviours stop their tasks and hear onDestroy while the tree is still whole.
-    auto list = behaviours_;
-    for (auto* b : list)
+    // Behaviours stop their tasks and hear onDestroy while the tree is still whole. What
+    // they destroy meanwhile only leaves the list when it is freed, below.
+    for (std::size_t i = 0; i < behaviours_.size(); ++i) {
+        Behaviour* b = behaviours_[i];
         if (!b->destroyed_) {
             b->destroyed_ = true;
             b->stopAllTasks();
             b->onDestroy();
         }
+    }
     root_.reset();
+    graveyard_.clear();
 }
 
 bool Scene::hasTemplate(std::string_view templateName) const { return templates_.contains(std::string(templateName)); }
@@ -55,12 +58,10 @@ Node* Scene::findNode(std::string_view path) const { return root_->find(path); }
 void Scene::registerBehaviour(Behaviour* b) {
     b->scene_ = this;
     behaviours_.push_back(b);
-    ++behaviourVersion_;
 }
 
 void Scene::unregisterBehaviour(Behaviour* b) {
     behaviours_.erase(std::remove(behaviours_.begin(), behaviours_.end(), b), behaviours_.end());
-    ++behaviourVersion_;
 }
 
 bool Scene::isTimed(const Component* c) const { return std::find(timed_.begin(), timed_.end(), c) != timed_.end(); }

@@ -51,8 +51,10 @@ public:
     // leave the tree so the frame loop need not walk it.
     const std::vector<Component*>& timed() const { return timed_; }
     bool isTimed(const Component* c) const;
-    // Bumped whenever a behaviour joins or leaves the scene.
-    std::uint64_t behaviourVersion() const { return behaviourVersion_; }
+
+    // Frees the subtrees destroyed since the last call; the frame loop calls it where no
+    // behaviour code is running (the end of a frame, after a step between frames).
+    void freeDestroyed() { graveyard_.clear(); }
 
     // Changes to anything drawn bump the revision; the renderer compares it.
     std::uint64_t revision() const { return revision_; }
@@ -66,16 +68,17 @@ private:
     void unregisterBehaviour(Behaviour* b);
     void trackTimed(Component* c);
     void untrackTimed(Component* c);
+    void bury(std::unique_ptr<Node> n) { graveyard_.push_back(std::move(n)); }
 
     std::string name_;
     AppContext& app_;
     std::unique_ptr<Node> root_;
     std::vector<Behaviour*> behaviours_;
-    std::uint64_t behaviourVersion_ = 0;
     std::vector<Component*> timed_;
     nlohmann::json templates_ = nlohmann::json::object();
     std::string sourceFile_;
     std::uint64_t revision_ = 1;
+    std::vector<std::unique_ptr<Node>> graveyard_;
 };
 
 }  // namespace platform

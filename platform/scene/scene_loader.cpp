@@ -10,6 +10,7 @@
 #include <spdlog/spdlog.h>
 
 #include "platform/loop/app_context.h"
+#include "platform/media/audio_player.h"
 #include "platform/media/video_player.h"
 #include "platform/scene/behaviour.h"
 #include "platform/scene/binder.h"
@@ -401,6 +402,7 @@ std::unique_ptr<Node> SceneLoader::build(Scene& scene, const json& raw, const st
         v.playOnAwake = flag(*it, "playOnAwake", false);
         v.loop = flag(*it, "loop", false);
     }
+    if (j.contains("audio")) node->add<AudioPlayer>();
     if (auto it = j.find("behaviours"); it != j.end()) {
         if (!it->is_array()) throw LoadError(here + ": \"behaviours\" must be a list");
         for (auto& bj : *it) {

@@ -120,6 +120,7 @@ TEST_F(Buying, FromTheListsThroughCheckoutToThePaidInvoiceAndBackIntoTheApp) {
     // The cart: two rows; one more piece of the first.
     ok("tap canvas/tabbar/tabs/cart");
     ASSERT_TRUE(app->waitFor(kRows, "children", 2));
+    ok("wait 0.3");  // the cart's rows can arrive before its panel has slid in (0.25 s)
     ok(std::string("tap ") + kRows + "/0/5");
     ASSERT_TRUE(app->waitFor(kRows + std::string("/0/4"), "text", "2"));
     EXPECT_EQ(text(kBadge + std::string("/count")), "3");

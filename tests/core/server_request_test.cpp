@@ -114,3 +114,26 @@ TEST_F(Requests, AMalformedOrHtmlBodyParsesAsNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+// A list reply is read no further than the request's own "limit" asked for.
+TEST_F(Requests, AListReplyKeepsNoMoreRecordsThanTheRequestAskedFor) {
+    std::string ten = R"({"status":"200","data":[)";
+    for (int i = 0; i < 10; ++i) ten += std::string(i ? "," : "") + "{\"id\":\"" + std::to_string(i) + "\"}";
+    ten += "]}";
+    const std::pair<std::string, std::size_t> cases[] = {{"6", 6}, {"", 10}, {"50", 10}, {"six", 10}, {"0", 10}};
+    for (const auto& [limit, kept] : cases) {
+        replies.clear();
+        shop::FormFields fields{{"limit", limit}, {"offset", ""}};
+        owner->startTask("list", send("/popular", fields));
+        f.transport.replyNext(ten);
+        f.run(0.6);
+        ASSERT_EQ(replies.size(), 1u) << limit;
+        const auto list = PhotoData::CreateFromJSON(replies[0].body, replies[0].recordLimit);
+        ASSERT_TRUE(list.has_value());
+        EXPECT_EQ(list->data.size(), kept) << "limit \"" << limit << "\"";
+    }
+}
+
+}  // namespace

@@ -147,6 +147,7 @@ TEST_F(SceneFiles, PlayersMoveOnWhileShownAndStopCountingOnceRemoved) {
     EXPECT_FALSE(video.isPlaying());
     EXPECT_EQ(f.app->scene()->timed().size(), 1u);
     panel->destroyChild(holder);
+    f.frames(1);  // a destroyed node is freed at the end of the frame
     EXPECT_TRUE(f.app->scene()->timed().empty());
     f.frames(2);
 }

@@ -163,3 +163,38 @@ TEST_F(TaskFixture, AnExceptionEndsOnlyItsOwnTask) {
 }
 
 }  // namespace
+
+namespace {
+
+// Events from outside the frame (a worker's result, picked up on the main thread).
+TEST_F(TaskFixture, AnEventResumesItsTaskAtOnceAndASignalBeforeTheAwaitLetsItPass) {
+    Scheduler& s = f.app->scheduler();
+    const auto early = s.newEvent(), late = s.newEvent(), dropped = s.newEvent();
+    EXPECT_NE(early, late);
+    s.signal(early);
+    probe->startTask("early", [](std::uint64_t id, std::vector<std::string>& out) -> Task {
+        co_await event(id);
+        out.push_back("early");
+    }(early, steps));
+    EXPECT_EQ(steps, std::vector<std::string>{"early"}) << "a signal that came first lets the await pass";
+
+    probe->startTask("late", [](std::uint64_t id, std::vector<std::string>& out) -> Task {
+        co_await event(id);
+        out.push_back("late");
+    }(late, steps));
+    auto stopped = probe->startTask("dropped", [](std::uint64_t id, std::vector<std::string>& out) -> Task {
+        co_await event(id);
+        out.push_back("dropped");
+    }(dropped, steps));
+    f.frames(3);
+    EXPECT_EQ(steps.size(), 1u) << "frames alone do not end an event wait";
+    s.signal(late);
+    EXPECT_EQ(steps.back(), "late") << "resumed by the signal itself, not by a later frame";
+    probe->stopTask(stopped);
+    s.signal(dropped);
+    f.frames(1);
+    EXPECT_EQ(steps.size(), 2u);
+    EXPECT_EQ(f.app->scheduler().count(), 0u);
+}
+
+}  // namespace

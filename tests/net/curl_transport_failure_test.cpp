@@ -85,6 +85,55 @@ TEST(CurlTransportFailure, BrokenConnectionsEndAsIncomplete) {
     std::filesystem::remove_all(dir);
 }
 
+// A peer that answers "/warm" on a kept-alive connection and, on that same connection,
+// reads the next request whole and resets. libcurl would quietly send that request again
+// on a fresh connection; the peer counts every copy that arrives.
+TEST(CurlTransportFailure, ARequestOnADeadReusedConnectionGoesOutOnce) {
+    std::atomic<int> arrived{0};
+    RawServer peer([&arrived](int s, const std::atomic<bool>&) {
+        std::string pending;
+        char buffer[4096];
+        while (true) {
+            std::size_t end;
+            while ((end = pending.find("\r\n\r\n")) == std::string::npos) {
+                const ssize_t n = ::recv(s, buffer, sizeof buffer, 0);
+                if (n <= 0) return;
+                pending.append(buffer, static_cast<std::size_t>(n));
+            }
+            std::string head = pending.substr(0, end);
+            std::size_t length = 0;
+            if (auto at = head.find("Content-Length: "); at != std::string::npos) length = std::stoul(head.substr(at + 16));
+            while (pending.size() < end + 4 + length) {
+                const ssize_t n = ::recv(s, buffer, sizeof buffer, 0);
+                if (n <= 0) return;
+                pending.append(buffer, static_cast<std::size_t>(n));
+            }
+            pending.erase(0, end + 4 + length);
+            if (head.find(" /warm ") != std::string::npos) {
+                RawServer::sendAll(s, "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok");
+                continue;
+            }
+            ++arrived;
+            RawServer::resetOnClose(s);
+            return;
+        }
+    });
+
+    for (const auto method : {HttpRequest::Method::Post, HttpRequest::Method::Get}) {
+        const char* what = method == HttpRequest::Method::Post ? "POST" : "GET";
+        arrived = 0;
+        CurlTransport transport;
+        const HttpResult warm = net_test::runOne(transport, get(peer.url("/warm")));
+        ASSERT_TRUE(warm.completed) << what << ": " << warm.error;
+        HttpRequest once = get(peer.url("/add_cart"));
+        once.method = method;
+        once.body = "content_type=application%2Fx-www-form-urlencoded&product_id=7";
+        once.contentType = "application/x-www-form-urlencoded";
+        expectBroken(net_test::runOne(transport, once), what);
+        EXPECT_EQ(arrived.load(), 1) << what << ": the peer got the request more than once";
+    }
+}
+
 TEST(CurlTransportFailure, AStalledReplyEndsAfterTheLowSpeedWindow) {
     RawServer stalled([](int s, const std::atomic<bool>& stopping) {
         RawServer::readRequestHead(s);

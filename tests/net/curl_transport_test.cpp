@@ -281,7 +281,8 @@ TEST_F(CurlTransportTest, RedirectsAreCheckedHopByHop) {
 TEST_F(CurlTransportTest, ManyTransfersAtOnceEachGetTheirOwnReply) {
     std::map<platform::TransferId, std::string> expected;
     for (int i = 0; i < 24; ++i) expected[transport_.start(get("/echo/" + std::to_string(i)))] = "echo " + std::to_string(i);
-    EXPECT_EQ(transport_.inFlight(), 24u);
+    // Every start has its own id; on loopback some may be done before the last one starts.
+    EXPECT_EQ(expected.size(), 24u);
     const auto done = net_test::pollUntilFinished(transport_, expected.size());
     ASSERT_EQ(done.size(), expected.size());
     for (const auto& [id, result] : done) {

@@ -27,7 +27,7 @@ struct Loop {
     void frame() {
         scheduler.beginFrame();
         scheduler.resumeTimersAndFrames();
-        decoder.collect([this](TaskId id) { scheduler.resumeExternal(id); });
+        decoder.collect([this](std::uint64_t event) { scheduler.signal(event); });
     }
 };
 

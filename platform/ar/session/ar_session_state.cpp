@@ -1,5 +1,8 @@
 #include "platform/ar/session/ar_session_state.h"
 
+#include <algorithm>
+#include <limits>
+
 #include <memory>
 
 #include <spdlog/spdlog.h>
@@ -89,6 +92,15 @@ void ArSessionService::change(SessionState s) {
     pending_.push_back(s);
 }
 
+double ArSessionService::nextDue() const {
+    if (!pending_.empty()) return 0;
+    double due = std::numeric_limits<double>::infinity();
+    if (!awake_) return due;
+    if (decideAt_ >= 0) due = std::min(due, decideAt_);
+    if (installEndsAt_ >= 0) due = std::min(due, installEndsAt_);
+    return due;
+}
+
 void ArSessionService::tick() {
     if (!awake_) return;
     const double t = now_();
@@ -135,7 +147,7 @@ ArSessionService& arSession(AppContext& app) {
         AppContext* a = &app;
         slot.service = std::make_unique<ArSessionService>(p, [a] { return a->time().realTime; });
         ArSessionService* s = slot.service.get();
-        app.addFrameHook([s] { s->tick(); });
+        app.addFrameHook([s] { s->tick(); }, [s] { return s->nextDue(); });
     }
     return *slot.service;
 }

@@ -72,6 +72,9 @@ public:
     // Moves the simulated device along and announces the changes since the last tick;
     // the frame loop calls it at the start of every frame.
     void tick();
+    // When the next tick has something to do, on the clock it was given (infinity: not
+    // until something asks).
+    double nextDue() const;
 
 private:
     void wake();

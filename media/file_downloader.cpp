@@ -1,0 +1,152 @@
+#include "media/file_downloader.h"
+
+#include <spdlog/spdlog.h>
+
+#include "media/media_files.h"
+#include "platform/archive/zip_reader.h"
+#include "platform/loop/app_context.h"
+#include "platform/scene/node.h"
+
+namespace shop {
+
+void FileDownloader::bind(platform::Binder& b) {
+    b.value("saqavideo", saqavideo);
+    b.value("saq2", saq2);
+    b.value("saq3", saq3);
+    b.value("vrvideos", vrvideos);
+    b.value("uptx", uptx);
+    b.value("dat", dat);
+    b.value("xml", xml);
+    b.value("archive", archive);
+    b.field("tesr", tesr, platform::Binder::Optional);
+    b.field("exists", exists);
+    b.field("last", last);
+    b.field("check", check);
+    b.action("exist", [this] { exist(); });
+    b.action("ruru", [this] { ruru(); });
+    b.action("ruru2", [this] { ruru2(); });
+    b.action("ruru3", [this] { ruru3(); });
+    b.action("vrvideo", [this] { vrvideo(); });
+    b.action("update", [this] { updateFlag(); });
+    b.action("modeltargetdat", [this] { modeltargetdat(); });
+    b.action("modeltargetxml", [this] { modeltargetxml(); });
+}
+
+void FileDownloader::start() {
+    if (!archive.empty()) startTask("archive", fetchOne(address(archive), "videos/monar.zip", false, true));
+}
+
+bool FileDownloader::flagSet() {
+    auto text = readWhole(dataFile(app(), "up.txt"));
+    return text && text->find('1') != std::string::npos;
+}
+
+// The flag file is a few bytes; reading it each frame keeps the mark in step with fetches.
+void FileDownloader::update() { check->setActive(flagSet()); }
+
+void FileDownloader::exist() {
+    if (flagSet()) exists->setActive(true);
+    else last->setActive(true);
+}
+
+void FileDownloader::ruru() { startFetch("ruru", saqavideo, "videos/ruru.mp4", false); }
+void FileDownloader::ruru2() { startFetch("ruru2", saq2, "videos/2.mp4", false); }
+void FileDownloader::ruru3() { startFetch("ruru3", saq3, "videos/3.mp4", false); }
+void FileDownloader::vrvideo() { startFetch("vrvideo", vrvideos, "videos/vrvideos.mp4", false); }
+void FileDownloader::updateFlag() { startFetch("update", uptx, "up.txt", true); }
+void FileDownloader::modeltargetdat() { startFetch("modeltargetdat", dat, "Vuforia/Ridovivurer 1.dat", false); }
+void FileDownloader::modeltargetxml() { startFetch("modeltargetxml", xml, "Vuforia/Ridovivurer 1.xml", false); }
+
+std::string FileDownloader::address(const std::string& source) const {
+    if (source.find("://") != std::string::npos) return source;
+    std::string base = app().settings().get("mediaHost");
+    if (base.empty()) base = app().settings().get("webHost");
+    if (!base.empty() && base.back() != '/') base += '/';
+    return base + (source.rfind('/', 0) == 0 ? source.substr(1) : source);
+}
+
+void FileDownloader::startFetch(const char* name, const std::string& source, const std::string& target, bool always) {
+    startTask(name, fetchOne(address(source), target, always, false));
+}
+
+void FileDownloader::trace(const char* step) {
+    if (!tesr) return;
+    tesr->text += step;
+    tesr->node().markDirty();
+}
+
+platform::Task FileDownloader::fetchOne(std::string source, std::string target, bool always, bool traced) {
+    if (traced) trace("1");
+    const auto path = dataFile(app(), target);
+    std::error_code ec;
+    if (!always && std::filesystem::exists(path, ec)) {
+        spdlog::info("file download befor");
+        co_return;
+    }
+    std::filesystem::create_directories(path.parent_path(), ec);
+    if (traced) trace("2");
+    platform::HttpRequest req;
+    req.url = source;
+    req.sink = platform::HttpRequest::Sink::File;
+    // The transport writes beside the target and renames only a whole, successful body,
+    // so a broken transfer never leaves a file that a later run would take as present.
+    req.filePath = path.string();
+    req.maxBytes = 256u << 20;
+    auto result = co_await platform::fetch(req);
+    if (traced) trace("3");
+    if (!result.completed) spdlog::error("{}", result.error);
+    else if (result.status >= 400) spdlog::error("HTTP/1.1 {} for {}", result.status, source);
+    else spdlog::info("File successfully downloaded and saved to {}", path.string());
+    if (traced) trace("4");
+    // Read the stored file back, as its players will.
+    auto back = readWhole(path);
+    if (back) {
+        if (traced) trace("5");
+        spdlog::info("{}: {} bytes", path.string(), back->size());
+    } else {
+        spdlog::error("cannot read {}", path.string());
+    }
+    if (traced) trace("6");
+}
+
+void ObbExtractor::start() { startTask("copy", copyAll()); }
+
+platform::Task ObbExtractor::copyAll() {
+    static constexpr const char* names[] = {"Ridovivurer 1.dat", "Ridovivurer 1.xml", "videosagha.dat",
+                                            "videosagha.xml",    "saqakhaneh.dat",    "saqakhaneh.xml"};
+    // The packaged media folder ships beside the assets.
+    std::filesystem::path packaged = app().settings().get("mediaFolder");
+    if (packaged.empty()) packaged = app().assetsDir();
+    for (const char* name : names) {
+        auto target = dataFile(app(), std::string("Vuforia/") + name);
+        std::error_code ec;
+        std::filesystem::create_directories(target.parent_path(), ec);
+        auto bytes = readWhole(packaged / "Vuforia" / name);
+        if (bytes) writeWhole(target, *bytes);
+        if (bytes && std::filesystem::exists(target, ec))
+            spdlog::info("File successfully saved at: {}", target.string());
+        else
+            spdlog::warn("Failure!! - File does not exist at: {}", target.string());
+        co_await platform::endOfFrame();
+    }
+}
+
+// The archive at the top of the data folder; the fetched copy under videos/ when there is
+// none there. Files already unpacked are replaced: the archive is their source.
+void extract::start() {
+    auto top = dataFile(app(), "monar.zip");
+    std::error_code ec;
+    if (!std::filesystem::exists(top, ec)) top = dataFile(app(), "videos/monar.zip");
+    if (!std::filesystem::exists(top, ec)) {
+        spdlog::info("no media archive to unpack");
+        return;
+    }
+    // Entries that would land outside the data folder, links and oversized archives are
+    // refused; a refusal takes back what this unpacking wrote.
+    if (auto err = platform::archive::extractArchiveFile(top, dataFolder(app())); !err.empty())
+        spdlog::error("cannot unpack {}: {}", top.string(), err);
+    else
+        spdlog::info("unpacked {}", top.string());
+}
+
+}  // namespace shop

@@ -1,0 +1,60 @@
+#pragma once
+// The landmark's files in the data folder: fetched from the media host, copied from the
+// packaged media, unpacked from the media archive.
+#include <string>
+
+#include "platform/loop/task.h"
+#include "platform/scene/behaviour.h"
+#include "platform/scene/binder.h"
+#include "platform/scene/ui.h"
+
+namespace shop {
+
+class FileDownloader : public platform::Behaviour {
+public:
+    void bind(platform::Binder& b) override;
+    void start() override;
+    void update() override;
+    void exist();
+
+    // One fetch operation per file; each skips a file already present except `update`.
+    void ruru();
+    void ruru2();
+    void ruru3();
+    void vrvideo();
+    void updateFlag();
+    void modeltargetdat();
+    void modeltargetxml();
+
+    // Source addresses; relative ones are taken from the "mediaHost" setting (else the
+    // shop's web host).
+    std::string saqavideo, saq2, saq3, vrvideos, uptx, dat, xml, archive;
+    platform::Text* tesr = nullptr;
+    platform::Node* exists = nullptr;
+    platform::Node* last = nullptr;
+    platform::Node* check = nullptr;
+
+private:
+    std::string address(const std::string& source) const;
+    void startFetch(const char* name, const std::string& source, const std::string& target, bool always);
+    platform::Task fetchOne(std::string source, std::string target, bool always, bool trace);
+    void trace(const char* step);
+    bool flagSet();
+};
+
+// Copies the tracking data sets from the packaged media into the data folder.
+class ObbExtractor : public platform::Behaviour {
+public:
+    void start() override;
+
+private:
+    platform::Task copyAll();
+};
+
+// Unpacks the media archive into the data folder.
+class extract : public platform::Behaviour {
+public:
+    void start() override;
+};
+
+}  // namespace shop

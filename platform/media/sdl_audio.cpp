@@ -1,0 +1,114 @@
+#include "platform/media/sdl_audio.h"
+
+#include <SDL.h>
+#include <SDL_mixer.h>
+
+#include <set>
+
+#include <spdlog/spdlog.h>
+
+namespace platform {
+
+class SdlMixer {
+public:
+    SdlMixer() = default;
+    ~SdlMixer() {
+        Mix_CloseAudio();
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    }
+    int newChannel() {
+        int ch = channels_++;
+        Mix_AllocateChannels(channels_);
+        return ch;
+    }
+
+    // The global pause holds every channel; releasing it resumes only the channels their
+    // own voice has not paused.
+    void hold(bool on) {
+        held_ = on;
+        if (on) {
+            Mix_Pause(-1);
+            return;
+        }
+        Mix_Resume(-1);
+        for (int ch : ownPaused_) Mix_Pause(ch);
+    }
+    void play(int ch, Mix_Chunk* chunk) {
+        ownPaused_.erase(ch);
+        Mix_PlayChannel(ch, chunk, 0);
+        if (held_) Mix_Pause(ch);
+    }
+    void pause(int ch) {
+        ownPaused_.insert(ch);
+        Mix_Pause(ch);
+    }
+    void resume(int ch) {
+        ownPaused_.erase(ch);
+        if (!held_) Mix_Resume(ch);
+    }
+    void halt(int ch) {
+        ownPaused_.erase(ch);
+        Mix_HaltChannel(ch);
+    }
+
+private:
+    int channels_ = 0;
+    bool held_ = false;
+    std::set<int> ownPaused_;
+};
+
+namespace {
+
+class SdlVoice : public AudioBackend {
+public:
+    SdlVoice(std::shared_ptr<SdlMixer> m) : mixer_(std::move(m)), channel_(mixer_->newChannel()) {}
+    ~SdlVoice() override {
+        mixer_->halt(channel_);
+        if (chunk_) Mix_FreeChunk(chunk_);
+    }
+    bool load(const std::string& path) override {
+        mixer_->halt(channel_);
+        if (chunk_) Mix_FreeChunk(chunk_);
+        chunk_ = Mix_LoadWAV(path.c_str());
+        if (!chunk_) spdlog::warn("audio: cannot read {}: {}", path, Mix_GetError());
+        return chunk_ != nullptr;
+    }
+    void play() override {
+        if (chunk_) mixer_->play(channel_, chunk_);
+    }
+    void pause() override { mixer_->pause(channel_); }
+    void resume() override { mixer_->resume(channel_); }
+    void stop() override { mixer_->halt(channel_); }
+    void setMuted(bool on) override { Mix_Volume(channel_, on ? 0 : MIX_MAX_VOLUME); }
+    bool finished() const override { return !Mix_Playing(channel_); }
+
+private:
+    std::shared_ptr<SdlMixer> mixer_;
+    int channel_;
+    Mix_Chunk* chunk_ = nullptr;
+};
+
+}  // namespace
+
+std::shared_ptr<SdlMixer> openSdlMixer() {
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+        spdlog::warn("no sound device: {}", SDL_GetError());
+        return nullptr;
+    }
+    Mix_Init(MIX_INIT_OGG);
+    if (Mix_OpenAudio(44100, AUDIO_S16SYS, 2, 1024) != 0) {
+        spdlog::warn("no sound device: {}", Mix_GetError());
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        return nullptr;
+    }
+    spdlog::info("sound through SDL's {} driver", SDL_GetCurrentAudioDriver());
+    return std::make_shared<SdlMixer>();
+}
+
+void useMixer(AudioOutput& out, std::shared_ptr<SdlMixer> mixer) {
+    if (!mixer) return;
+    out.makeVoice = [mixer] { return std::make_unique<SdlVoice>(mixer); };
+    out.pauseDevice = [mixer](bool on) { mixer->hold(on); };
+}
+
+}  // namespace platform

@@ -1,0 +1,17 @@
+#pragma once
+// The sound device on SDL2_mixer. One mixer channel per voice; the global pause holds the
+// whole device. Headless runs use SDL's "dummy" or "disk" audio driver (SDL_AUDIODRIVER).
+#include <memory>
+
+#include "platform/media/audio_player.h"
+
+namespace platform {
+
+class SdlMixer;
+
+// Opens the device; null (and a log line) when there is none. Keep it while voices live.
+std::shared_ptr<SdlMixer> openSdlMixer();
+// Fills the app's output with voices of `mixer`.
+void useMixer(AudioOutput& out, std::shared_ptr<SdlMixer> mixer);
+
+}  // namespace platform

@@ -1,0 +1,483 @@
+// The landmark page's controllers on the real scene files, with a recording decoder in
+// place of libmpv and silent voices, and a real data folder in a temporary directory.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "media/markers.h"
+#include "tests/archive/zip_maker.h"
+#include "platform/media/audio_player.h"
+#include "platform/media/video_player.h"
+#include "platform/scene/behaviour.h"
+#include "platform/scene/ui.h"
+#include "platform/links/browser.h"
+#include "tests/support/app_fixture.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Records what the controllers ask of the decoder; time follows seeks only.
+struct DecoderLog {
+    std::vector<std::string> opened;
+    std::vector<double> seeks;
+    bool playing = false;
+    bool loop = false;
+    bool atEnd = false;
+    double time = 0;
+};
+
+class RecordingDecoder : public platform::VideoBackend {
+public:
+    explicit RecordingDecoder(DecoderLog& log) : log_(log) {}
+    void open(const std::string& p) override { log_.opened.push_back(p); }
+    void play() override { log_.playing = true; }
+    void pause() override { log_.playing = false; }
+    void setLoop(bool on) override { log_.loop = on; }
+    void seek(double s) override {
+        log_.seeks.push_back(s);
+        log_.time = s;
+    }
+    double time() const override { return log_.time; }
+    double duration() const override { return 30; }
+    bool atEnd() const override { return log_.atEnd; }
+    std::string error() const override { return {}; }
+    bool poll(platform::PicturePtr&) override { return false; }
+
+private:
+    DecoderLog& log_;
+};
+
+std::string readFile(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void writeFile(const fs::path& p, const std::string& s) {
+    fs::create_directories(p.parent_path());
+    std::ofstream(p, std::ios::binary) << s;
+}
+
+struct Landmark : ::testing::Test {
+    testing_support::AppFixture f;
+    fs::path data;
+    std::map<std::string, DecoderLog> decoders;  // by the node path of their player
+
+    void SetUp() override {
+        data = fs::temp_directory_path() / ("landmark-" + std::to_string(::getpid()) + "-" +
+                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(data);
+        fs::create_directories(data);
+        f.settings.set("dataDir", data.string());
+        f.settings.set("webHost", "https://media.test/");
+        platform::installBrowser(*f.app, std::make_unique<platform::RecordingBrowser>());
+    }
+    void TearDown() override { fs::remove_all(data); }
+
+    // Gives each player its own recording decoder; call before opening a scene.
+    void recordDecoders() {
+        f.app->state().get<platform::MediaOutput>().makeVideo = [this] {
+            return std::make_unique<RecordingDecoder>(decoders["#" + std::to_string(decoders.size())]);
+        };
+    }
+
+    platform::Behaviour& ctl(const char* cls) {
+        auto* b = f.app->scene()->behaviourByClass(cls);
+        if (!b) throw std::runtime_error(std::string("no ") + cls);
+        return *b;
+    }
+    void tap(const char* cls, const char* action, const std::string& arg = {}) {
+        ASSERT_TRUE(ctl(cls).invoke(action, arg)) << cls << "." << action;
+    }
+    bool shown(const char* path) { return f.node(path)->shown(); }
+    platform::VideoPlayer& clip() { return *f.node("canvas/clip")->get<platform::VideoPlayer>(); }
+    platform::AudioPlayer& voice() { return *f.node("canvas/narration/voice")->get<platform::AudioPlayer>(); }
+};
+
+TEST_F(Landmark, FileVideosTakeTheirFilesFromTheDataFolderAndTheSphereStartsLooping) {
+    recordDecoders();
+    ASSERT_TRUE(f.open("landmark"));
+    f.frames(2);
+    std::vector<std::string> opened;
+    for (auto& [k, d] : decoders)
+        for (auto& o : d.opened) opened.push_back(o);
+    std::sort(opened.begin(), opened.end());
+    EXPECT_EQ(opened, (std::vector<std::string>{(data / "videos/2.mp4").string(), (data / "videos/vrvideos.mp4").string()}));
+    auto* sphere = f.node("canvas/vr")->get<platform::VideoPlayer>();
+    EXPECT_TRUE(sphere->isPlaying());
+    sphere->loop = false;  // whatever happens to the flag, the controller sets it again
+    f.frames(1);
+    EXPECT_TRUE(sphere->loop);
+    EXPECT_FALSE(clip().isPlaying());  // the flat clip waits for its play button
+}
+
+TEST_F(Landmark, PlayPauseAndSeeks) {
+    recordDecoders();
+    ASSERT_TRUE(f.open("landmark"));
+    f.frames(1);
+    // Pause before anything plays leaves the play button as it is.
+    tap("video1", "pause");
+    EXPECT_TRUE(shown("canvas/clip/playbutton"));
+    EXPECT_FALSE(clip().isPlaying());
+
+    tap("video1", "playy");
+    EXPECT_TRUE(clip().isPlaying());
+    EXPECT_FALSE(shown("canvas/clip/playbutton"));
+
+    // Two steps back from 15 s ask for 5 s and then -5 s; the player decides what that means.
+    clip().setTime(15.0);
+    tap("video1", "min5");
+    tap("video1", "min5");
+    tap("video1", "forward");
+    DecoderLog* flat = nullptr;
+    for (auto& [k, d] : decoders)
+        if (!d.seeks.empty()) flat = &d;
+    ASSERT_NE(flat, nullptr);
+    EXPECT_EQ(flat->seeks, (std::vector<double>{15.0, 5.0, -5.0, 5.0}));
+    EXPECT_FALSE(shown("canvas/clip/playbutton"));  // seeks leave the button alone
+
+    tap("video1", "pause");
+    EXPECT_FALSE(clip().isPlaying());
+    EXPECT_TRUE(shown("canvas/clip/playbutton"));
+
+    // A clip that ran to its end keeps the button hidden, and a pause then changes nothing.
+    tap("video1", "playy");
+    flat->atEnd = true;
+    f.frames(1);
+    EXPECT_FALSE(clip().isPlaying());
+    tap("video1", "pause");
+    EXPECT_FALSE(shown("canvas/clip/playbutton"));
+}
+
+// The page's other players: the scene's own clip (`video`) and the second data-folder clip
+// (`video2`), each with its own names for play and pause.
+TEST_F(Landmark, TileWorkPageControls) {
+    recordDecoders();
+    ASSERT_TRUE(f.open("tilework"));
+    f.frames(1);
+    struct Case {
+        const char *cls, *node, *play, *pause;
+        std::string file;
+    };
+    const Case cases[] = {
+        {"video", "canvas/intro", "playy", "pause", (data / "videos/ruru.mp4").string()},
+        {"video2", "canvas/tiles", "downloadandplay2", "pause2", (data / "videos/3.mp4").string()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.cls);
+        auto* player = f.node(c.node)->get<platform::VideoPlayer>();
+        const std::string button = std::string(c.node) + "/playbutton";
+        tap(c.cls, c.pause);
+        EXPECT_TRUE(shown(button.c_str()));
+        tap(c.cls, c.play);
+        EXPECT_TRUE(player->isPlaying());
+        EXPECT_FALSE(shown(button.c_str()));
+        DecoderLog* log = nullptr;
+        for (auto& [k, d] : decoders)
+            if (!d.opened.empty() && d.opened.back() == c.file) log = &d;
+        ASSERT_NE(log, nullptr) << "no player opened " << c.file;
+        player->setTime(15.0);
+        tap(c.cls, "min5");
+        tap(c.cls, "forward");
+        EXPECT_EQ(log->seeks, (std::vector<double>{15.0, 5.0, 15.0}));
+        tap(c.cls, c.pause);
+        EXPECT_FALSE(player->isPlaying());
+        EXPECT_TRUE(shown(button.c_str()));
+    }
+
+    // The shorter narration stops rather than pauses.
+    auto& voice = *f.node("canvas/narration/voice")->get<platform::AudioPlayer>();
+    tap("audiotaher", "play");
+    EXPECT_TRUE(voice.isPlaying());
+    tap("audiotaher", "stop");
+    EXPECT_FALSE(voice.isPlaying());
+    EXPECT_FALSE(voice.isPaused());
+    tap("audiotaher", "unpause");
+    EXPECT_TRUE(voice.muted());
+    tap("audiotaher", "unmute");
+    EXPECT_FALSE(voice.muted());
+    tap("audiotaher", "soundcontrol");
+    EXPECT_TRUE(f.app->state().get<platform::AudioOutput>().globalPause());
+}
+
+TEST_F(Landmark, NarrationOperations) {
+    ASSERT_TRUE(f.open("landmark"));
+    f.frames(1);
+    // The main button: first press shows the pause mark and the replay and plays,
+    // the second hides them and pauses.
+    tap("audio", "newmain");
+    EXPECT_TRUE(shown("canvas/narration/main/pausebutton"));
+    EXPECT_TRUE(shown("canvas/narration/reply"));
+    EXPECT_TRUE(voice().isPlaying());
+    EXPECT_EQ(voice().clip(), "builtin:narration");
+    tap("audio", "newmain");
+    EXPECT_FALSE(shown("canvas/narration/main/pausebutton"));
+    EXPECT_FALSE(shown("canvas/narration/reply"));
+    EXPECT_FALSE(voice().isPlaying());
+    EXPECT_TRUE(voice().isPaused());
+
+    // Play-or-pause after a pause plays again.
+    tap("audio", "newplay");
+    EXPECT_TRUE(voice().isPlaying());
+    tap("audio", "newplay");
+    EXPECT_FALSE(voice().isPlaying());
+
+    // The mute toggle flips and flips back, and never resumes playback.
+    tap("audio", "unpause");
+    EXPECT_TRUE(voice().muted());
+    EXPECT_FALSE(voice().isPlaying());
+    tap("audio", "unpause");
+    EXPECT_FALSE(voice().muted());
+    tap("audio", "unpause");
+    tap("audio", "unmute");
+    EXPECT_FALSE(voice().muted());
+}
+
+TEST_F(Landmark, SoundSwitchHoldsAllSoundAcrossScenesAndPlayStillChangesState) {
+    std::vector<bool> device;
+    auto& out = f.app->state().get<platform::AudioOutput>();
+    out.pauseDevice = [&](bool on) { device.push_back(on); };
+    std::map<std::string, platform::PicturePtr> pictures;
+    f.app->setPictureLoader([&](const std::string& spec) {
+        auto& p = pictures[spec];
+        if (!p) p = std::make_shared<platform::Picture>();
+        return p;
+    });
+    ASSERT_TRUE(f.open("landmark"));
+    f.frames(1);
+    auto* icon = f.node("canvas/narration/sound")->get<platform::Image>();
+
+    tap("audio", "soundcontrol");
+    EXPECT_TRUE(out.globalPause());
+    EXPECT_EQ(icon->picture, pictures["icon:soundOff"]);  // shows what the next press does
+    tap("audio", "play");
+    EXPECT_TRUE(voice().isPlaying());  // playing, though nothing is heard
+
+    ASSERT_TRUE(f.open("landmark"));  // the switch outlives the scene
+    f.frames(1);
+    EXPECT_TRUE(f.app->state().get<platform::AudioOutput>().globalPause());
+    tap("audio", "soundcontrol");
+    EXPECT_FALSE(out.globalPause());
+    EXPECT_EQ(f.node("canvas/narration/sound")->get<platform::Image>()->picture, pictures["icon:soundOn"]);
+    EXPECT_EQ(device, (std::vector<bool>{true, false}));
+}
+
+TEST_F(Landmark, FavouriteMarker) {
+    struct Case {
+        const char* name;
+        std::optional<std::string> file;
+        bool favoritee, unfavorite, favoriteesaqa, unfavoritesaqa;
+    };
+    const Case cases[] = {
+        {"no marker", std::nullopt, true, false, true, false},
+        {"the word", "fa", false, true, false, true},
+        {"the word and a line end", "fa\n", true, true, false, true},
+        {"another word", "x", true, true, false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove(data / "favorite.vlek");
+        if (c.file) writeFile(data / "favorite.vlek", *c.file);
+        ASSERT_TRUE(f.open("landmark"));
+        f.frames(1);
+        EXPECT_EQ(shown("canvas/marks/favoritee"), c.favoritee);
+        EXPECT_EQ(shown("canvas/marks/unfavorite"), c.unfavorite);
+        EXPECT_EQ(shown("canvas/header/favoriteesaqa"), c.favoriteesaqa);
+        EXPECT_EQ(shown("canvas/header/unfavoritesaqa"), c.unfavoritesaqa);
+    }
+
+    tap("favorite", "favorit");
+    tap("favorite", "favorit");
+    EXPECT_EQ(readFile(data / "favorite.vlek"), "fa");
+    EXPECT_FALSE(shown("canvas/marks/favoritee"));
+    EXPECT_TRUE(shown("canvas/header/unfavoritesaqa"));
+    tap("favorite", "delet");
+    EXPECT_FALSE(fs::exists(data / "favorite.vlek"));
+    EXPECT_TRUE(shown("canvas/marks/favoritee"));
+    EXPECT_FALSE(shown("canvas/marks/unfavorite"));
+    EXPECT_TRUE(shown("canvas/header/favoriteesaqa"));
+}
+
+TEST_F(Landmark, DownloadMarkerNeedsTheMarkerAndTheCachedBundle) {
+    struct Case {
+        const char* name;
+        bool marker, cached;
+        bool downloadedShown;
+    };
+    const Case cases[] = {
+        {"neither", false, false, false},
+        {"marker only", true, false, false},
+        {"bundle only", false, true, false},
+        {"both", true, true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove(data / "download.vlek");
+        if (c.marker) writeFile(data / "download.vlek", "anything");
+        std::vector<std::pair<std::string, int>> asked;
+        f.app->state().get<shop::BundleCacheQuery>().isVersionCached = [&, cached = c.cached](const std::string& u, int v) {
+            asked.emplace_back(u, v);
+            return cached;
+        };
+        ASSERT_TRUE(f.open("downloads"));
+        f.frames(1);
+        EXPECT_EQ(shown("canvas/entry/saqakhanehdownload"), c.downloadedShown);
+        EXPECT_EQ(shown("canvas/entry/saqakhaneh"), !c.downloadedShown);
+        if (c.marker) EXPECT_EQ(asked, (std::vector<std::pair<std::string, int>>{{"media/bundles/saqakhaneh.zip", 1}}));
+    }
+
+    // Deleting an absent marker changes nothing; writing it shows the panel.
+    fs::remove(data / "download.vlek");
+    tap("downloadforsecondtime", "delet");
+    EXPECT_FALSE(fs::exists(data / "download.vlek"));
+    EXPECT_FALSE(shown("canvas/panel"));
+    tap("downloadforsecondtime", "download");
+    EXPECT_EQ(readFile(data / "download.vlek"), "download");
+    EXPECT_TRUE(shown("canvas/panel"));
+    tap("downloadforsecondtime", "delet");
+    EXPECT_FALSE(fs::exists(data / "download.vlek"));
+    tap("downloadforsecondtime", "saqakhanehdownloads");
+    EXPECT_TRUE(shown("canvas/panelgotodownload"));
+}
+
+TEST_F(Landmark, UpdateFlagIsReadEveryFrame) {
+    ASSERT_TRUE(f.open("downloads"));
+    struct Case {
+        std::optional<std::string> text;
+        bool check;
+    };
+    const Case cases[] = {{"10", true}, {"0", false}, {"1", true}, {std::nullopt, false}, {"", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text.value_or("(no file)"));
+        fs::remove(data / "up.txt");
+        if (c.text) writeFile(data / "up.txt", *c.text);
+        f.frames(1);
+        EXPECT_EQ(shown("canvas/status/check"), c.check);
+    }
+    // exist() shows one of the two objects and leaves the other as it was.
+    writeFile(data / "up.txt", "0");
+    tap("FileDownloader", "exist");
+    EXPECT_TRUE(shown("canvas/status/last"));
+    EXPECT_FALSE(shown("canvas/status/exists"));
+    writeFile(data / "up.txt", "01");
+    tap("FileDownloader", "exist");
+    EXPECT_TRUE(shown("canvas/status/exists"));
+    EXPECT_TRUE(shown("canvas/status/last"));
+}
+
+TEST_F(Landmark, ArchiveTraceAndFetchOperations) {
+    auto trace = [&] { return f.node("canvas/footer/trace")->get<platform::Text>()->text; };
+    // Absent archive: fetched, read back.
+    ASSERT_TRUE(f.open("downloads"));
+    f.frames(1);
+    EXPECT_EQ(trace(), "12");
+    EXPECT_EQ(f.transport.lastRequest().url, "https://media.test/media/monar.zip");
+    writeFile(data / "videos/monar.zip", "PK");  // what the transport would have stored
+    f.transport.replyNext("");
+    f.frames(1);
+    EXPECT_EQ(trace(), "123456");
+
+    // Present archive: only the first step.
+    auto before = f.transport.requests().size();
+    ASSERT_TRUE(f.open("downloads"));
+    f.frames(1);
+    EXPECT_EQ(trace(), "1");
+    EXPECT_EQ(f.transport.requests().size(), before);
+
+    // Each operation fetches into its own place, unless the file is there; the update
+    // flag is always fetched anew.
+    writeFile(data / "videos/2.mp4", "old");
+    writeFile(data / "up.txt", "0");
+    for (const char* op : {"ruru", "ruru2", "ruru3", "vrvideo", "update", "modeltargetdat", "modeltargetxml"})
+        tap("FileDownloader", op);
+    std::vector<std::pair<std::string, std::string>> fetched;
+    for (auto it = f.transport.requests().begin() + static_cast<long>(before); it != f.transport.requests().end(); ++it)
+        fetched.emplace_back(it->url, it->filePath);
+    auto in = [&](const char* rel) { return (data / rel).string(); };
+    EXPECT_EQ(fetched, (std::vector<std::pair<std::string, std::string>>{
+                           {"https://media.test/media/ruru.mp4", in("videos/ruru.mp4")},
+                           {"https://media.test/media/3.mp4", in("videos/3.mp4")},
+                           {"https://media.test/media/vrvideos.mp4", in("videos/vrvideos.mp4")},
+                           {"https://media.test/media/up.txt", in("up.txt")},
+                           {"https://media.test/media/Ridovivurer 1.dat", in("Vuforia/Ridovivurer 1.dat")},
+                           {"https://media.test/media/Ridovivurer 1.xml", in("Vuforia/Ridovivurer 1.xml")},
+                       }));
+}
+
+TEST_F(Landmark, TrackingDataIsCopiedFromThePackagedMedia) {
+    fs::path packaged = data / "packaged";
+    const char* names[] = {"Ridovivurer 1.dat", "Ridovivurer 1.xml", "videosagha.dat", "videosagha.xml", "saqakhaneh.dat"};
+    for (const char* n : names) writeFile(packaged / "Vuforia" / n, std::string("data of ") + n);
+    writeFile(data / "Vuforia/videosagha.xml", "stale");
+    f.settings.set("mediaFolder", packaged.string());
+    ASSERT_TRUE(f.open("downloads"));
+    f.frames(8);
+    for (const char* n : names) EXPECT_EQ(readFile(data / "Vuforia" / n), std::string("data of ") + n) << n;
+    EXPECT_FALSE(fs::exists(data / "Vuforia/saqakhaneh.xml"));  // missing source: skipped, the rest went on
+}
+
+// The media archive is unpacked into the data folder at scene start, keeping its folders;
+// entries that would land elsewhere make the whole archive refused.
+TEST_F(Landmark, MediaArchiveIsUnpackedSafely) {
+    using testing_support::ZipItem;
+    struct Case {
+        const char* name;
+        std::vector<ZipItem> items;
+        bool unpacked;
+    };
+    const Case cases[] = {
+        {"folders kept", {{"monar/text/title.txt", "t"}, {"monar/loop.mp4", "v"}}, true},
+        {"parent segment", {{"monar/ok.txt", "t"}, {"../outside.txt", "x"}}, false},
+        {"absolute", {{"monar/ok.txt", "t"}, {"/tmp/outside.txt", "x"}}, false},
+        {"backslash", {{"monar/ok.txt", "t"}, {"monar\\evil.txt", "x"}}, false},
+        {"link", {{"monar/ok.txt", "t"}, {"monar/link", "/etc/passwd", false, 0120777}}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(data / "monar");
+        writeFile(data / "monar.zip", testing_support::makeZipArchive(c.items));
+        ASSERT_TRUE(f.open("downloads"));
+        f.frames(1);
+        EXPECT_EQ(fs::exists(data / "monar/ok.txt") || fs::exists(data / "monar/text/title.txt"), c.unpacked);
+        EXPECT_FALSE(fs::exists(data.parent_path() / "outside.txt"));
+        EXPECT_FALSE(fs::exists(data / "monar/link"));
+    }
+    // Unpacking again replaces what an earlier run left.
+    writeFile(data / "monar.zip", testing_support::makeZipArchive({{"monar/text/title.txt", "new"}}));
+    writeFile(data / "monar/text/title.txt", "old");
+    ASSERT_TRUE(f.open("downloads"));
+    f.frames(1);
+    EXPECT_EQ(readFile(data / "monar/text/title.txt"), "new");
+}
+
+TEST_F(Landmark, SceneMovesMapAndImage) {
+    ASSERT_TRUE(f.open("landmark"));
+    f.frames(1);
+    tap("te", "location");
+    EXPECT_EQ(platform::browserOf(*f.app).opened(), (std::vector<std::string>{f.settings.get("landmarkMapUrl")}));
+
+    tap("te", "iam");
+    tap("te", "iam");
+    auto size = f.node("canvas/header/badge")->rect.sizeDelta;
+    EXPECT_EQ(size.x, 20);
+    EXPECT_EQ(size.y, 20);
+
+    // The current scene keeps running until the next one replaces it at the frame's end.
+    tap("te", "lo", "downloads");
+    EXPECT_EQ(f.sceneName(), "landmark");
+    f.frames(1);
+    EXPECT_EQ(f.sceneName(), "downloads");
+    // Opening the current scene again starts it afresh.
+    f.node("canvas/panel")->setActive(true);
+    tap("te", "lo", "downloads");
+    f.frames(1);
+    EXPECT_EQ(f.sceneName(), "downloads");
+    EXPECT_FALSE(shown("canvas/panel"));
+    tap("te", "slid", "landmark");
+    f.frames(1);
+    EXPECT_EQ(f.sceneName(), "landmark");
+}
+
+}  // namespace
