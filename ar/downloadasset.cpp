@@ -43,7 +43,10 @@ platform::Task downloadasset::listProducts() {
     for (const auto& record : list->data) {
         auto r = co_await platform::fetch(pictureRequest(record.img_gallery));
         // A picture that does not arrive leaves the one fetched last.
-        if (auto fresh = pictureFrom(r, record.img_gallery)) webTexture = fresh;
+        // The item is made after its picture: decoded to cover either list picture shape.
+        platform::PicturePtr fresh =
+            co_await pictureFrom(app(), std::move(r), record.img_gallery, shownSize(card::kAnyListPicture));
+        if (fresh) webTexture = fresh;
         platform::Node* item = scene().instantiate(shopitemprefab, *shopcontianer);
         if (!item) co_return;
         card::putPicture(item->child(0), webTexture);

@@ -167,7 +167,9 @@ Task click::getbag() {
     for (const auto& r : rows) {
         if (!r->record.img.empty()) {
             auto result = co_await platform::fetch(pictureRequest(r->record.img));
-            if (auto picture = pictureFrom(result, r->record.img)) current = picture;
+            const platform::Vec2 shown = r->record.is_big == "1" ? kBigPicture : kPicture;
+            platform::PicturePtr picture = co_await pictureFrom(app(), std::move(result), r->record.img, shownSize(shown));
+            if (picture) current = picture;
         }
         // A picture that cannot be had leaves the row's placeholder rather than the row before's.
         if (r->removed || !current || r->record.img.empty()) continue;

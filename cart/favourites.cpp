@@ -114,7 +114,9 @@ platform::Task click::getpopular() {
         if (record.img.empty()) continue;
         auto result = co_await platform::fetch(pictureRequest(record.img));
         // A picture that cannot be had leaves the tile's placeholder, not another product's picture.
-        platform::PicturePtr picture = SpriteFromTexture2D(pictureFrom(result, record.img)).picture;
+        platform::PicturePtr decoded =
+            co_await pictureFrom(app(), std::move(result), record.img, shownSize(card::pictureSize(record.is_big)));
+        platform::PicturePtr picture = SpriteFromTexture2D(decoded).picture;
         if (!picture) continue;
         webTexture = picture;
         if (platform::Node* tile = shopcontianer->find(tiles[k])) putFavouritePicture(*tile, webTexture, record.is_big);

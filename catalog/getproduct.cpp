@@ -183,7 +183,7 @@ Task getproduct::load(ListKind kind) {
         const std::string url = kind == ListKind::Category ? records[t].img_gallery : records[t].img;
         const std::string isBig = records[t].is_big;
         auto r = co_await platform::fetch(pictureRequest(url));
-        platform::PicturePtr fresh = pictureFrom(r, url);
+        platform::PicturePtr fresh = co_await pictureFrom(app(), std::move(r), url, shownSize(pictureSize(isBig)));
         if (fresh) webTexture = fresh;
         Node* card = f_.shopcontianer->child(t);
         if (!card) co_return;

@@ -170,7 +170,7 @@ Task image::slid() {
         platform::PicturePtr fresh;
         if (!url.empty()) {
             auto r = co_await platform::fetch(pictureRequest(url));
-            fresh = pictureFrom(r, url);
+            fresh = co_await pictureFrom(app(), std::move(r), url, shownSize(f_.slideshow));
             if (fresh) webTexture = fresh;
         }
         addPageDot();
@@ -215,7 +215,7 @@ Task image::section(Section s) {
     for (std::size_t k = 0; k < data->data.size(); ++k) {
         const platform::Data01 record = data->data[k];
         auto r = co_await platform::fetch(pictureRequest(record.img));
-        platform::PicturePtr fresh = pictureFrom(r, record.img);
+        platform::PicturePtr fresh = co_await pictureFrom(app(), std::move(r), record.img, shownSize(pictureSize(record.is_big)));
         if (fresh) webTexture = fresh;
         Node* card = scene().instantiate(f_.homecard, *list);
         if (!card) break;
@@ -253,7 +253,8 @@ Task image::refreshSection(Section s) {
 Task image::posterr(int tile, std::string picturePath, std::string productId) {
     const std::string url = webHostUrl(app().settings().get("webHost"), picturePath);
     auto r = co_await platform::fetch(pictureRequest(url));
-    platform::PicturePtr fresh = pictureFrom(r, url);
+    Node* tileNow = f_.postercontainer->child(static_cast<std::size_t>(tile));
+    platform::PicturePtr fresh = co_await pictureFrom(app(), std::move(r), url, shownSize(tileNow));
     if (fresh) webTexture = fresh;
     Node* poster = f_.postercontainer->child(static_cast<std::size_t>(tile));
     if (!poster) co_return;
@@ -274,7 +275,7 @@ Task image::threeghalebproduct(int k) {
     fillNameAndPrice(*card, kGridCard, data->data);
     const std::string url = webHostUrl(app().settings().get("webHost"), g.picture);
     auto r = co_await platform::fetch(pictureRequest(url));
-    platform::PicturePtr fresh = pictureFrom(r, url);
+    platform::PicturePtr fresh = co_await pictureFrom(app(), std::move(r), url, shownSize(slot(*card, kGridCard.picture)));
     if (fresh) webTexture = fresh;
     putPicture(slot(*card, kGridCard.picture), fresh);
     // Taps are bound only now, once the picture is in.

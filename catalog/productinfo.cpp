@@ -224,7 +224,7 @@ Task productinfo::info() {
         for (std::size_t i = 0; i < urls.size(); ++i) {
             const std::string url = urls[i];
             auto r = co_await platform::fetch(pictureRequest(url));
-            platform::PicturePtr fresh = pictureFrom(r, url);
+            platform::PicturePtr fresh = co_await pictureFrom(app(), std::move(r), url, shownSize(f_.sss));
             if (fresh) webTexture = fresh;
             Node* slide = f_.slidecontianer->child(i);
             if (slide) putPicture(slide->child(0) ? slide->child(0) : slide, fresh);
@@ -245,7 +245,7 @@ Task productinfo::info() {
     for (std::size_t k = 0; k < product.mortabet1.size(); ++k) {
         const platform::mortabet entry = product.mortabet1[k];
         auto r = co_await platform::fetch(pictureRequest(entry.img));
-        platform::PicturePtr fresh = pictureFrom(r, entry.img);
+        platform::PicturePtr fresh = co_await pictureFrom(app(), std::move(r), entry.img, shownSize(pictureSize(entry.is_big)));
         if (fresh) webTexture = fresh;
         Node* tile = f_.shopcontianer->child(k);
         if (!tile) co_return;

@@ -115,7 +115,8 @@ Task search::searchshow() {
     for (std::size_t k = 0; k < data->data.size(); ++k) {
         const platform::Data01 record = data->data[k];
         auto r = co_await platform::fetch(pictureRequest(record.img));
-        platform::PicturePtr fresh = pictureFrom(r, record.img);
+        // Either cell shape of the grid: the card is made after the picture is in.
+        platform::PicturePtr fresh = co_await pictureFrom(app(), std::move(r), record.img, shownSize(kAnyListPicture));
         if (fresh) webTexture = fresh;
         Node* card = scene().instantiate(f_.resultcard, *f_.searchcontianer);
         if (!card) co_return;

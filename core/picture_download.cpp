@@ -1,10 +1,15 @@
 #include "core/picture_download.h"
 
+#include <cmath>
+#include <vector>
+
 #include <spdlog/spdlog.h>
 
-#include "platform/pictures/decode.h"
-
 namespace shop {
+
+namespace {
+constexpr platform::Rect kReferenceCanvas{0, 0, 1440, 2560};
+}
 
 platform::HttpRequest pictureRequest(const std::string& url) {
     platform::HttpRequest r;
@@ -14,20 +19,43 @@ platform::HttpRequest pictureRequest(const std::string& url) {
     return r;
 }
 
-platform::PicturePtr pictureFrom(const platform::HttpResult& result, const std::string& url) {
+PictureFrom::PictureFrom(platform::AppContext& app, platform::HttpResult result, std::string url,
+                         platform::pictures::Size shown)
+    : url_(std::move(url)) {
     if (!result.completed) {
-        spdlog::warn("picture {} not downloaded: {}", url, result.error);
-        return nullptr;
+        spdlog::warn("picture {} not downloaded: {}", url_, result.error);
+        return;
     }
     if (result.status < 200 || result.status >= 300) {
-        spdlog::warn("picture {} not downloaded: HTTP status {}", url, result.status);
-        return nullptr;
+        spdlog::warn("picture {} not downloaded: HTTP status {}", url_, result.status);
+        return;
     }
     platform::pictures::DecodeLimits limits;
     limits.maxBytes = kMaxPictureBytes;
-    auto decoded = platform::pictures::decode(result.body, limits);
-    if (!decoded) spdlog::warn("picture {} not shown: {}", url, decoded.error);
+    // A picture whose place is unknown is kept no larger than the screen.
+    if (shown.width <= 0 || shown.height <= 0) shown = shownSize(platform::Vec2{kReferenceCanvas.w, kReferenceCanvas.h});
+    decode_.emplace(app.pictures(), std::move(result.body), shown, limits);
+}
+
+platform::PicturePtr PictureFrom::await_resume() {
+    if (!decode_) return nullptr;
+    auto decoded = decode_->await_resume();
+    if (!decoded) spdlog::warn("picture {} not shown: {}", url_, decoded.error);
     return decoded.picture;
+}
+
+platform::pictures::Size shownSize(platform::Vec2 size) {
+    auto side = [](float v) { return v > 0 && std::isfinite(v) ? static_cast<int>(std::ceil(std::min(v, 16384.0f))) : 0; };
+    return {side(size.x), side(size.y)};
+}
+
+platform::pictures::Size shownSize(const platform::Node* element) {
+    if (!element) return {};
+    std::vector<const platform::Node*> chain;
+    for (const platform::Node* n = element; n; n = n->parent()) chain.push_back(n);
+    platform::Rect r = kReferenceCanvas;  // the root covers the canvas
+    for (std::size_t i = chain.size() - 1; i-- > 0;) r = chain[i]->rect.resolve(r);
+    return shownSize(platform::Vec2{r.w, r.h});
 }
 
 std::string webHostUrl(const std::string& webHost, const std::string& path) {

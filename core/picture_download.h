@@ -1,8 +1,13 @@
 #pragma once
-// Product pictures by HTTP GET: the request, and the reply turned into a picture.
+// Product pictures by HTTP GET: the request, and the reply decoded at the size it is
+// shown at, off the frame.
+#include <optional>
 #include <string>
 
+#include "platform/loop/app_context.h"
 #include "platform/net/transport.h"
+#include "platform/pictures/decode_wait.h"
+#include "platform/scene/node.h"
 #include "platform/scene/picture.h"
 
 namespace shop {
@@ -10,9 +15,33 @@ namespace shop {
 inline constexpr std::size_t kMaxPictureBytes = 8u << 20;
 
 platform::HttpRequest pictureRequest(const std::string& url);
-// Null (with an English log line) for a broken transfer, an HTTP error or a file that
-// does not decode.
-platform::PicturePtr pictureFrom(const platform::HttpResult& result, const std::string& url);
+
+// co_await pictureFrom(app, result, url, shown): the downloaded picture, decoded to cover
+// `shown` (interface units). Null, with an English log line, for a broken transfer, an
+// HTTP error or a file that does not decode.
+class PictureFrom {
+public:
+    PictureFrom(platform::AppContext& app, platform::HttpResult result, std::string url, platform::pictures::Size shown);
+    PictureFrom(const PictureFrom&) = delete;
+    PictureFrom& operator=(const PictureFrom&) = delete;
+
+    bool await_ready() const noexcept { return !decode_; }  // nothing to decode
+    bool await_suspend(platform::Task::Handle h) { return decode_->await_suspend(h); }
+    platform::PicturePtr await_resume();
+
+private:
+    std::string url_;
+    std::optional<platform::pictures::DecodePicture> decode_;
+};
+inline PictureFrom pictureFrom(platform::AppContext& app, platform::HttpResult result, std::string url,
+                               platform::pictures::Size shown) {
+    return PictureFrom(app, std::move(result), std::move(url), shown);
+}
+
+// The size a node covers on the reference canvas, from its anchors and those of its
+// parents (layout groups aside), rounded up.
+platform::pictures::Size shownSize(const platform::Node* element);
+platform::pictures::Size shownSize(platform::Vec2 size);
 
 // The web host's address for one of its fixed paths ("/AR/poster/1.jpg"), with one "/"
 // at the join whatever the setting ends with.

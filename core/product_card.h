@@ -42,6 +42,8 @@ void showFavourite(platform::Node* add, platform::Node* remove, bool favourite);
 
 // 376 x 188 for a wide picture ("1"), else 360 x 360.
 platform::Vec2 pictureSize(const std::string& isBig);
+// Covers both list picture shapes, for a picture whose card shape is not known yet.
+inline constexpr platform::Vec2 kAnyListPicture{376, 360};
 void sizePicture(platform::Node* pictureElement, const std::string& isBig);
 
 // A downloaded picture made ready for an image: the whole picture, centred, 100 px a unit.

@@ -16,9 +16,14 @@ AppContext::AppContext(Services services, const BehaviourRegistry& registry, std
       registry_(registry),
       assetsDir_(std::move(assetsDir)),
       scheduler_(services.http, clocks_),
-      scenes_(*this) {}
+      scenes_(*this) {
+    // A finished decode wakes a sleeping loop; its picture goes to its task between frames.
+    pictures_.setWakeup([this] { wakeup_.notify(); });
+    addWakeHandler([this] { pictures_.collect([this](std::uint64_t event) { scheduler_.signal(event); }); });
+}
 
 AppContext::~AppContext() {
+    pictures_.stop();  // no worker may wake the loop while it is taken down
     scenes_.close();
     scheduler_.stopAll();
     services_.prefs.flush();
@@ -126,9 +131,11 @@ void AppContext::frame() {
         advanceTimed(*scene);
     }
 
-    // 3. Tasks: due timers and next-frame waits, then transfers in completion order.
+    // 3. Tasks: due timers and next-frame waits, then transfers in completion order, then
+    //    decoded pictures.
     scheduler_.resumeTimersAndFrames();
     scheduler_.resumeTransfers(std::move(finished));
+    pictures_.collect([this](std::uint64_t event) { scheduler_.signal(event); });
 
     // 4. End of frame, then draw.
     scheduler_.resumeEndOfFrame();

@@ -14,6 +14,7 @@
 #include "platform/loop/loop_wakeup.h"
 #include "platform/loop/scheduler.h"
 #include "platform/net/transport.h"
+#include "platform/pictures/decoder.h"
 #include "platform/scene/picture.h"
 #include "platform/scene/registry.h"
 #include "platform/scene/scene_manager.h"
@@ -46,6 +47,8 @@ public:
 
     FrameTime& time() { return time_; }
     Scheduler& scheduler() { return scheduler_; }
+    // Downloaded pictures are decoded here, off the frame, under the app's one budget.
+    pictures::PictureDecoder& pictures() { return pictures_; }
     SceneManager& scenes() { return scenes_; }
     AppState& state() { return state_; }
     const InputState& input() const { return input_; }
@@ -126,6 +129,7 @@ private:
     FrameTime time_;
     Scheduler::Clocks clocks_;
     double lastReal_ = -1;
+    pictures::PictureDecoder pictures_;  // before the scheduler: stopped tasks cancel their jobs here
     Scheduler scheduler_;
     AppState state_;
     SceneManager scenes_;

@@ -40,7 +40,6 @@ public:
     void resumeTimersAndFrames();                                  // due timers, next-frame waits
     void resumeTransfers(std::vector<std::pair<TransferId, HttpResult>> finished);
     void resumeEndOfFrame();
-
     // Events a task may await (co_await event(id)); signal() resumes the task waiting on
     // the id at once, or lets its later await pass. Main thread only.
     std::uint64_t newEvent() { return nextEvent_++; }

@@ -17,12 +17,12 @@ Format sniff(std::string_view b) {
     return Format::Unknown;
 }
 
-DecodeResult decode(std::string_view bytes, const DecodeLimits& limits) {
+DecodeResult decode(std::string_view bytes, const DecodeOptions& options) {
     if (bytes.empty()) return {nullptr, "picture file is empty"};
-    if (bytes.size() > limits.maxBytes) return {nullptr, "picture file is larger than allowed"};
+    if (bytes.size() > options.limits.maxBytes) return {nullptr, "picture file is larger than allowed"};
     switch (sniff(bytes)) {
-        case Format::Jpeg: return detail::decodeJpeg(bytes, limits);
-        case Format::Png: return detail::decodePng(bytes, limits);
+        case Format::Jpeg: return detail::decodeJpeg(bytes, options);
+        case Format::Png: return detail::decodePng(bytes, options);
         case Format::Unknown: break;
     }
     return {nullptr, "picture file is neither JPEG nor PNG"};

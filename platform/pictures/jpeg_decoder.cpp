@@ -1,11 +1,17 @@
 // JPEG through libjpeg(-turbo). The library reports fatal errors through error_exit,
 // which must not return: it jumps back to the setjmp point below. Only plain C data
-// lives between setjmp and longjmp, so nothing with a destructor is skipped.
+// and objects owned by the caller are touched between setjmp and longjmp, so nothing
+// with a destructor is skipped.
+//
+// A picture shown smaller than it is decodes through the library's own scaling (1/8
+// to 8/8 of each side, done in the inverse DCT, so the full-size picture is never
+// made), and the remaining factor is taken out row by row by a Shrinker.
 #include <bit>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include <jpeglib.h>
@@ -19,9 +25,11 @@ namespace {
 
 struct ErrorManager {
     jpeg_error_mgr base;
+    jpeg_progress_mgr progress;
     std::jmp_buf jump;
     char message[JMSG_LENGTH_MAX];
     bool cut;  // the data ended before the picture did
+    int maxScans;
 };
 
 void onFatal(j_common_ptr cinfo) {
@@ -36,14 +44,46 @@ void onMessage(j_common_ptr cinfo, int level) {
     if (level == -1 && cinfo->err->msg_code == JWRN_JPEG_EOF) reinterpret_cast<ErrorManager*>(cinfo->err)->cut = true;
 }
 
+// A progressive file may hold any number of scans, each a pass over every coefficient.
+void onProgress(j_common_ptr cinfo) {
+    auto* err = reinterpret_cast<ErrorManager*>(cinfo->err);
+    if (reinterpret_cast<j_decompress_ptr>(cinfo)->input_scan_number > err->maxScans) {
+        std::snprintf(err->message, sizeof err->message, "%s", "JPEG has too many scans");
+        std::longjmp(err->jump, 1);
+    }
+}
+
+// The eighths of each side to decode at: the least that still covers `out`.
+unsigned scaleEighths(Size source, Size out) {
+    for (unsigned m = 1; m < 8; ++m) {
+        const auto w = (static_cast<unsigned long long>(source.width) * m + 7) / 8;
+        const auto h = (static_cast<unsigned long long>(source.height) * m + 7) / 8;
+        if (w >= static_cast<unsigned>(out.width) && h >= static_cast<unsigned>(out.height)) return m;
+    }
+    return 8;
+}
+
+struct Work {
+    std::optional<Shrinker> shrinker;
+    std::vector<std::uint32_t> row;
+    std::vector<unsigned char> rgb;
+    PictureBudget::Reservation reservation;
+};
+
 // The setjmp frame: no C++ objects with destructors inside.
-const char* decodeInto(std::string_view bytes, const DecodeLimits& limits, jpeg_decompress_struct& cinfo,
-                       ErrorManager& err, Picture& out, std::vector<unsigned char>& row) {
+const char* decodeInto(std::string_view bytes, const DecodeOptions& o, jpeg_decompress_struct& cinfo,
+                       ErrorManager& err, Work& work) {
     if (setjmp(err.jump)) return err.message;
     jpeg_create_decompress(&cinfo);
+    cinfo.mem->max_memory_to_use = static_cast<long>(o.limits.maxWorkingBytes);
+    cinfo.progress = &err.progress;
     jpeg_mem_src(&cinfo, reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<unsigned long>(bytes.size()));
     if (jpeg_read_header(&cinfo, TRUE) != JPEG_HEADER_OK) return "JPEG header could not be read";
-    if (const char* bad = checkDimensions(cinfo.image_width, cinfo.image_height, limits)) return bad;
+    if (const char* bad = checkDimensions(cinfo.image_width, cinfo.image_height, o.limits)) return bad;
+    const Size source{static_cast<int>(cinfo.image_width), static_cast<int>(cinfo.image_height)};
+    Size out = decodedSize(source, o.shown);
+    cinfo.scale_num = scaleEighths(source, out);
+    cinfo.scale_denom = 8;
 #if defined(JCS_EXTENSIONS)
     // Straight into the picture's own layout: native-endian ARGB32 is B, G, R, A in
     // memory on little-endian machines and A, R, G, B on big-endian ones.
@@ -53,23 +93,29 @@ const char* decodeInto(std::string_view bytes, const DecodeLimits& limits, jpeg_
     const bool direct = false;
     cinfo.out_color_space = JCS_RGB;
 #endif
+    jpeg_calc_output_dimensions(&cinfo);
+    const Size scaled{static_cast<int>(cinfo.output_width), static_cast<int>(cinfo.output_height)};
+    if (scaled.width <= 0 || scaled.height <= 0) return "JPEG has no pixels at its decoded size";
+    out = {std::min(out.width, scaled.width), std::min(out.height, scaled.height)};
+    if (!reserveFor(o, out, work.reservation)) return kBudgetSpent;
     jpeg_start_decompress(&cinfo);
     if (cinfo.output_components != (direct ? 4 : 3)) return "JPEG has an unsupported colour layout";
-    const int w = static_cast<int>(cinfo.output_width), h = static_cast<int>(cinfo.output_height);
-    out.width = w;
-    out.height = h;
-    out.pixels.assign(static_cast<std::size_t>(w) * h, 0);
-    if (!direct) row.resize(static_cast<std::size_t>(w) * 3);
+    work.shrinker.emplace(scaled, out);
+    work.row.resize(static_cast<std::size_t>(scaled.width));
+    if (!direct) work.rgb.resize(static_cast<std::size_t>(scaled.width) * 3);
     while (cinfo.output_scanline < cinfo.output_height) {
-        const auto y = cinfo.output_scanline;
-        std::uint32_t* dst = out.pixels.data() + static_cast<std::size_t>(y) * w;
-        unsigned char* rows[1] = {direct ? reinterpret_cast<unsigned char*>(dst) : row.data()};
+        if (cancelled(o)) return kCancelled;
+        const int y = static_cast<int>(cinfo.output_scanline);
+        unsigned char* rows[1] = {direct ? reinterpret_cast<unsigned char*>(work.row.data()) : work.rgb.data()};
         if (jpeg_read_scanlines(&cinfo, rows, 1) != 1) return "JPEG data ended early";
-        if (direct) continue;
-        for (int x = 0; x < w; ++x) {
-            const unsigned char* p = row.data() + x * 3;
-            dst[x] = 0xFF000000u | (std::uint32_t(p[0]) << 16) | (std::uint32_t(p[1]) << 8) | p[2];
+        if (!direct) {
+            for (int x = 0; x < scaled.width; ++x) {
+                const unsigned char* p = work.rgb.data() + x * 3;
+                work.row[static_cast<std::size_t>(x)] =
+                    0xFF000000u | (std::uint32_t(p[0]) << 16) | (std::uint32_t(p[1]) << 8) | p[2];
+            }
         }
+        work.shrinker->add(y, 0, 1, work.row.data(), scaled.width);
     }
     if (err.cut) return "JPEG data ended early";
     jpeg_finish_decompress(&cinfo);
@@ -78,7 +124,7 @@ const char* decodeInto(std::string_view bytes, const DecodeLimits& limits, jpeg_
 
 }  // namespace
 
-DecodeResult decodeJpeg(std::string_view bytes, const DecodeLimits& limits) {
+DecodeResult decodeJpeg(std::string_view bytes, const DecodeOptions& options) {
     jpeg_decompress_struct cinfo;
     std::memset(&cinfo, 0, sizeof cinfo);
     ErrorManager err;
@@ -86,12 +132,13 @@ DecodeResult decodeJpeg(std::string_view bytes, const DecodeLimits& limits) {
     cinfo.err = jpeg_std_error(&err.base);
     err.base.error_exit = onFatal;
     err.base.emit_message = onMessage;
-    auto picture = std::make_shared<Picture>();
-    std::vector<unsigned char> row;
-    const char* problem = decodeInto(bytes, limits, cinfo, err, *picture, row);
+    err.progress.progress_monitor = onProgress;
+    err.maxScans = options.limits.maxJpegScans;
+    Work work;
+    const char* problem = decodeInto(bytes, options, cinfo, err, work);
     jpeg_destroy_decompress(&cinfo);
     if (problem) return {nullptr, std::string("JPEG: ") + problem};
-    return {std::move(picture), {}};
+    return {finishPicture(work.shrinker->finish(), std::move(work.reservation)), {}};
 }
 
 }  // namespace platform::pictures::detail

@@ -131,7 +131,10 @@ void Binder::value(const std::string& name, std::string& out, Need need) {
 }
 
 void Binder::value(const std::string& name, float& out, Need need) {
-    plainValue(name, out, need, [](const nlohmann::json& v) { return v.is_number(); }, "a number");
+    double wide = out;
+    plainValue(name, wide, need, [](const nlohmann::json& v) { return v.is_number(); }, "a number");
+    // Clamped: converting a double outside float's range is undefined.
+    out = static_cast<float>(std::clamp(wide, -3.0e38, 3.0e38));
 }
 
 void Binder::value(const std::string& name, int& out, Need need) {

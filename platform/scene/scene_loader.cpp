@@ -1,6 +1,10 @@
 #include "platform/scene/scene_loader.h"
 
+#include <algorithm>
+#include <cmath>
 #include <fstream>
+#include <limits>
+#include <type_traits>
 #include <sstream>
 
 #include <spdlog/spdlog.h>
@@ -24,20 +28,36 @@ struct LoadError : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
+// Numbers of a scene file, clamped into the type they are read as: converting a double
+// outside a type's range is undefined, and a file may say 1e300 anywhere.
+template <class T>
+T clampedNumber(const json& j) {
+    const double d = j.get<double>();
+    if (std::isnan(d)) return T{};
+    if constexpr (std::is_integral_v<T>) {
+        return static_cast<T>(std::clamp(d, static_cast<double>(std::numeric_limits<T>::min()),
+                                         static_cast<double>(std::numeric_limits<T>::max())));
+    } else {
+        const double most = std::numeric_limits<T>::max();
+        return static_cast<T>(std::clamp(d, -most, most));
+    }
+}
+
 Vec2 vec2(const json& j, Vec2 fallback) {
     if (j.is_array() && j.size() == 2 && j[0].is_number() && j[1].is_number())
-        return {j[0].get<float>(), j[1].get<float>()};
-    if (j.is_number()) return {j.get<float>(), j.get<float>()};
+        return {clampedNumber<float>(j[0]), clampedNumber<float>(j[1])};
+    if (j.is_number()) return {clampedNumber<float>(j), clampedNumber<float>(j)};
     return fallback;
 }
 
 Color color(const json& j, Color fallback) {
     if (j.is_array() && (j.size() == 3 || j.size() == 4)) {
         Color c;
-        c.r = static_cast<std::uint8_t>(j[0].get<int>());
-        c.g = static_cast<std::uint8_t>(j[1].get<int>());
-        c.b = static_cast<std::uint8_t>(j[2].get<int>());
-        c.a = j.size() == 4 ? static_cast<std::uint8_t>(j[3].get<int>()) : 255;
+        auto channel = [](const json& v) { return clampedNumber<std::uint8_t>(v); };  // not a number: refused
+        c.r = channel(j[0]);
+        c.g = channel(j[1]);
+        c.b = channel(j[2]);
+        c.a = j.size() == 4 ? channel(j[3]) : 255;
         return c;
     }
     if (j.is_string()) {
@@ -53,7 +73,7 @@ Color color(const json& j, Color fallback) {
 template <class T>
 T num(const json& obj, const char* key, T fallback) {
     auto it = obj.find(key);
-    return it != obj.end() && it->is_number() ? it->get<T>() : fallback;
+    return it != obj.end() && it->is_number() ? clampedNumber<T>(*it) : fallback;
 }
 bool flag(const json& obj, const char* key, bool fallback) {
     auto it = obj.find(key);
@@ -67,9 +87,9 @@ void padding(const json& obj, float out[4]) {
     auto it = obj.find("padding");
     if (it == obj.end()) return;
     if (it->is_number())
-        for (int i = 0; i < 4; ++i) out[i] = it->get<float>();
+        for (int i = 0; i < 4; ++i) out[i] = clampedNumber<float>(*it);
     else if (it->is_array() && it->size() == 4)
-        for (int i = 0; i < 4; ++i) out[i] = (*it)[i].get<float>();
+        for (int i = 0; i < 4; ++i) out[i] = clampedNumber<float>((*it)[i]);
 }
 
 // Named anchor presets keep scene files short.

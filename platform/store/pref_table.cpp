@@ -11,11 +11,13 @@ namespace {
 constexpr int kKindText = 1;
 constexpr int kKindInteger = 2;
 
-bool stepDone(sqlite3* db, sqlite3_stmt* statement) {
+// The first failure's reason goes to `why`; the caller decides what to log, so a disk
+// that stays full does not log once per frame.
+bool stepDone(sqlite3* db, sqlite3_stmt* statement, std::string& why) {
     const int rc = sqlite3_step(statement);
     sqlite::rewind(statement);
     if (rc == SQLITE_DONE) return true;
-    spdlog::error("preference write failed: {}", sqlite3_errmsg(db));
+    if (why.empty()) why = sqlite3_errmsg(db);
     return false;
 }
 
@@ -78,9 +80,10 @@ PrefValues PrefTable::loadAll() {
     return values;
 }
 
-bool PrefTable::writeBatch(const std::vector<std::pair<std::string_view, const PrefValue*>>& rows) {
+bool PrefTable::writeBatch(const std::vector<std::pair<std::string_view, const PrefValue*>>& rows,
+                           std::string& why) {
     sqlite3* db = db_.get();
-    if (!stepDone(db, begin_.get())) return false;
+    if (!stepDone(db, begin_.get(), why)) return false;
     sqlite3_stmt* upsert = upsert_.get();
     for (const auto& [key, value] : rows) {
         sqlite3_bind_text64(upsert, 1, key.data(), key.size(), SQLITE_STATIC, SQLITE_UTF8);
@@ -94,14 +97,14 @@ bool PrefTable::writeBatch(const std::vector<std::pair<std::string_view, const P
             sqlite3_bind_null(upsert, 3);
             sqlite3_bind_int(upsert, 4, std::get<std::int32_t>(*value));
         }
-        if (!stepDone(db, upsert)) {
-            stepDone(db, rollback_.get());
+        if (!stepDone(db, upsert, why)) {
+            stepDone(db, rollback_.get(), why);
             return false;
         }
     }
-    if (!stepDone(db, commit_.get())) {
+    if (!stepDone(db, commit_.get(), why)) {
         // A failed COMMIT may leave the transaction open; end it so the next batch can begin.
-        if (!sqlite3_get_autocommit(db)) stepDone(db, rollback_.get());
+        if (!sqlite3_get_autocommit(db)) stepDone(db, rollback_.get(), why);
         return false;
     }
     return true;

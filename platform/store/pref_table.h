@@ -2,6 +2,7 @@
 // The preference file: one row per key with its kind and value.
 #include <filesystem>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -19,8 +20,8 @@ public:
     // Every stored row; rows of an unknown kind are skipped.
     PrefValues loadAll();
 
-    // Writes all pairs in one transaction; false (logged) leaves the file as it was.
-    bool writeBatch(const std::vector<std::pair<std::string_view, const PrefValue*>>& rows);
+    // Writes all pairs in one transaction; false leaves the file as it was and says why.
+    bool writeBatch(const std::vector<std::pair<std::string_view, const PrefValue*>>& rows, std::string& why);
 
 private:
     PrefTable() = default;

@@ -58,8 +58,9 @@ void SqlitePrefStore::flush() {
     std::vector<std::pair<std::string_view, const PrefValue*>> rows;
     rows.reserve(pending_.size());
     for (const auto& key : pending_) rows.emplace_back(key, values_.find(key));
-    if (!table_.writeBatch(rows)) {
-        if (!failing_) spdlog::error("preferences not saved; retrying at the next flush");
+    std::string why;
+    if (!table_.writeBatch(rows, why)) {
+        if (!failing_) spdlog::error("preferences not saved ({}); kept in memory and retried at every flush", why);
         failing_ = true;
         return;
     }

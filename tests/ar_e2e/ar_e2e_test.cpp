@@ -99,6 +99,8 @@ TEST_F(ArEndToEnd, TheArButtonShowsOnlyWhereTheDeviceCanRunAr) {
         SCOPED_TRACE(device);
         launch("splash", device, std::string("data-") + device);
         ASSERT_TRUE(app->waitForScene("main", 30s));
+        // "shown" counts the parents: wait until the feed has revealed the interface.
+        ASSERT_TRUE(app->waitFor("canvas", "shown", true, 30s));
         ASSERT_FALSE(openProduct().empty());
         EXPECT_EQ(get("productinfo.arcoreobj").value("shown", true), std::string(device) == "ready");
         EXPECT_EQ(app->quit(), 0);

@@ -12,10 +12,11 @@
 #include "catalog/productinfo.h"
 #include "catalog/search.h"
 #include "platform/scene/ui.h"
-#include "tests/catalog/picture_files.h"
+#include "tests/support/picture_files.h"
 #include "tests/support/app_fixture.h"
 
 namespace catalog_test {
+using namespace test_pictures;
 
 using nlohmann::json;
 

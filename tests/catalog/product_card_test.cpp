@@ -2,7 +2,6 @@
 #include <gtest/gtest.h>
 
 #include "core/product_card.h"
-#include "tests/catalog/picture_files.h"
 
 using namespace shop::card;
 

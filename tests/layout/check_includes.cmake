@@ -22,8 +22,10 @@ set(allowed_tools platform tools)
 set(allowed_packaging packaging)
 set(allowed_tests ANY)
 set(allowed_bench ANY)
+# Fuzz targets reach whatever parses outside input, like the tests do.
+set(allowed_fuzz ANY)
 
-set(top_folders platform core ${controller_folders} app server packaging tools tests bench)
+set(top_folders platform core ${controller_folders} app server packaging tools tests bench fuzz)
 
 if(NOT ROOT)
   message(FATAL_ERROR "pass -DROOT=<source tree>")

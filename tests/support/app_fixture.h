@@ -36,6 +36,8 @@ struct AppFixture {
         shop::registerAllBehaviours(registry);
         app = std::make_unique<platform::AppContext>(
             platform::Services{prefs, transport, network, settings, clock}, registry, std::move(assets));
+        // Pictures decode in the frame their download lands, so each test step is one known frame.
+        app->pictures().setInline(true);
     }
     ~AppFixture() {
         app.reset();

@@ -237,7 +237,9 @@ bool LiveApp::logIn(const std::string& phone, const std::string& password) {
     for (const std::string& c : {std::string("tap canvas/tabbar/tabs/account"), "settext " + form + "/card/phone/field " + phone,
                                  "settext " + form + "/card/password/field " + password, "tap " + form + "/loginbtn"})
         if (!send(c).value("ok", false)) return false;
-    return waitFor("canvas/content/account/1", "active", true);  // the account menu
+    // The account menu, then the interface itself: the login reopens "main", whose feed
+    // hides the interface again until its first cards are in.
+    return waitFor("canvas/content/account/1", "active", true) && waitFor("canvas", "shown", true);
 }
 
 int LiveApp::quit() {

@@ -1,0 +1,132 @@
+#include "platform/pictures/decoder.h"
+
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <algorithm>
+
+namespace platform::pictures {
+
+PictureDecoder::PictureDecoder(Config config) : config_(config), budget_(config.budgetBytes) {}
+
+PictureDecoder::~PictureDecoder() { stop(); }
+
+void PictureDecoder::stop() {
+    for (auto& [id, w] : waiters_) w.cancelled->store(true);  // a decode under way stops at its next row
+    {
+        std::lock_guard lock(mutex_);
+        stopping_ = true;
+        for (auto& job : queue_) job.cancelled->store(true);
+        queue_.clear();
+    }
+    wake_.notify_all();
+    for (auto& t : workers_) t.join();
+    workers_.clear();
+}
+
+void PictureDecoder::setWakeup(std::function<void()> wakeup) {
+    std::lock_guard lock(mutex_);
+    wakeup_ = std::move(wakeup);
+}
+
+void PictureDecoder::setInline(bool inlineDecoding) { config_.inlineDecoding = inlineDecoding; }
+
+void PictureDecoder::ensureWorkers() {
+    if (!workers_.empty()) return;
+    const int n = std::max(1, config_.workers);
+    for (int i = 0; i < n; ++i) workers_.emplace_back([this] { workerLoop(); });
+}
+
+PictureDecoder::JobId PictureDecoder::start(std::string bytes, Size shown, DecodeLimits limits) {
+    const JobId id = nextId_++;
+    auto flag = std::make_shared<std::atomic<bool>>(false);
+    waiters_[id] = Waiter{0, nullptr, flag};
+    {
+        std::lock_guard lock(mutex_);
+        queue_.push_back(Job{id, std::move(bytes), shown, limits, std::move(flag)});
+        if (!config_.inlineDecoding) ensureWorkers();
+    }
+    wake_.notify_one();
+    return id;
+}
+
+void PictureDecoder::await(JobId job, EventId event, DecodeResult* slot) {
+    auto it = waiters_.find(job);
+    if (it == waiters_.end()) return;
+    it->second.event = event;
+    it->second.slot = slot;
+}
+
+void PictureDecoder::cancel(JobId job) {
+    auto it = waiters_.find(job);
+    if (it == waiters_.end()) return;
+    it->second.cancelled->store(true);
+    waiters_.erase(it);
+    std::lock_guard lock(mutex_);
+    queue_.erase(std::remove_if(queue_.begin(), queue_.end(), [job](const Job& j) { return j.id == job; }),
+                 queue_.end());
+}
+
+DecodeResult PictureDecoder::run(const Job& job) {
+    DecodeOptions o;
+    o.limits = job.limits;
+    o.shown = job.shown;
+    o.budget = &budget_;
+    o.cancelled = job.cancelled.get();
+    return decode(job.bytes, o);
+}
+
+void PictureDecoder::workerLoop() {
+    // Background work: when cores are short, the frame loop's thread goes first.
+    ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), 5);
+    std::unique_lock lock(mutex_);
+    for (;;) {
+        wake_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
+        if (stopping_) return;
+        Job job = std::move(queue_.front());
+        queue_.pop_front();
+        lock.unlock();
+        DecodeResult result = run(job);
+        const JobId id = job.id;
+        job = {};  // the file's bytes go now, not when the next job comes
+        lock.lock();
+        done_.emplace_back(id, std::move(result));
+        std::function<void()> wakeup = wakeup_;
+        lock.unlock();
+        if (wakeup) wakeup();
+        lock.lock();
+    }
+}
+
+void PictureDecoder::collect(const std::function<void(EventId)>& signal) {
+    if (config_.inlineDecoding) {
+        std::deque<Job> jobs;
+        {
+            std::lock_guard lock(mutex_);
+            jobs.swap(queue_);
+        }
+        for (auto& job : jobs) {
+            DecodeResult r = run(job);
+            std::lock_guard lock(mutex_);
+            done_.emplace_back(job.id, std::move(r));
+        }
+    }
+    std::vector<std::pair<JobId, DecodeResult>> finished;
+    {
+        std::lock_guard lock(mutex_);
+        finished.swap(done_);
+    }
+    for (auto& [id, result] : finished) {
+        auto it = waiters_.find(id);
+        if (it == waiters_.end()) continue;  // cancelled: its task is gone
+        Waiter w = it->second;
+        waiters_.erase(it);
+        if (!w.slot) continue;  // started, never awaited
+        *w.slot = std::move(result);
+        signal(w.event);
+    }
+}
+
+std::size_t PictureDecoder::pending() const { return waiters_.size(); }
+
+}  // namespace platform::pictures

@@ -1,0 +1,98 @@
+#pragma once
+// Decodes downloaded pictures off the frame. One app-wide object: a worker thread takes
+// jobs in the order they came, and the frame loop collects what is done, on the main
+// thread, handing each result to the task that waits for it. Every picture it makes
+// counts against one byte budget.
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/pictures/budget.h"
+#include "platform/pictures/decode.h"
+
+namespace platform::pictures {
+
+class PictureDecoder {
+public:
+    using JobId = std::uint64_t;
+    using EventId = std::uint64_t;  // what the waiting task awaits; collect() hands it back
+
+    struct Config {
+        std::size_t budgetBytes = 64u << 20;
+        int workers = 1;
+        // No thread: jobs are decoded by collect(), in the frame loop. For tests that
+        // want every step in a known frame.
+        bool inlineDecoding = false;
+    };
+
+    PictureDecoder() : PictureDecoder(Config{}) {}
+    explicit PictureDecoder(Config config);
+    ~PictureDecoder();  // stop()
+    // Drops queued jobs, stops a decode under way at its next row and joins the workers;
+    // the wakeup is not called after this returns.
+    void stop();
+    PictureDecoder(const PictureDecoder&) = delete;
+    PictureDecoder& operator=(const PictureDecoder&) = delete;
+
+    // Called from a worker whenever a job is done, so a frame loop that sleeps until
+    // something happens wakes up to collect it. Set it before the first job.
+    void setWakeup(std::function<void()> wakeup);
+    // Switches between a worker thread and decoding in collect(); only while idle.
+    void setInline(bool inlineDecoding);
+
+    // Main thread. `bytes` is moved to the worker; the job keeps its own copy of the limits.
+    JobId start(std::string bytes, Size shown, DecodeLimits limits = {});
+    // The result is written to `*slot` and `event` handed to collect()'s callback.
+    void await(JobId job, EventId event, DecodeResult* slot);
+    // Forgets a job; a decode already running stops at its next row.
+    void cancel(JobId job);
+
+    // Main thread, once per frame: every finished job that is still awaited gets its
+    // result, then its event goes to `signal`. A resumed task may start or cancel jobs.
+    void collect(const std::function<void(EventId)>& signal);
+
+    PictureBudget& budget() { return budget_; }
+    std::size_t pending() const;  // started and not yet collected
+
+private:
+    struct Job {
+        JobId id;
+        std::string bytes;
+        Size shown;
+        DecodeLimits limits;
+        std::shared_ptr<std::atomic<bool>> cancelled;
+    };
+    struct Waiter {
+        EventId event = 0;
+        DecodeResult* slot = nullptr;
+        std::shared_ptr<std::atomic<bool>> cancelled;
+    };
+    void workerLoop();
+    DecodeResult run(const Job& job);
+    void ensureWorkers();
+
+    Config config_;
+    PictureBudget budget_;
+    std::function<void()> wakeup_;
+
+    mutable std::mutex mutex_;
+    std::condition_variable wake_;
+    std::deque<Job> queue_;
+    std::vector<std::pair<JobId, DecodeResult>> done_;
+    bool stopping_ = false;
+    std::vector<std::thread> workers_;
+
+    // Main thread only.
+    JobId nextId_ = 1;
+    std::unordered_map<JobId, Waiter> waiters_;
+};
+
+}  // namespace platform::pictures
