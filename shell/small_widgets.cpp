@@ -115,9 +115,6 @@ platform::Task ImageLoader::fill() {
         if (!slide) co_return;
         if (auto* image = slide->get<platform::Image>()) image->setPicture(app().loadPicture(picture));
         slide->rect.anchoredPosition = {0, 0};
-        if (auto* chooser = slide->get<SelectImage>())
-            if (auto* button = slide->get<platform::Button>())
-                button->boundTaps.push_back([chooser] { chooser->OnSelectImage(); });
         ++slidesMade;
     }
     for (platform::Node* n = slideSource; n; n = n->parent())
@@ -128,6 +125,12 @@ platform::Task ImageLoader::fill() {
 }
 
 void SelectImage::bind(platform::Binder& b) { b.action("OnSelectImage", [this] { OnSelectImage(); }); }
+
+// A scene-file tap binding names the scene's one behaviour of a class, and every slide has
+// its own chooser; so a slide's chooser hooks its own button, whoever made the slide.
+void SelectImage::awake() {
+    if (auto* button = node().get<platform::Button>()) button->boundTaps.push_back([this] { OnSelectImage(); });
+}
 
 void SelectImage::OnSelectImage() {
     for (platform::Node* n = node().parent(); n; n = n->parent())

@@ -87,6 +87,7 @@ private:
 class SelectImage : public platform::Behaviour {
 public:
     void bind(platform::Binder& b) override;
+    void awake() override;
     void OnSelectImage();
 };
 

@@ -75,6 +75,22 @@ TEST_F(ProductPanel, ShowsTheProductsTextsButtonsAndRelatedRow) {
     EXPECT_EQ(body("related/list")->childCount(), 0u);
 }
 
+TEST_F(ProductPanel, ATapOnAGallerySlideChoosesIt) {
+    panel().test();
+    answer("/product_info", oneReply(fullProduct()));
+    f.frames(6);
+    auto* gallery = body("gallery")->get<platform::widgets::Carousel>();
+    ASSERT_EQ(body("gallery/slides")->childCount(), 2u);
+    EXPECT_EQ(gallery->chosen(), -1);
+    EXPECT_EQ(gallery->current(), 0);
+    tap(body("gallery/slides")->child(1));
+    EXPECT_EQ(gallery->chosen(), 1);
+    EXPECT_EQ(gallery->current(), 1);
+    tap(body("gallery/slides")->child(0));
+    EXPECT_EQ(gallery->chosen(), 0);
+    EXPECT_EQ(gallery->current(), 0);
+}
+
 TEST_F(ProductPanel, ArButtonNeedsALinkAndAnArCapablePhone) {
     struct Case {
         const char* link;
