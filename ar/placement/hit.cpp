@@ -6,7 +6,7 @@
 #include "platform/media/audio_player.h"
 #include "platform/physics/collider_raycast.h"
 #include "platform/scene/binder.h"
-#include "shell/links.h"
+#include "ar/content_address.h"
 
 namespace shop {
 
@@ -33,7 +33,7 @@ void hit::update() {
         spon->setActive(true);
         spoff->setActive(false);
     } else if (btn == "web") {
-        platform::browserOf(app()).open(linkAddress(*this, "linkWebsite"));
+        platform::browserOf(app()).open(contentUrl(app().settings(), app().settings().get("linkWebsite")));
     }
 }
 
