@@ -1,4 +1,5 @@
 #include "ar/placement/placement.h"
+#include "ar/placement/hit.h"
 
 #include <cfenv>
 #include <cmath>
@@ -254,6 +255,7 @@ void registerPlacementBehaviours(platform::BehaviourRegistry& r) {
     r.add<size>("size");
     r.add<material>("material");
     r.add<color>("color");
+    r.add<hit>("hit");
 }
 
 }  // namespace shop
