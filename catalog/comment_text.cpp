@@ -1,29 +1,13 @@
 #include "catalog/comment_text.h"
 
+#include "platform/util/utf8.h"
+
 #include <cctype>
 #include <cstdint>
 #include <string_view>
 
 namespace shop::catalog {
 namespace {
-
-void appendUtf8(std::string& out, std::uint32_t cp) {
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (cp >> 18));
-        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-}
 
 struct Named {
     std::string_view name;
@@ -115,7 +99,7 @@ std::string plainText(const std::string& html) {
                     blank = true;
                 } else {
                     std::string piece;
-                    appendUtf8(piece, cp);
+                    platform::utf8::append(piece, cp);
                     put(piece);
                 }
                 continue;
