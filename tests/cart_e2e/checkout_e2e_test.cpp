@@ -65,10 +65,7 @@ struct Buying : ::testing::Test {
     }
     void TearDown() override {
         if (app) app->quit();
-        if (HasFailure() && app) {
-            std::string log = fileText(app->logFile());
-            std::cerr << "--- client log ---\n" << log.substr(log.size() > 8000 ? log.size() - 8000 : 0);
-        }
+        if (HasFailure() && app) app->printLogTail(8000);
         if (shop) shop->stop();
         std::filesystem::remove_all(dir);
     }

@@ -36,12 +36,7 @@ struct Shell : ::testing::Test {
     }
     void TearDown() override {
         if (app) app->quit();
-        if (HasFailure() && app) {
-            std::ifstream log(app->logFile());
-            std::string line, tail;
-            while (std::getline(log, line)) tail += line + "\n";
-            std::cerr << "--- client log ---\n" << tail.substr(tail.size() > 6000 ? tail.size() - 6000 : 0);
-        }
+        if (HasFailure() && app) app->printLogTail();
         if (shop) shop->stop();
         std::filesystem::remove_all(dir);
     }

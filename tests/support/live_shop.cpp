@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <iostream>
 #include <sstream>
 #include <thread>
 
@@ -257,6 +258,13 @@ std::vector<std::filesystem::path> filesContaining(const std::filesystem::path& 
         if (bytes.find(needle) != std::string::npos) out.push_back(e.path());
     }
     return out;
+}
+
+void LiveApp::printLogTail(std::size_t chars) const {
+    std::ifstream log(logFile());
+    std::string line, tail;
+    while (std::getline(log, line)) tail += line + "\n";
+    std::cerr << "--- client log ---\n" << tail.substr(tail.size() > chars ? tail.size() - chars : 0);
 }
 
 }  // namespace testing_support

@@ -83,6 +83,8 @@ public:
     int quit();
     const std::filesystem::path& dataDir() const { return dataDir_; }
     std::filesystem::path logFile() const { return dataDir_ / "shopclient.log"; }
+    // The end of the app's log on stderr, for a failed test.
+    void printLogTail(std::size_t chars = 6000) const;
 
 private:
     const LiveShop& shop_;
