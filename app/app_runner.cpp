@@ -67,7 +67,7 @@ void wireMedia(platform::AppContext& app, bool headless) {
     if (headless) setenv("SDL_AUDIODRIVER", "dummy", 0);
     auto& audio = app.state().get<platform::AudioOutput>();
     audio.builtinFolder = media;
-    platform::useMixer(audio, platform::openSdlMixer());
+    platform::useSoundDevice(audio);
     app.state().get<BundleCacheQuery>().isVersionCached = [&app](const std::string& url, int version) {
         return platform::bundles::bundleLoader(app).cache().isCached(
             platform::bundles::CacheKey::ofVersion(url, static_cast<std::uint32_t>(version)));

@@ -111,4 +111,28 @@ void useMixer(AudioOutput& out, std::shared_ptr<SdlMixer> mixer) {
     out.pauseDevice = [mixer](bool on) { mixer->hold(on); };
 }
 
+void useSoundDevice(AudioOutput& out) {
+    struct Device {
+        std::weak_ptr<SdlMixer> mixer;  // the voices own it; the last one closes it
+        bool held = false;
+        bool failed = false;
+    };
+    auto device = std::make_shared<Device>();
+    out.makeVoice = [device]() -> std::unique_ptr<AudioBackend> {
+        auto mixer = device->mixer.lock();
+        if (!mixer && !device->failed) {
+            mixer = openSdlMixer();
+            device->failed = !mixer;
+            device->mixer = mixer;
+            if (mixer && device->held) mixer->hold(true);
+        }
+        if (!mixer) return nullptr;
+        return std::make_unique<SdlVoice>(std::move(mixer));
+    };
+    out.pauseDevice = [device](bool on) {
+        device->held = on;
+        if (auto mixer = device->mixer.lock()) mixer->hold(on);
+    };
+}
+
 }  // namespace platform

@@ -13,5 +13,9 @@ class SdlMixer;
 std::shared_ptr<SdlMixer> openSdlMixer();
 // Fills the app's output with voices of `mixer`.
 void useMixer(AudioOutput& out, std::shared_ptr<SdlMixer> mixer);
+// The same with the device opened only while some voice exists: an open device runs its
+// mixing thread all the time, silence or not, so screens without sound leave it closed.
+// A device that failed to open is not tried again.
+void useSoundDevice(AudioOutput& out);
 
 }  // namespace platform

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <string>
 #include <thread>
 
 #include "platform/media/mpv_video.h"
@@ -157,6 +158,56 @@ TEST_F(DiskAudio, NarrationIsHeardUnlessMutedOrHeldByTheGlobalPause) {
     output.setGlobalPause(false);
     std::this_thread::sleep_for(200ms);
     EXPECT_GT(loudestDuring(400ms), 1000);
+}
+
+// SDL's mixing threads of this process: one runs while a sound device is open.
+int mixingThreads() {
+    int n = 0;
+    for (const auto& t : fs::directory_iterator("/proc/self/task")) {
+        std::ifstream comm(t.path() / "comm");
+        std::string name;
+        std::getline(comm, name);
+        n += name.rfind("SDLAudio", 0) == 0;
+    }
+    return n;
+}
+
+// A thread names itself once it runs, and ends a moment after it is told to: wait a little.
+int mixingThreadsSettle(int expected) {
+    for (int i = 0; i < 100 && mixingThreads() != expected; ++i) std::this_thread::sleep_for(10ms);
+    return mixingThreads();
+}
+
+// The app's output opens the device for its first voice and closes it with its last, so
+// a screen without sound runs no mixing thread; a pause asked for meanwhile still holds.
+TEST_F(DiskAudio, AppOutputOpensTheDeviceOnlyWhileVoicesLive) {
+    ASSERT_EQ(mixingThreadsSettle(1), 1);
+    mixer.reset();
+    output = {};  // its voice maker held the fixture's device too
+    ASSERT_EQ(mixingThreadsSettle(0), 0);
+    platform::AudioOutput app;
+    platform::useSoundDevice(app);
+    app.setGlobalPause(true);
+    EXPECT_EQ(mixingThreadsSettle(0), 0);
+
+    auto voice = app.makeVoice();
+    ASSERT_NE(voice, nullptr);
+    EXPECT_EQ(mixingThreadsSettle(1), 1);
+    ASSERT_TRUE(voice->load((kMedia / "narration.ogg").string()));
+    voice->play();
+    std::this_thread::sleep_for(100ms);
+    EXPECT_EQ(loudestDuring(300ms), 0);
+    app.setGlobalPause(false);
+    std::this_thread::sleep_for(200ms);
+    EXPECT_GT(loudestDuring(400ms), 1000);
+
+    auto second = app.makeVoice();
+    voice.reset();
+    EXPECT_EQ(mixingThreadsSettle(1), 1);  // still in use
+    second.reset();
+    EXPECT_EQ(mixingThreadsSettle(0), 0);
+    voice = app.makeVoice();  // opens again
+    EXPECT_EQ(mixingThreadsSettle(1), 1);
 }
 
 TEST_F(DiskAudio, UnreadableClipIsRefused) {
