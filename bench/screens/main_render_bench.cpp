@@ -22,6 +22,13 @@
 
 namespace {
 
+// Real time, plus what a case adds to play frames at 60 per second without waiting.
+struct PacedClock : platform::Clock {
+    platform::SteadyClock real;
+    double ahead = 0;
+    double now() override { return real.now() + ahead; }
+};
+
 struct LoadedMain {
     std::filesystem::path dir = std::filesystem::temp_directory_path() / "bench-screens";
     std::unique_ptr<shop::ShopServer> server;
@@ -30,7 +37,7 @@ struct LoadedMain {
     std::unique_ptr<platform::CurlTransport> transport = std::make_unique<platform::CurlTransport>();
     std::unique_ptr<platform::Reachability> network = platform::makeReachability("on");
     platform::Settings settings{shop::defaultSettings()};
-    platform::SteadyClock clock;
+    PacedClock clock;
     platform::BehaviourRegistry registry;
     std::unique_ptr<platform::AppContext> app;
     platform::render::Renderer renderer{1080, 1920};
@@ -124,20 +131,28 @@ void BM_MainIdleTurnCheck(benchmark::State& state) {
 BENCHMARK(BM_MainIdleTurnCheck)->Unit(benchmark::kMicrosecond);
 
 // The home slideshow turning a page: the frames of the slide, each drawn as the app draws
-// it (what the row already shows moves along; the strip that comes in is painted).
+// it (what the row already shows moves along; the strip that comes in is painted). With
+// the first argument 1 the poster row turns in the same frames, as the feed's timer does.
 void BM_MainCarouselTurn(benchmark::State& state) {
     auto* loadedMain = loaded();
     if (!loadedMain) return state.SkipWithError("the home feed did not load");
     auto& m = *loadedMain;
-    m.renderer.setOutputSize(1080, 1920);
-    auto* slides = m.app->scene()->find<platform::widgets::Carousel>();
-    if (!slides || slides->count() < 2) return state.SkipWithError("no slideshow");
+    const int width = static_cast<int>(state.range(1));
+    m.renderer.setOutputSize(width, width * 16 / 9);
+    auto* slides = m.app->scene()->findNode("canvas/content/home/scroll/feed/slides/carousel");
+    auto* posters = m.app->scene()->findNode("canvas/content/home/scroll/feed/posters");
+    auto* slideRow = slides ? slides->get<platform::widgets::Carousel>() : nullptr;
+    auto* posterRow = posters ? posters->get<platform::widgets::Carousel>() : nullptr;
+    if (!slideRow || slideRow->count() < 2) return state.SkipWithError("no slideshow");
+    if (state.range(0) && (!posterRow || posterRow->count() < 2)) return state.SkipWithError("no poster row");
     m.renderer.render(*m.app->scene());
     double frames = 0, pixels = 0, moved = 0;
     for (auto _ : state) {
-        slides->next();
-        // The slide settles over about half a second of frames.
-        for (int k = 0; k < 30; ++k) {
+        if (state.range(0)) posterRow->next();
+        slideRow->next();
+        // The slide settles over about half a second of frames 1/60 s apart.
+        for (int k = 0; k < 40; ++k) {
+            m.clock.ahead += 1.0 / 60;
             m.app->frame();
             frames += 1;
             pixels += static_cast<double>(m.renderer.lastFrame().pixels);
@@ -148,7 +163,7 @@ void BM_MainCarouselTurn(benchmark::State& state) {
     state.counters["movedPxPerFrame"] = moved / frames;
     state.counters["msPerFrame"] = benchmark::Counter(frames, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
-BENCHMARK(BM_MainCarouselTurn)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_MainCarouselTurn)->ArgsProduct({{0, 1}, {540, 1080}})->Unit(benchmark::kMillisecond)->Iterations(10);
 
 }  // namespace
 
