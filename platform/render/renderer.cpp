@@ -189,10 +189,12 @@ Renderer::PixelRect Renderer::toPixels(const Rect& r, bool inward) const {
     return p;
 }
 
-Renderer::Scroll Renderer::findScroll() const {
-    // The biggest viewport whose content moved while the viewport itself stayed put.
-    Scroll best;
-    std::int64_t bestArea = 0;
+std::vector<Renderer::Scroll> Renderer::findScrolls() const {
+    // Viewports whose content moved while the viewport itself stayed put, biggest first.
+    // One that shares pixels with a bigger one, or lies inside its content, is left to
+    // ordinary repainting: each moved area must be independent of the others.
+    std::vector<Scroll> found;
+    std::vector<std::int64_t> areas;
     const auto& nodes = layout_.nodes;
     Rect v = viewport();
     double sx = v.w / kCanvas.w, sy = v.h / kCanvas.h;
@@ -221,15 +223,32 @@ Renderer::Scroll Renderer::findScroll() const {
         s.inner = toPixels(clip, true);
         s.outer = toPixels(clip, false);
         std::int64_t area = std::int64_t{s.inner.x1 - s.inner.x0} * (s.inner.y1 - s.inner.y0);
-        if (area > bestArea && std::abs(s.dx) < s.inner.x1 - s.inner.x0 && std::abs(s.dy) < s.inner.y1 - s.inner.y0) {
-            best = s;
-            bestArea = area;
+        if (area > 0 && std::abs(s.dx) < s.inner.x1 - s.inner.x0 && std::abs(s.dy) < s.inner.y1 - s.inner.y0) {
+            found.push_back(s);
+            areas.push_back(area);
         }
     }
-    return best;
+    std::vector<std::size_t> order(found.size());
+    for (std::size_t k = 0; k < order.size(); ++k) order[k] = k;
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return areas[a] > areas[b]; });
+    auto inside = [&nodes](int node, int ancestor) {
+        for (int up = node; up >= 0; up = nodes[up].parent)
+            if (up == ancestor) return true;
+        return false;
+    };
+    std::vector<Scroll> chosen;
+    for (std::size_t k : order) {
+        const Scroll& s = found[k];
+        bool apart = std::none_of(chosen.begin(), chosen.end(), [&](const Scroll& c) {
+            bool touch = s.outer.x0 < c.outer.x1 && c.outer.x0 < s.outer.x1 && s.outer.y0 < c.outer.y1 && c.outer.y0 < s.outer.y1;
+            return touch || inside(s.view, c.view) || inside(c.view, s.view);
+        });
+        if (apart) chosen.push_back(s);
+    }
+    return chosen;
 }
 
-void Renderer::snapshot(Frame& f, const Scroll& scroll) {
+void Renderer::snapshot(Frame& f, const std::vector<Scroll>& scrolls) {
     const auto& nodes = layout_.nodes;
     const std::size_t n = nodes.size();
     f.drawn.resize(n);
@@ -240,14 +259,17 @@ void Renderer::snapshot(Frame& f, const Scroll& scroll) {
     std::vector<char> hidden(n, 0);
     Rect v = viewport();
     Affine output = Affine::translate(v.x, v.y) * Affine::scale(v.w / kCanvas.w, v.h / kCanvas.h);
-    const Rect* viewClip = scroll.view >= 0 ? &nodes[scroll.view].clip : nullptr;
     for (std::size_t i = 0; i < n; ++i) {
         const PlacedNode& p = nodes[i];
         double own = ownAlpha(*p.node);
         f.alpha[i] = (p.parent >= 0 ? f.alpha[p.parent] : 1.0) * own;
         hidden[i] = (p.parent >= 0 && hidden[p.parent]) || own <= kInvisible;
-        f.inContent[i] = scroll.content >= 0 &&
-                         (static_cast<int>(i) == scroll.content || (p.parent >= 0 && f.inContent[p.parent]));
+        int tag = p.parent >= 0 ? f.inContent[p.parent] : 0;
+        for (std::size_t k = 0; k < scrolls.size(); ++k)
+            if (scrolls[k].content == static_cast<int>(i)) tag = static_cast<int>(k) + 1;
+        f.inContent[i] = tag;
+        const Scroll* scroll = tag ? &scrolls[tag - 1] : nullptr;
+        const Rect* viewClip = scroll ? &nodes[scroll->view].clip : nullptr;
         Drawn& d = f.drawn[i];
         d.node = p.node;
         d.parent = p.parent;
@@ -286,7 +308,7 @@ void Renderer::snapshot(Frame& f, const Scroll& scroll) {
             return g.h;
         };
         d.near = nearLook({});
-        if (f.inContent[i]) f.shifted[i] = nearLook(scroll.delta);
+        if (scroll) f.shifted[i] = nearLook(scroll->delta);
         d.picture.reset();
         if (auto* img = p.node->get<Image>()) d.picture = img->picture;
         d.ink = d.extent = {};
@@ -296,8 +318,8 @@ void Renderer::snapshot(Frame& f, const Scroll& scroll) {
         const Drawn* old = it != drawnIndex_.end() ? &drawn_[it->second] : nullptr;
         if (old && old->look == d.look) {
             d.ink = old->ink;
-        } else if (old && f.inContent[i] && old->near == f.shifted[i]) {
-            d.ink = {old->ink.x + scroll.delta.x, old->ink.y + scroll.delta.y, old->ink.w, old->ink.h};
+        } else if (old && scroll && old->near == f.shifted[i]) {
+            d.ink = {old->ink.x + scroll->delta.x, old->ink.y + scroll->delta.y, old->ink.w, old->ink.h};
         } else {
             d.ink = painter_.extentOf(p, output);
         }
@@ -348,20 +370,28 @@ bool Renderer::canMove(const Frame& f, const Scroll& s, std::vector<Rect>& spots
     return uniform;
 }
 
-std::vector<Renderer::PixelRect> Renderer::changedRects(const Frame& f, const Scroll* scroll) {
+std::vector<Renderer::PixelRect> Renderer::changedRects(const Frame& f, const std::vector<Scroll>& scrolls,
+                                                        const std::vector<char>& moves) {
     std::vector<PixelRect> out;
     std::vector<char> seen(drawn_.size(), 0);
-    // Old nodes of the moved content: their pixels now lie `delta` further on.
-    std::vector<char> oldInContent(drawn_.size(), 0);
-    if (scroll)
-        for (std::size_t j = scroll->oldContent; j < drawn_.size(); ++j) {
-            int up = drawn_[j].parent;
-            oldInContent[j] = static_cast<int>(j) == scroll->oldContent || (up >= 0 && oldInContent[up]);
+    auto moving = [&](int tag) -> const Scroll* { return tag > 0 && moves[tag - 1] ? &scrolls[tag - 1] : nullptr; };
+    // Old nodes of moved content: their pixels now lie their scroll's `delta` further on.
+    std::vector<int> oldIn(drawn_.size(), 0);
+    for (std::size_t k = 0; k < scrolls.size(); ++k)
+        if (moves[k]) oldIn[scrolls[k].oldContent] = static_cast<int>(k) + 1;
+    for (std::size_t j = 0; j < drawn_.size(); ++j)
+        if (!oldIn[j] && drawn_[j].parent >= 0) oldIn[j] = oldIn[drawn_[j].parent];
+    auto shifted = [](const Scroll& s, const Rect& r) { return Rect{r.x + s.delta.x, r.y + s.delta.y, r.w, r.h}; };
+    // Drawn over a moved content, its pixels inside the viewport moved along too: paint
+    // where they went and, for a node that did not change, where they belong.
+    auto over = [&](int oldIndex, const Rect& oldExtent, const Rect* stays) {
+        for (std::size_t k = 0; k < scrolls.size(); ++k) {
+            if (!moves[k] || oldIndex <= scrolls[k].oldContent) continue;
+            const Rect& clip = layout_.nodes[scrolls[k].view].clip;
+            addDirty(out, intersect(shifted(scrolls[k], intersect(oldExtent, clip)), clip));
+            if (stays) addDirty(out, intersect(*stays, clip));
         }
-    auto moved = [scroll](const Rect& r) {
-        return Rect{r.x + scroll->delta.x, r.y + scroll->delta.y, r.w, r.h};
     };
-    const Rect* clip = scroll ? &layout_.nodes[scroll->view].clip : nullptr;
     for (std::size_t i = 0; i < f.drawn.size(); ++i) {
         const Drawn& d = f.drawn[i];
         auto it = drawnIndex_.find(d.node);
@@ -372,30 +402,25 @@ std::vector<Renderer::PixelRect> Renderer::changedRects(const Frame& f, const Sc
         const Drawn& old = drawn_[it->second];
         seen[it->second] = 1;
         bool samePicture = old.picture.lock().get() == d.picture.lock().get();
-        bool wasMoved = scroll && oldInContent[it->second];
-        if (scroll && f.inContent[i] && wasMoved) {
+        const Scroll* was = moving(oldIn[it->second]);
+        if (was && moving(f.inContent[i]) == was) {
             if (old.near == f.shifted[i] && samePicture) continue;
-            addDirty(out, moved(old.extent));
+            addDirty(out, shifted(*was, old.extent));
             addDirty(out, d.extent);
             continue;
         }
-        // Drawn over the moved content, its pixels inside the viewport moved along too:
-        // paint where they went and where they belong.
-        bool over = scroll && !wasMoved && it->second > scroll->oldContent;
-        if (over) addDirty(out, intersect(moved(intersect(old.extent, *clip)), *clip));
-        if (old.look == d.look && samePicture && !wasMoved) {
-            if (over) addDirty(out, intersect(d.extent, *clip));
-            continue;
-        }
-        addDirty(out, wasMoved ? moved(old.extent) : old.extent);
+        bool unchanged = old.look == d.look && samePicture && !was;
+        if (!was) over(it->second, old.extent, unchanged ? &d.extent : nullptr);
+        if (unchanged) continue;
+        addDirty(out, was ? shifted(*was, old.extent) : old.extent);
         addDirty(out, d.extent);
     }
     for (std::size_t j = 0; j < drawn_.size(); ++j) {
         if (seen[j]) continue;
         const Rect& e = drawn_[j].extent;
-        addDirty(out, oldInContent[j] ? moved(e) : e);
-        if (scroll && !oldInContent[j] && static_cast<int>(j) > scroll->oldContent)
-            addDirty(out, intersect(moved(intersect(e, *clip)), *clip));
+        const Scroll* was = moving(oldIn[j]);
+        addDirty(out, was ? shifted(*was, e) : e);
+        if (!was) over(static_cast<int>(j), e, nullptr);
     }
     return out;
 }
@@ -419,8 +444,13 @@ void Renderer::movePixels(const Scroll& s, std::vector<PixelRect>& dirty) {
     else
         for (int y = dst.y0; y < dst.y1; ++y) row(y);
     cairo_surface_mark_dirty(surface_);
-    stats_.moved = std::int64_t{dst.x1 - dst.x0} * (dst.y1 - dst.y0);
-    if (stats_.moved > 0) stats_.firstRow = dst.y0, stats_.endRow = dst.y1;
+    const std::int64_t count = std::int64_t{dst.x1 - dst.x0} * (dst.y1 - dst.y0);
+    if (count > 0) {
+        bool none = stats_.endRow <= stats_.firstRow;
+        stats_.firstRow = none ? dst.y0 : std::min(stats_.firstRow, dst.y0);
+        stats_.endRow = none ? dst.y1 : std::max(stats_.endRow, dst.y1);
+    }
+    stats_.moved += count;
     // What the move uncovered, and the viewport's edge pixels, are painted afresh.
     auto add = [&dirty](int x0, int y0, int x1, int y1) {
         if (x1 > x0 && y1 > y0) dirty.push_back({x0, y0, x1, y1});
@@ -537,22 +567,30 @@ bool Renderer::render(const Node& root, std::uint64_t revision) {
         drawn_.clear();
         drawnIndex_.clear();
     }
-    Scroll scroll = full ? Scroll{} : findScroll();
+    std::vector<Scroll> scrolls = full ? std::vector<Scroll>{} : findScrolls();
     Frame frame;
-    snapshot(frame, scroll);
-    std::vector<Rect> spots;
-    bool moving = scroll.view >= 0 && canMove(frame, scroll, spots);
-    if (!moving) spots.clear();
+    snapshot(frame, scrolls);
+    std::vector<char> moves(scrolls.size(), 0);
+    std::vector<std::vector<Rect>> spots(scrolls.size());
+    bool moving = false;
+    for (std::size_t k = 0; k < scrolls.size(); ++k) {
+        moves[k] = canMove(frame, scrolls[k], spots[k]);
+        moving = moving || moves[k];
+    }
 
     stats_ = {};
     stats_.laidOut = static_cast<int>(layout_.nodes.size());
     std::vector<PixelRect> rects;
     if (!full) {
-        rects = changedRects(frame, moving ? &scroll : nullptr);
-        for (const Rect& spot : spots) {
-            addDirty(rects, spot);
-            Rect moved{spot.x + scroll.delta.x, spot.y + scroll.delta.y, spot.w, spot.h};
-            addDirty(rects, intersect(moved, layout_.nodes[scroll.view].clip));
+        rects = changedRects(frame, scrolls, moves);
+        for (std::size_t k = 0; k < scrolls.size(); ++k) {
+            if (!moves[k]) continue;
+            const Scroll& scroll = scrolls[k];
+            for (const Rect& spot : spots[k]) {
+                addDirty(rects, spot);
+                Rect moved{spot.x + scroll.delta.x, spot.y + scroll.delta.y, spot.w, spot.h};
+                addDirty(rects, intersect(moved, layout_.nodes[scroll.view].clip));
+            }
         }
         if (!rects.empty() && !moving) {
             PixelRect box = rects.front();
@@ -576,7 +614,8 @@ bool Renderer::render(const Node& root, std::uint64_t revision) {
         stats_.firstRow = 0;
         stats_.endRow = height_;
     } else {
-        if (moving) movePixels(scroll, rects);
+        for (std::size_t k = 0; k < scrolls.size(); ++k)
+            if (moves[k]) movePixels(scrolls[k], rects);
         if (!rects.empty()) {
             disjoin(rects);
             paint(&rects, frame.reach);

@@ -98,7 +98,8 @@ private:
         int x0, y0, x1, y1;
     };
     // A scroll view whose content moved by whole output pixels since the last frame:
-    // what was drawn inside it can be moved along instead of painted again.
+    // what was drawn inside it can be moved along instead of painted again. Several
+    // such views with pixels apart move in the same frame.
     struct Scroll {
         int view = -1, content = -1;   // layout indices
         int oldContent = -1;           // index in drawn_
@@ -110,13 +111,13 @@ private:
         std::vector<Drawn> drawn;
         std::vector<Rect> reach;
         std::vector<double> alpha;
-        std::vector<char> inContent;        // inside the moved content
+        std::vector<int> inContent;         // inside the content of scroll N-1 (0: of none)
         std::vector<std::uint64_t> shifted; // look as it was before the move
     };
-    Scroll findScroll() const;
-    void snapshot(Frame& f, const Scroll& scroll);
+    std::vector<Scroll> findScrolls() const;
+    void snapshot(Frame& f, const std::vector<Scroll>& scrolls);
     bool canMove(const Frame& f, const Scroll& scroll, std::vector<Rect>& spots) const;
-    std::vector<PixelRect> changedRects(const Frame& f, const Scroll* scroll);
+    std::vector<PixelRect> changedRects(const Frame& f, const std::vector<Scroll>& scrolls, const std::vector<char>& moves);
     void movePixels(const Scroll& scroll, std::vector<PixelRect>& dirty);
     void paint(const std::vector<PixelRect>* rects, const std::vector<Rect>& reach);
     static void disjoin(std::vector<PixelRect>& rects);

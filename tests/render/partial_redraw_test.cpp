@@ -99,6 +99,7 @@ struct Change {
     bool small;          // repainted area well under the whole image
     bool moves = false;  // what was drawn in a viewport is moved along, not repainted
     std::function<void(Node&)> before = {};  // done before the first frame
+    std::int64_t movedMore = 0;  // output pixels moved, more than this
 };
 
 ScrollView& scrollOf(Node& root, const char* path) { return *root.find(path)->get<ScrollView>(); }
@@ -146,6 +147,16 @@ TEST(PartialRedraw, RepaintedFramesEqualFullRedraws) {
              bg.color = {90, 60, 160, 255};
              bg.cornerRadius = 60;
          }},
+        // The list's viewport keeps 540 x 625 of its 750 rows after a 125 px scroll: only
+        // with the row's pixels moved too does the frame move more than that. A tag lies
+        // over the row, and the faded panel over the list.
+        {"two views scrolled at once",
+         [](Node& r) {
+             scrollOf(r, "list").offset.y = 333;
+             scrollOf(r, "row").offset.x = -250;
+         },
+         true, true, [](Node& r) { addBox(r, "tag", {1180, 2250, 200, 90}).add<Image>().color = {20, 20, 20, 255}; },
+         540 * 625},
         {"scrolled under a picture", [](Node& r) {
              r.find("backdrop")->get<Image>()->picture = solidPicture(2, 2, 0xffeeddccu);
              scrollOf(r, "list").offset.y = 200;
@@ -175,7 +186,7 @@ TEST(PartialRedraw, RepaintedFramesEqualFullRedraws) {
             EXPECT_FALSE(stats.full);
             EXPECT_LT(stats.pixels, 540 * 960 * 2 / 3);
         }
-        if (c.moves) EXPECT_GT(stats.moved, 0);
+        if (c.moves) EXPECT_GT(stats.moved, c.movedMore);
         Renderer reference(540, 960);
         ASSERT_TRUE(reference.render(*root, rev));
         EXPECT_EQ(differingPixels(partial, reference), 0);

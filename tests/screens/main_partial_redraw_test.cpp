@@ -86,6 +86,14 @@ TEST(MainScreen, PartlyRepaintedFramesEqualFullRedrawsWhileTheAppIsUsed) {
         slides->next();
         for (int k = 0; k < 20; ++k) expectExact("slide " + std::to_string(k));
     }
+    // The feed's timer turns the poster row and the slideshow in the same frames.
+    auto* posters = f.node("canvas/content/home/scroll/feed/posters")->get<platform::widgets::Carousel>();
+    ASSERT_NE(posters, nullptr);
+    for (int page = 0; page < 2; ++page) {
+        posters->next();
+        slides->next();
+        for (int k = 0; k < 20; ++k) expectExact("posters and slide " + std::to_string(k));
+    }
 
     f.node("canvas/content/home")->setActive(false);
     f.node("canvas/content/products")->setActive(true);
