@@ -6,12 +6,13 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "bench/shop_process.h"
@@ -20,27 +21,31 @@ namespace {
 
 constexpr const char* kApiKey = "benchkey-idlecpu-0000-000000-000000000000000";
 
-// User plus system clock ticks of a process or of one of its threads.
-double ticks(const std::string& statPath) {
-    std::ifstream in(statPath);
-    std::string text((std::istreambuf_iterator<char>(in)), {});
-    const auto close = text.rfind(')');
-    if (close == std::string::npos) return 0;
-    std::istringstream rest(text.substr(close + 2));
-    std::string field;
-    double user = 0, system = 0;
-    for (int i = 3; i <= 15 && rest >> field; ++i) {
-        if (i == 14) user = std::stod(field);
-        if (i == 15) system = std::stod(field);
-    }
-    return user + system;
+// Nanoseconds a thread has run (the scheduler's own count, finer than clock ticks).
+double runNs(const std::filesystem::path& schedstat) {
+    std::ifstream in(schedstat);
+    double ns = 0;
+    in >> ns;
+    return ns;
+}
+
+// The same summed over the process's threads, and for its main thread alone. A thread
+// that ends between two readings drops out of the sum; the app keeps its threads.
+std::pair<double, double> runNsOf(pid_t pid) {
+    const std::filesystem::path tasks = "/proc/" + std::to_string(pid) + "/task";
+    double all = 0;
+    std::error_code ec;
+    for (const auto& t : std::filesystem::directory_iterator(tasks, ec)) all += runNs(t.path() / "schedstat");
+    return {all, runNs(tasks / std::to_string(pid) / "schedstat")};
 }
 
 void idleMain(benchmark::State& state, bool externalShop) {
     const auto dir = std::filesystem::temp_directory_path() / ("bench-idle-" + std::to_string(::getpid()));
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);
-    std::vector<std::string> app{std::string(SHOP_BUILD_DIR) + "/app/shopclient", "--headless", "--size", "540x960",
+    // BENCH_APP names another build of the app to compare with.
+    const char* other = std::getenv("BENCH_APP");
+    std::vector<std::string> app{other ? std::string(other) : std::string(SHOP_BUILD_DIR) + "/app/shopclient", "--headless", "--size", "540x960",
                                  "--seconds", "40", "--set", "network=on", "--data-dir", (dir / "data").string()};
     std::optional<bench_support::ShopProcess> shop;
     if (externalShop) {
@@ -48,20 +53,18 @@ void idleMain(benchmark::State& state, bool externalShop) {
         if (shop->apiUrl.empty()) return state.SkipWithError("the shop did not start");
         app.insert(app.end(), {"--server", shop->apiUrl, "--web-host", shop->root() + "/", "--api-key", kApiKey});
     }
-    const double hz = static_cast<double>(::sysconf(_SC_CLK_TCK));
     for (auto _ : state) {
         const pid_t pid = bench_support::spawnProgram(app);
         if (pid < 0) return state.SkipWithError("the app did not start");
         std::this_thread::sleep_for(std::chrono::seconds(5));
-        const std::string proc = "/proc/" + std::to_string(pid);
-        const double p0 = ticks(proc + "/stat"), m0 = ticks(proc + "/task/" + std::to_string(pid) + "/stat");
+        const auto [p0, m0] = runNsOf(pid);
         const auto t0 = std::chrono::steady_clock::now();
         std::this_thread::sleep_for(std::chrono::seconds(20));
-        const double p1 = ticks(proc + "/stat"), m1 = ticks(proc + "/task/" + std::to_string(pid) + "/stat");
+        const auto [p1, m1] = runNsOf(pid);
         const double span = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
         bench_support::stopProgram(pid);
-        state.counters["process_cpu_pct"] = 100 * (p1 - p0) / hz / span;
-        state.counters["main_thread_cpu_pct"] = 100 * (m1 - m0) / hz / span;
+        state.counters["process_cpu_pct"] = 100 * (p1 - p0) / 1e9 / span;
+        state.counters["main_thread_cpu_pct"] = 100 * (m1 - m0) / 1e9 / span;
     }
     shop.reset();
     std::filesystem::remove_all(dir);
