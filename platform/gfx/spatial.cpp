@@ -139,6 +139,7 @@ Vec2 ScreenInfo::toCanvas(Vec2 p) const {
 }
 
 View3D* mainView(const Scene& scene) {
+    if (View3D::alive() == 0) return nullptr;
     // Depth first, in scene order: the first shown view is the main camera.
     std::vector<const Node*> stack{&scene.root()};
     while (!stack.empty()) {

@@ -1,6 +1,7 @@
 #pragma once
 // The 3D side of a scene: where nodes sit in space, the models they show, their colliders,
 // and the view that looks at them. All of it is plain data; the GL renderer reads it.
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -108,6 +109,20 @@ struct View3D : Component {
     glm::mat4 projection(float aspect) const;
     // The ray from the camera through a point of a viewport of w x h pixels (y down).
     Ray rayThrough(Vec2 pixel, float w, float h) const;
+
+    // Views alive in the process. With none, finding the main view needs no walk of the
+    // tree: the frame asks on every turn, and most screens have no 3D view.
+    static int alive() { return Alive::count.load(std::memory_order_relaxed); }
+
+private:
+    struct Alive {
+        Alive() { ++count; }
+        Alive(const Alive&) { ++count; }
+        Alive& operator=(const Alive&) { return *this; }
+        ~Alive() { --count; }
+        static inline std::atomic<int> count{0};
+    };
+    Alive alive_;
 };
 
 // The output frame in pixels and where the 3D view lands in it (the canvas letterbox).
