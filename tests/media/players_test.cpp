@@ -118,6 +118,14 @@ struct DiskAudio : ::testing::Test {
         while (in.read(reinterpret_cast<char*>(&s), sizeof s)) loudest = std::max(loudest, std::abs(int(s)));
         return loudest;
     }
+    // A clip just started under the global pause: silent until the pause is released.
+    void expectHeldUntilReleased(platform::AudioOutput& out) {
+        std::this_thread::sleep_for(100ms);
+        EXPECT_EQ(loudestDuring(300ms), 0);
+        out.setGlobalPause(false);
+        std::this_thread::sleep_for(200ms);
+        EXPECT_GT(loudestDuring(400ms), 1000);
+    }
 };
 
 TEST_F(DiskAudio, NarrationIsHeardUnlessMutedOrHeldByTheGlobalPause) {
@@ -153,11 +161,7 @@ TEST_F(DiskAudio, NarrationIsHeardUnlessMutedOrHeldByTheGlobalPause) {
     // ...and a clip started under it waits for its release.
     output.setGlobalPause(true);
     voice->play();
-    std::this_thread::sleep_for(100ms);
-    EXPECT_EQ(loudestDuring(300ms), 0);
-    output.setGlobalPause(false);
-    std::this_thread::sleep_for(200ms);
-    EXPECT_GT(loudestDuring(400ms), 1000);
+    expectHeldUntilReleased(output);
 }
 
 // SDL's mixing threads of this process: one runs while a sound device is open.
@@ -195,11 +199,7 @@ TEST_F(DiskAudio, AppOutputOpensTheDeviceOnlyWhileVoicesLive) {
     EXPECT_EQ(mixingThreadsSettle(1), 1);
     ASSERT_TRUE(voice->load((kMedia / "narration.ogg").string()));
     voice->play();
-    std::this_thread::sleep_for(100ms);
-    EXPECT_EQ(loudestDuring(300ms), 0);
-    app.setGlobalPause(false);
-    std::this_thread::sleep_for(200ms);
-    EXPECT_GT(loudestDuring(400ms), 1000);
+    expectHeldUntilReleased(app);
 
     auto second = app.makeVoice();
     voice.reset();
