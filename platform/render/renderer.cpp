@@ -370,6 +370,39 @@ bool Renderer::canMove(const Frame& f, const Scroll& s, std::vector<Rect>& spots
     return uniform;
 }
 
+bool Renderer::edgesMove(const Frame& f, const Scroll& s) const {
+    // Along a move in one direction, the viewport's partly covered edge rows (or columns)
+    // have the same coverage at every pixel, so they can move with the rest when what is
+    // drawn under them is one plain fill everywhere. Anything else reaching within a pixel
+    // of them (a picture snapped to pixels may stick out that far) keeps them painted.
+    if (s.dx != 0 && s.dy != 0) return false;
+    Rect v = viewport();
+    const double sx = kCanvas.w / v.w, sy = kCanvas.h / v.h;
+    auto canvasOf = [&](int x0, int y0, int x1, int y1) {
+        return Rect{static_cast<float>((x0 - v.x) * sx), static_cast<float>((y0 - v.y) * sy),
+                    static_cast<float>((x1 - x0) * sx), static_cast<float>((y1 - y0) * sy)};
+    };
+    const PixelRect& o = s.outer;
+    const Rect outer = canvasOf(o.x0, o.y0, o.x1, o.y1);
+    const Rect near = canvasOf(o.x0 - 1, o.y0 - 1, o.x1 + 1, o.y1 + 1);
+    bool uniform = true;
+    for (int i = 0; i < s.content; ++i) {
+        if (isEmpty(intersect(f.drawn[i].extent, near))) continue;
+        const PlacedNode& p = layout_.nodes[i];
+        const Node& n = *p.node;
+        auto* img = n.get<Image>();
+        bool plainFill = img && !img->picture && img->color.a == 255 && f.alpha[i] >= 0.998 && p.world.axisAligned() &&
+                         !n.get<Text>() && !n.get<InputField>() && !(n.childCount() == 0 && (n.get<Slider>() || n.get<Toggle>()));
+        const Rect& b = p.bounds;
+        float r = plainFill ? std::min({img->cornerRadius, b.w / 2, b.h / 2}) : 0;
+        Rect core{b.x + r, b.y + r, b.w - 2 * r, b.h - 2 * r};
+        bool covers = plainFill && core.x <= outer.x && core.y <= outer.y && core.x + core.w >= outer.x + outer.w &&
+                      core.y + core.h >= outer.y + outer.h;
+        uniform = covers;
+    }
+    return uniform;
+}
+
 std::vector<Renderer::PixelRect> Renderer::changedRects(const Frame& f, const std::vector<Scroll>& scrolls,
                                                         const std::vector<char>& moves) {
     std::vector<PixelRect> out;
@@ -426,7 +459,12 @@ std::vector<Renderer::PixelRect> Renderer::changedRects(const Frame& f, const st
 }
 
 void Renderer::movePixels(const Scroll& s, std::vector<PixelRect>& dirty) {
-    const PixelRect& r = s.inner;
+    // Whole pixels inside the viewport, and with `edges` also the partly covered rows (or
+    // columns) along the move.
+    const PixelRect& o = s.outer;
+    PixelRect r = s.inner;
+    if (s.edges && s.dy == 0) r.y0 = o.y0, r.y1 = o.y1;
+    if (s.edges && s.dx == 0) r.x0 = o.x0, r.x1 = o.x1;
     // Destination: the part of the viewport still covered after the move.
     PixelRect dst{std::max(r.x0, r.x0 + s.dx), std::max(r.y0, r.y0 + s.dy), std::min(r.x1, r.x1 + s.dx),
                   std::min(r.y1, r.y1 + s.dy)};
@@ -459,7 +497,6 @@ void Renderer::movePixels(const Scroll& s, std::vector<PixelRect>& dirty) {
     add(r.x0, dst.y1, r.x1, r.y1);
     add(r.x0, dst.y0, dst.x0, dst.y1);
     add(dst.x1, dst.y0, r.x1, dst.y1);
-    const PixelRect& o = s.outer;
     add(o.x0, o.y0, o.x1, r.y0);
     add(o.x0, r.y1, o.x1, o.y1);
     add(o.x0, r.y0, r.x0, r.y1);
@@ -575,6 +612,7 @@ bool Renderer::render(const Node& root, std::uint64_t revision) {
     bool moving = false;
     for (std::size_t k = 0; k < scrolls.size(); ++k) {
         moves[k] = canMove(frame, scrolls[k], spots[k]);
+        scrolls[k].edges = moves[k] && spots[k].empty() && edgesMove(frame, scrolls[k]);
         moving = moving || moves[k];
     }
 

@@ -106,6 +106,7 @@ private:
         Vec2 delta{};                  // canvas units
         int dx = 0, dy = 0;            // output pixels
         PixelRect inner{}, outer{};    // whole pixels inside the viewport, and all it touches
+        bool edges = false;            // the partly covered rows or columns along the move move too
     };
     struct Frame {
         std::vector<Drawn> drawn;
@@ -117,6 +118,7 @@ private:
     std::vector<Scroll> findScrolls() const;
     void snapshot(Frame& f, const std::vector<Scroll>& scrolls);
     bool canMove(const Frame& f, const Scroll& scroll, std::vector<Rect>& spots) const;
+    bool edgesMove(const Frame& f, const Scroll& scroll) const;
     std::vector<PixelRect> changedRects(const Frame& f, const std::vector<Scroll>& scrolls, const std::vector<char>& moves);
     void movePixels(const Scroll& scroll, std::vector<PixelRect>& dirty);
     void paint(const std::vector<PixelRect>* rects, const std::vector<Rect>& reach);

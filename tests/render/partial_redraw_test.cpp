@@ -157,6 +157,17 @@ TEST(PartialRedraw, RepaintedFramesEqualFullRedraws) {
          },
          true, true, [](Node& r) { addBox(r, "tag", {1180, 2250, 200, 90}).add<Image>().color = {20, 20, 20, 255}; },
          540 * 625},
+        // The row's top edge is a partly covered pixel row; a box drawn before it ends in
+        // that pixel row, just short of the row itself.
+        {"scrolled sideways under a neighbour's edge", [](Node& r) { scrollOf(r, "row").offset.x = -250; }, true, true,
+         [](Node& r) {
+             auto box = std::make_unique<Node>("neighbour");
+             Node& n = r.addChild(std::move(box), 2);
+             n.rect.anchorMin = n.rect.anchorMax = n.rect.pivot = {0, 0};
+             n.rect.anchoredPosition = {500, 2150};
+             n.rect.sizeDelta = {200, 69.8f};
+             n.add<Image>().color = {20, 20, 20, 255};
+         }},
         {"scrolled under a picture", [](Node& r) {
              r.find("backdrop")->get<Image>()->picture = solidPicture(2, 2, 0xffeeddccu);
              scrollOf(r, "list").offset.y = 200;
