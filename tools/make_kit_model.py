@@ -5,7 +5,7 @@ scene's texture buttons know: base (kaf), walls (divar), the drum between walls 
 Seven textures are drawn here and embedded: wood and wood trim (chobte, chobtekenar), and
 the painted set: dome tiles, brick walls, stone base, drum tiles, stone columns.
 
-    tools/make_kit_model.py OUT.gltf
+    tools/make_kit_model.py OUT.gltf   (or OUT.glb for the binary form content bundles carry)
 """
 import math, sys
 

@@ -6,7 +6,9 @@
 #include "platform/media/audio_player.h"
 #include "platform/physics/collider_raycast.h"
 #include "platform/scene/binder.h"
+#include "ar/bundle_assets.h"
 #include "ar/content_address.h"
+#include "platform/scene/scene.h"
 
 namespace shop {
 
@@ -15,6 +17,11 @@ void hit::bind(platform::Binder& b) {
     b.field("myaudiosourse", myaudiosourse);
     b.field("spon", spon);
     b.field("spoff", spoff);
+}
+
+void hit::awake() {
+    // Taken while the scene's bundle is surely loaded: a screen may let it go later.
+    if (!aclips.empty()) clip_ = clipFile(app(), scene().name(), aclips.front());
 }
 
 void hit::update() {
@@ -39,7 +46,10 @@ void hit::update() {
 
 void hit::narrate() {
     if (aclips.empty()) return;
-    myaudiosourse->setClip(aclips.front());
+    // A bundle's scene names the clip it carries; the player needs it as a file.
+    if (clip_.empty()) clip_ = clipFile(app(), scene().name(), aclips.front());
+    if (clip_.empty()) return;
+    myaudiosourse->setClip(clip_);
     // A touch always starts the clip from its beginning, even while it is still heard.
     myaudiosourse->stop();
     myaudiosourse->play();

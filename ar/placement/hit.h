@@ -15,6 +15,7 @@ namespace shop {
 class hit : public platform::Behaviour {
 public:
     void bind(platform::Binder& b) override;
+    void awake() override;
     void update() override;
 
     std::string btn;                 // the spot touched last
@@ -25,6 +26,7 @@ public:
 
 private:
     void narrate();
+    std::string clip_;  // the first clip as the player takes it (a file for a bundle's clip)
 };
 
 }  // namespace shop
