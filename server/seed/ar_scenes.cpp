@@ -84,7 +84,7 @@ constexpr const char* kInterface = R"SCENE(
           "image": {"color": [0, 0, 0, 170]},
           "button": {},
           "children": [
-            { "name": "card", "rect": {"anchor": "center", "size": [960, 1000]},
+            { "name": "card", "rect": {"anchor": "center", "size": [960, @CARD_HEIGHT@]},
               "image": {"color": [255, 255, 255, 255], "radius": 48},
               "vlayout": {"spacing": 30, "padding": [60, 60, 60, 60], "controlWidth": true},
               "children": [
@@ -95,7 +95,7 @@ constexpr const char* kInterface = R"SCENE(
                 { "name": "step2", "rect": {"size": [840, 150]},
                   "text": {"text": "@STEP2@", "size": 44, "color": [60, 60, 60, 255], "align": "start"} },
                 { "name": "step3", "rect": {"size": [840, 150]},
-                  "text": {"text": "۳. با یک انگشت بچرخانید و با دو انگشت جابه‌جا، کوچک یا بزرگ کنید.", "size": 44, "color": [60, 60, 60, 255], "align": "start"} },
+                  "text": {"text": "۳. با یک انگشت بچرخانید و با دو انگشت جابه‌جا، کوچک یا بزرگ کنید.", "size": 44, "color": [60, 60, 60, 255], "align": "start"} }@STEP4@,
                 { "name": "ok", "rect": {"size": [840, 150]},
                   "image": {"color": [251, 102, 0, 255], "radius": 75}, "button": {"onClick": "regienFoundation.loadscene"},
                   "children": [{ "name": "label", "rect": {"anchor": "stretch", "size": [0, 0]},
@@ -133,6 +133,10 @@ constexpr const char* kSpots = R"SCENE(,
               "collider": {"sphere": 0.04, "center": [0, 0.025, 0]},
               "behaviours": [{"class": "BundleModel", "fields": {"asset": "@SPOT_WEB@", "shadow": false}}] }
           ])SCENE";
+
+constexpr const char* kSpotsStep = R"SCENE(,
+                { "name": "step4", "rect": {"size": [840, 150]},
+                  "text": {"text": "۴. مکعب نارنجی روایت بنا را پخش می‌کند و مکعب آبی تارنمای فروشگاه را باز می‌کند.", "size": 44, "color": [60, 60, 60, 255], "align": "start"} })SCENE";
 
 constexpr const char* kPlaceScene = R"SCENE({
   "root": [
@@ -192,6 +196,9 @@ std::string fill(std::string scene, const std::string& title, const ArSceneFiles
     replaceAll(model, "@SPOTS@", spots ? kSpots : "");
     replaceAll(scene, "@MODEL@", model);
     replaceAll(scene, "@STEP2@", step2);
+    // The spots are explained only where the scene has them.
+    replaceAll(scene, "@STEP4@", spots ? kSpotsStep : "");
+    replaceAll(scene, "@CARD_HEIGHT@", spots ? "1180" : "1000");
     replaceAll(scene, "@KIT@", files.kit);
     replaceAll(scene, "@MARKER@", files.marker);
     replaceAll(scene, "@SPOT_SOUND@", files.spotSound);
