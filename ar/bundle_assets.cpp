@@ -21,10 +21,7 @@ namespace fs = std::filesystem;
 namespace pb = platform::bundles;
 
 std::shared_ptr<pb::Bundle> bundleOfScene(platform::AppContext& app, const std::string& scenePath) {
-    auto loaded = pb::bundleLoader(app).loadedBundles();
-    for (auto it = loaded.rbegin(); it != loaded.rend(); ++it)
-        if ((*it)->sceneText(scenePath)) return *it;
-    return nullptr;
+    return pb::bundleLoader(app).bundleWithScene(scenePath);
 }
 
 namespace {
@@ -80,20 +77,22 @@ std::string clipFile(platform::AppContext& app, const std::string& scenePath, co
 }
 
 void BundleModel::bind(platform::Binder& b) {
+    b.field("target", target, platform::Binder::Optional);
     b.value("asset", asset, platform::Binder::Required);
     b.value("shadow", shadow);
 }
 
 void BundleModel::awake() {
     namespace gfx = platform::gfx;
+    platform::Node& n = target ? *target : node();
     auto bundle = bundleOfScene(app(), scene().name());
     auto data = bundle ? bundle->loadAsset(asset) : nullptr;
     if (!data || data->kind != pb::AssetKind::Model) {
         spdlog::warn("no model {} in the bundle of scene {}", asset, scene().name());
         return;
     }
-    if (!node().get<gfx::Spatial>()) node().add<gfx::Spatial>();
-    auto& model = node().get<gfx::Model>() ? *node().get<gfx::Model>() : node().add<gfx::Model>();
+    if (!n.get<gfx::Spatial>()) n.add<gfx::Spatial>();
+    auto& model = n.get<gfx::Model>() ? *n.get<gfx::Model>() : n.add<gfx::Model>();
     model.file = asset;
     model.castsShadow = shadow;
     std::string error;

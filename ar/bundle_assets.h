@@ -24,11 +24,15 @@ std::shared_ptr<platform::bundles::Bundle> bundleOfScene(platform::AppContext& a
 // is returned as it is. Empty when the bundle or the asset is missing.
 std::string clipFile(platform::AppContext& app, const std::string& scenePath, const std::string& clip);
 
+// Gives `target` (its own object when not named) the model. It sits on an object that is
+// shown when the scene opens, so it acts while the bundle is surely there, even for a
+// model that stays hidden until it is placed.
 class BundleModel : public platform::Behaviour {
 public:
     void bind(platform::Binder& b) override;
     void awake() override;
 
+    platform::Node* target = nullptr;
     std::string asset;   // the model's name inside the bundle
     bool shadow = true;  // whether it casts the soft floor shadow
 };

@@ -19,11 +19,6 @@ void hit::bind(platform::Binder& b) {
     b.field("spoff", spoff);
 }
 
-void hit::awake() {
-    // Taken while the scene's bundle is surely loaded: a screen may let it go later.
-    if (!aclips.empty()) clip_ = clipFile(app(), scene().name(), aclips.front());
-}
-
 void hit::update() {
     const auto& touches = platform::input::touches(app());
     if (touches.count() < 1 || touches.get(0).phase != platform::input::TouchPhase::Began) return;

@@ -15,7 +15,6 @@ namespace shop {
 class hit : public platform::Behaviour {
 public:
     void bind(platform::Binder& b) override;
-    void awake() override;
     void update() override;
 
     std::string btn;                 // the spot touched last

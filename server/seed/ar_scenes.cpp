@@ -113,7 +113,6 @@ constexpr const char* kModelNode = R"SCENE(
         { "name": "model", "active": false, "transform3d": {"position": [0, 0, 0]},
           "collider": {"box": [0.3, 0.3, 0.3], "center": [0, 0.15, 0]},
           "behaviours": [
-            {"class": "BundleModel", "fields": {"asset": "@KIT@"}},
             {"class": "size", "fields": {"settingobj": "canvas/settingspanel", "FBX": "world/model",
               "persentageobject": "canvas/percentage", "persentageobjecttxt": "canvas/percentage/text"}}
           ]@SPOTS@ }
@@ -124,14 +123,11 @@ constexpr const char* kModelNode = R"SCENE(
 constexpr const char* kSpots = R"SCENE(,
           "children": [
             { "name": "Sphere", "transform3d": {"position": [0.11, 0.36, 0]},
-              "collider": {"sphere": 0.04, "center": [0, 0.025, 0]},
-              "behaviours": [{"class": "BundleModel", "fields": {"asset": "@SPOT_SOUND@", "shadow": false}}] },
+              "collider": {"sphere": 0.04, "center": [0, 0.025, 0]} },
             { "name": "Sphereoff", "active": false, "transform3d": {"position": [0.11, 0.36, 0]},
-              "collider": {"sphere": 0.04, "center": [0, 0.025, 0]},
-              "behaviours": [{"class": "BundleModel", "fields": {"asset": "@SPOT_PLAYING@", "shadow": false}}] },
+              "collider": {"sphere": 0.04, "center": [0, 0.025, 0]} },
             { "name": "web", "transform3d": {"position": [-0.11, 0.36, 0]},
-              "collider": {"sphere": 0.04, "center": [0, 0.025, 0]},
-              "behaviours": [{"class": "BundleModel", "fields": {"asset": "@SPOT_WEB@", "shadow": false}}] }
+              "collider": {"sphere": 0.04, "center": [0, 0.025, 0]} }
           ])SCENE";
 
 constexpr const char* kSpotsStep = R"SCENE(,
@@ -144,6 +140,10 @@ constexpr const char* kPlaceScene = R"SCENE({
       "view3d": {"fov": 60, "samples": 4},
       "behaviours": [
         {"class": "ARTracking"},
+        {"class": "BundleModel", "fields": {"target": "world/model", "asset": "@KIT@"}},
+        {"class": "BundleModel", "fields": {"target": "world/model/Sphere", "asset": "@SPOT_SOUND@", "shadow": false}},
+        {"class": "BundleModel", "fields": {"target": "world/model/Sphereoff", "asset": "@SPOT_PLAYING@", "shadow": false}},
+        {"class": "BundleModel", "fields": {"target": "world/model/web", "asset": "@SPOT_WEB@", "shadow": false}},
         {"class": "ARTapPlacer", "fields": {"model": "world/model"}},
         {"class": "transformmodel", "fields": {"FBX": "world/model"}},
         {"class": "PinchScale", "fields": {"target": "world/model", "minScale": 0.5, "maxScale": 4}},
@@ -168,6 +168,8 @@ constexpr const char* kIndicatorScene = R"SCENE({
       "view3d": {"fov": 60, "samples": 4},
       "behaviours": [
         {"class": "ARTracking"},
+        {"class": "BundleModel", "fields": {"target": "world/model", "asset": "@KIT@"}},
+        {"class": "BundleModel", "fields": {"target": "world/indicator/visual", "asset": "@MARKER@", "shadow": false}},
         {"class": "ObjectSpawner", "fields": {"FBX": "world/model", "help": "canvas/help"}},
         {"class": "transformmodel", "fields": {"FBX": "world/model"}},
         {"class": "PinchScale", "fields": {"target": "world/model", "minScale": 0.5, "maxScale": 4}},
@@ -179,8 +181,7 @@ constexpr const char* kIndicatorScene = R"SCENE({
         { "name": "indicator", "transform3d": {"position": [0, 0, 0]},
           "behaviours": [{"class": "PlacementIndicator"}],
           "children": [
-            { "name": "visual", "transform3d": {"position": [0, 0, 0]},
-              "behaviours": [{"class": "BundleModel", "fields": {"asset": "@MARKER@", "shadow": false}}] }
+            { "name": "visual", "transform3d": {"position": [0, 0, 0]} }
           ] },
         @MODEL@
       ] },
