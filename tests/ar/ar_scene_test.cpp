@@ -7,6 +7,7 @@
 #include "ar/AssetLoader.h"
 #include "ar/downloadAR.h"
 #include "platform/bundles/bundle_loader.h"
+#include "platform/gfx/spatial.h"
 #include "seed/ar_content.h"
 #include "tools/bundle/bundle_builder.h"
 #include "tests/ar/ar_test_support.h"
@@ -92,4 +93,17 @@ TEST_F(ArScene, TheInSceneLoaderEmptiesTheCachesAndPlacesItsOwnModel) {
     EXPECT_EQ(model.mBundleInstance->parent(), f.node("canvas"));
     EXPECT_NE(model.mBundleInstance->get<pb::ModelInstance>(), nullptr);
     EXPECT_EQ(f.node("canvas/loading"), nullptr) << "the loading notice is gone";
+}
+
+TEST_F(ArScene, ThePlaneBundlesSecondSceneIsTheIndicatorStyle) {
+    auto planes = shop::seed::makePlanesBundle();
+    ASSERT_EQ(planes.error, "");
+    openBundle("AR/bundles/planes.bundle", planes.archive);
+    ASSERT_TRUE(f.app->scenes().loadNow("scenes/arindicator.json")) << f.app->scenes().lastError();
+    for (const char* cls : {"PlacementIndicator", "ObjectSpawner", "transformmodel", "size", "material", "ScreenshotTaker"})
+        EXPECT_NE(f.app->scene()->behaviourByClass(cls), nullptr) << cls;
+    auto* marker = f.node("world/indicator/visual")->get<platform::gfx::Model>();
+    ASSERT_NE(marker, nullptr);
+    EXPECT_NE(marker->data, nullptr) << "the indicator's ring comes from the bundle";
+    EXPECT_FALSE(f.node("world/model")->activeSelf()) << "hidden until placed";
 }
