@@ -4,6 +4,7 @@
 #include <fstream>
 #include <vector>
 
+#include <sodium.h>
 #include <spdlog/spdlog.h>
 
 #include "platform/bundles/bundle.h"
@@ -26,14 +27,14 @@ std::shared_ptr<pb::Bundle> bundleOfScene(platform::AppContext& app, const std::
 
 namespace {
 
-// FNV-1a over the bytes: names the written file after its content, so a clip that
-// changes gets a new file and an unchanged one is written only once.
+// A digest of the bytes names the written file: a clip that changes gets a new file, an
+// unchanged one is written only once.
 std::string contentTag(const std::string& bytes) {
-    std::uint64_t h = 1469598103934665603ull;
-    for (unsigned char c : bytes) h = (h ^ c) * 1099511628211ull;
-    char out[17];
-    std::snprintf(out, sizeof out, "%016llx", static_cast<unsigned long long>(h));
-    return out;
+    unsigned char digest[16];
+    crypto_generichash(digest, sizeof digest, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), nullptr, 0);
+    char hex[33];
+    sodium_bin2hex(hex, sizeof hex, digest, sizeof digest);
+    return hex;
 }
 
 }  // namespace

@@ -134,21 +134,25 @@ constexpr const char* kSpotsStep = R"SCENE(,
                 { "name": "step4", "rect": {"size": [840, 150]},
                   "text": {"text": "۴. مکعب نارنجی روایت بنا را پخش می‌کند و مکعب آبی تارنمای فروشگاه را باز می‌کند.", "size": 44, "color": [60, 60, 60, 255], "align": "start"} })SCENE";
 
+// What both styles do with the placed kit: one finger turns it, two pinch it, the texture
+// buttons re-texture it under a flash. The kit itself comes from the bundle.
+constexpr const char* kHandling = R"SCENE(        {"class": "BundleModel", "fields": {"target": "world/model", "asset": "@KIT@"}},
+        {"class": "transformmodel", "fields": {"FBX": "world/model"}},
+        {"class": "PinchScale", "fields": {"target": "world/model", "minScale": 0.5, "maxScale": 4}},
+        {"class": "material", "fields": {"FBX": "world/model"}},
+        {"class": "color", "fields": {"im": "canvas/flash", "Image": "canvas/flash"}},)SCENE";
+
 constexpr const char* kPlaceScene = R"SCENE({
   "root": [
     { "name": "world", "rect": {"anchor": "stretch", "size": [0, 0]},
       "view3d": {"fov": 60, "samples": 4},
       "behaviours": [
         {"class": "ARTracking"},
-        {"class": "BundleModel", "fields": {"target": "world/model", "asset": "@KIT@"}},
         {"class": "BundleModel", "fields": {"target": "world/model/Sphere", "asset": "@SPOT_SOUND@", "shadow": false}},
         {"class": "BundleModel", "fields": {"target": "world/model/Sphereoff", "asset": "@SPOT_PLAYING@", "shadow": false}},
         {"class": "BundleModel", "fields": {"target": "world/model/web", "asset": "@SPOT_WEB@", "shadow": false}},
         {"class": "ARTapPlacer", "fields": {"model": "world/model"}},
-        {"class": "transformmodel", "fields": {"FBX": "world/model"}},
-        {"class": "PinchScale", "fields": {"target": "world/model", "minScale": 0.5, "maxScale": 4}},
-        {"class": "material", "fields": {"FBX": "world/model"}},
-        {"class": "color", "fields": {"im": "canvas/flash", "Image": "canvas/flash"}},
+@HANDLING@
         {"class": "hit", "fields": {"aclips": ["bundle:@CLIP@"], "myaudiosourse": "world/narration",
           "spon": "world/model/Sphere", "spoff": "world/model/Sphereoff"}},
         {"class": "ScreenshotTaker", "fields": {"canvas": "canvas"}}
@@ -168,13 +172,9 @@ constexpr const char* kIndicatorScene = R"SCENE({
       "view3d": {"fov": 60, "samples": 4},
       "behaviours": [
         {"class": "ARTracking"},
-        {"class": "BundleModel", "fields": {"target": "world/model", "asset": "@KIT@"}},
         {"class": "BundleModel", "fields": {"target": "world/indicator/visual", "asset": "@MARKER@", "shadow": false}},
         {"class": "ObjectSpawner", "fields": {"FBX": "world/model", "help": "canvas/help"}},
-        {"class": "transformmodel", "fields": {"FBX": "world/model"}},
-        {"class": "PinchScale", "fields": {"target": "world/model", "minScale": 0.5, "maxScale": 4}},
-        {"class": "material", "fields": {"FBX": "world/model"}},
-        {"class": "color", "fields": {"im": "canvas/flash", "Image": "canvas/flash"}},
+@HANDLING@
         {"class": "ScreenshotTaker", "fields": {"canvas": "canvas", "placement": "world/indicator"}}
       ],
       "children": [
@@ -193,6 +193,7 @@ constexpr const char* kIndicatorScene = R"SCENE({
 std::string fill(std::string scene, const std::string& title, const ArSceneFiles& files, bool spots,
                  const std::string& step2) {
     replaceAll(scene, "@INTERFACE@", kInterface);
+    replaceAll(scene, "@HANDLING@", kHandling);
     std::string model = kModelNode;
     replaceAll(model, "@SPOTS@", spots ? kSpots : "");
     replaceAll(scene, "@MODEL@", model);
