@@ -1,21 +1,35 @@
 // The home feed against the reference shop on loopback, in this process (as the app
-// embeds it) and as a separate process: from opening "main" to the last home picture on
+// embeds it) and as a separate process: from "main" opened to the last home picture on
 // screen, as the run loop paces frames, directly and with 20 ms added to every reply; and
 // one picture's download and decode.
+//
+// Each feed row also reports the network's own critical path for the same shop and
+// delay: every chain of the feed (the slides, each section, each grid card: a request,
+// then its pictures; a poster: its picture) timed piece by piece on its own, each piece
+// on a fresh connection as the feed opens them, a picture counted as its download plus
+// its decode at the size it is shown at. The chain's time is its request plus its
+// slowest picture (the pictures of a chain may overlap, the request may not), and the
+// critical path the longest chain. "ratio" is the feed's time over that.
 #include <benchmark/benchmark.h>
 
 #include <spdlog/spdlog.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <optional>
+
+#include <nlohmann/json.hpp>
 
 #include "bench/catalog/delay_proxy.h"
 #include "bench/shop_process.h"
 #include "catalog/image.h"
 #include "app/all_behaviours.h"
 #include "core/default_settings.h"
+#include "core/picture_download.h"
+#include "core/product_card.h"
 #include "platform/loop/app_context.h"
 #include "platform/loop/frame_loop.h"
 #include "platform/net/curl_transport.h"
@@ -109,6 +123,94 @@ bench_support::ShopProcess& external() {
     return shop;
 }
 
+using Clock = std::chrono::steady_clock;
+double msSince(Clock::time_point t) { return std::chrono::duration<double, std::milli>(Clock::now() - t).count(); }
+
+// One transfer on a fresh transport, waited for as the run loop waits (on curl's sockets).
+platform::HttpResult fetchAlone(platform::HttpRequest r, double& ms) {
+    platform::CurlTransport transport;
+    const auto t0 = Clock::now();
+    transport.start(std::move(r));
+    std::vector<std::pair<platform::TransferId, platform::HttpResult>> done;
+    std::vector<platform::WaitFd> none;
+    while (done.empty()) {
+        transport.wait(none, std::chrono::milliseconds(100));
+        transport.poll();
+        done = transport.takeFinished();
+    }
+    ms = msSince(t0);
+    return std::move(done.front().second);
+}
+
+platform::HttpRequest apiRequest(const std::string& url, const std::vector<std::pair<std::string, std::string>>& fields) {
+    platform::HttpRequest r;
+    r.method = platform::HttpRequest::Method::Post;
+    r.url = url;
+    r.contentType = "application/x-www-form-urlencoded";
+    r.body = "content_type=application%2Fx-www-form-urlencoded&Api=" + std::string(kApiKey);
+    for (const auto& [k, v] : fields) r.body += "&" + k + "=" + v;
+    return r;
+}
+
+double pictureAlone(const std::string& url, platform::pictures::Size shown) {
+    double ms = 0;
+    auto result = fetchAlone(shop::pictureRequest(url), ms);
+    const auto t0 = Clock::now();
+    platform::pictures::DecodeOptions o;
+    o.shown = shown;
+    benchmark::DoNotOptimize(platform::pictures::decode(result.body, o));
+    return ms + msSince(t0);
+}
+
+struct CriticalPath {
+    double ms = 0;                // the longest chain
+    double longestRequestMs = 0;  // of the dependent requests
+    double slowestPictureMs = 0;  // download and decode
+};
+
+// `root` is where the feed goes (the proxy when there is one); `f` the feed's nodes,
+// for the sizes its pictures are shown at.
+CriticalPath criticalPath(const std::string& root, const shop::imageFields& f) {
+    using nlohmann::json;
+    CriticalPath cp;
+    auto chain = [&](double requestMs, const std::vector<std::pair<std::string, platform::pictures::Size>>& pictures) {
+        double slowest = 0;
+        for (const auto& [url, shown] : pictures) slowest = std::max(slowest, pictureAlone(url, shown));
+        cp.longestRequestMs = std::max(cp.longestRequestMs, requestMs);
+        cp.slowestPictureMs = std::max(cp.slowestPictureMs, slowest);
+        cp.ms = std::max(cp.ms, requestMs + slowest);
+    };
+    const std::string api = root + "/api/";
+    double ms = 0;
+    // The slides.
+    auto slides = json::parse(fetchAlone(apiRequest(api + "get_SlideShow", {}), ms).body, nullptr, false);
+    std::vector<std::pair<std::string, platform::pictures::Size>> pics;
+    for (const auto& r : slides["data"]) pics.emplace_back(r["img1"][0].get<std::string>(), shop::shownSize(f.slideshow));
+    chain(ms, pics);
+    // The three sections.
+    for (const char* path : {"/popular", "/most_selling", "/last_products"}) {
+        auto list = json::parse(
+            fetchAlone(apiRequest(api + path, {{"limit", "6"}, {"offset", ""}, {"user_id", ""}}), ms).body, nullptr, false);
+        pics.clear();
+        for (const auto& r : list["data"])
+            pics.emplace_back(r["img"].get<std::string>(), shop::shownSize(shop::card::pictureSize(r["is_big"].get<std::string>())));
+        chain(ms, pics);
+    }
+    // The posters: a picture each, no request before it.
+    for (std::size_t k = 0; k < 2; ++k)
+        chain(0, {{root + (k == 0 ? "/AR/poster/2poster.jpg" : "/AR/poster/1poster.jpg"),
+                   shop::shownSize(f.postercontainer->child(k))}});
+    // The grid: its product, then its fixed picture.
+    const char* ids[] = {"148", "173", "142", "129", "172", "157"};
+    const char* files[] = {"4", "5", "6", "1", "2", "3"};
+    for (int k = 0; k < 6; ++k) {
+        fetchAlone(apiRequest(api + "/product_info", {{"id", ids[k]}, {"user_id", ""}}), ms);
+        platform::Node* card = f.threeghalebcontianer1->child(static_cast<std::size_t>(k / 3))->child(static_cast<std::size_t>(k % 3));
+        chain(ms, {{root + "/AR/poster/" + files[k] + ".jpg", shop::shownSize(card->child(0))}});
+    }
+    return cp;
+}
+
 void homeFeed(benchmark::State& state, std::chrono::milliseconds delay, bool separate) {
     spdlog::set_level(spdlog::level::warn);
     const std::string root = separate ? external().root() : server().webRoot();
@@ -126,15 +228,22 @@ void homeFeed(benchmark::State& state, std::chrono::milliseconds delay, bool sep
     }
     const std::string via = proxy ? proxy->root() : root;
     long frames = 0;
+    double loadMs = 0;
+    std::vector<double> feedMs;
+    std::optional<CriticalPath> critical;
     for (auto _ : state) {
         ClientApp client(via, via);
+        const auto opening = Clock::now();
         if (!client.app->scenes().loadNow("main")) {
             state.SkipWithError("main did not load");
             return;
         }
+        loadMs += msSince(opening);
         auto* home = client.app->scene()->findNode("script")->get<shop::image>();
         platform::FrameLoop loop(*client.app);
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        // From "main" opened: its controllers start in the loop's first frame.
+        const auto opened = Clock::now();
+        const auto deadline = opened + std::chrono::seconds(20);
         // The picture that completes the feed lands in a completion step between frames.
         while (!homeComplete(home->fields())) {
             if (!loop.turn(deadline)) {
@@ -142,9 +251,27 @@ void homeFeed(benchmark::State& state, std::chrono::milliseconds delay, bool sep
                 return;
             }
         }
+        const double ms = msSince(opened);
+        state.SetIterationTime(ms / 1000);
+        feedMs.push_back(ms);
         frames += static_cast<long>(loop.frames());
+        if (!critical) {
+            state.PauseTiming();
+            critical = criticalPath(via, home->fields());
+            state.ResumeTiming();
+        }
     }
+    std::sort(feedMs.begin(), feedMs.end());
+    const double median = feedMs.empty() ? 0 : feedMs[feedMs.size() / 2];
     state.counters["frames"] = benchmark::Counter(static_cast<double>(frames), benchmark::Counter::kAvgIterations);
+    state.counters["load_ms"] = benchmark::Counter(loadMs, benchmark::Counter::kAvgIterations);
+    state.counters["median_ms"] = median;
+    if (critical) {
+        state.counters["critical_ms"] = critical->ms;
+        state.counters["request_ms"] = critical->longestRequestMs;
+        state.counters["picture_ms"] = critical->slowestPictureMs;
+        state.counters["ratio"] = critical->ms > 0 ? median / critical->ms : 0;
+    }
 }
 
 void BM_HomeFeedToLastPicture(benchmark::State& state) { homeFeed(state, std::chrono::milliseconds(0), false); }
@@ -202,10 +329,10 @@ void BM_PictureDecodeOnly(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_HomeFeedToLastPicture)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
-BENCHMARK(BM_HomeFeedToLastPicture_Reply20ms)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
-BENCHMARK(BM_HomeFeedToLastPicture_ExternalShop)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
-BENCHMARK(BM_HomeFeedToLastPicture_ExternalShop_Reply20ms)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(BM_HomeFeedToLastPicture)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
+BENCHMARK(BM_HomeFeedToLastPicture_Reply20ms)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
+BENCHMARK(BM_HomeFeedToLastPicture_ExternalShop)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
+BENCHMARK(BM_HomeFeedToLastPicture_ExternalShop_Reply20ms)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 BENCHMARK(BM_PictureDownloadAndDecode)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_PictureDecodeOnly)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
