@@ -26,90 +26,29 @@
 #include "bench/catalog/delay_proxy.h"
 #include "bench/shop_process.h"
 #include "catalog/image.h"
-#include "app/all_behaviours.h"
-#include "core/default_settings.h"
 #include "core/picture_download.h"
 #include "core/product_card.h"
 #include "platform/loop/app_context.h"
 #include "platform/loop/frame_loop.h"
 #include "platform/net/curl_transport.h"
 #include "platform/pictures/decode.h"
-#include "platform/scene/ui.h"
-#include "platform/store/memory_stores.h"
-#include "platform/widgets/carousel.h"
 #include "shop_server.h"
+#include "tests/support/home_feed_client.h"
 
 namespace {
 
 constexpr const char* kApiKey = "benchkey-catalog0-bench-000000-000000000000000";
 
-class AlwaysReachable final : public platform::Reachability {
-public:
-    bool reachable() override { return true; }
-};
-
 // One seeded shop for the whole run.
 shop::ShopServer& server() {
     static std::unique_ptr<shop::ShopServer> s = [] {
-        auto dir = std::filesystem::temp_directory_path() / ("bench-catalog-" + std::to_string(::getpid()));
-        std::filesystem::remove_all(dir);
-        std::filesystem::create_directories(dir);
-        shop::ShopServerOptions o;
-        o.db_path = (dir / "shop.sqlite").string();
-        o.api_key = kApiKey;
-        o.seed = true;
-        o.outbox_path = (dir / "outbox.txt").string();
-        auto srv = std::make_unique<shop::ShopServer>(o);
-        if (!srv->start()) std::abort();
+        auto srv = testing_support::startSeededShop(
+            std::filesystem::temp_directory_path() / ("bench-catalog-" + std::to_string(::getpid())), kApiKey);
+        if (!srv) std::abort();
         return srv;
     }();
     return *s;
 }
-
-bool pictured(platform::Node* n) {
-    auto* img = n ? n->get<platform::Image>() : nullptr;
-    return img && img->picture;
-}
-
-// Every picture of the home feed is on screen: slides, posters, 3 x 6 cards, the grid.
-bool homeComplete(const shop::imageFields& f) {
-    auto* slides = f.slideshow->get<platform::widgets::Carousel>();
-    if (!slides || slides->count() < 4) return false;
-    for (int i = 0; i < slides->count(); ++i)
-        if (!pictured(slides->content()->child(static_cast<std::size_t>(i))->child(0))) return false;
-    for (std::size_t k = 0; k < 2; ++k)
-        if (!pictured(f.postercontainer->child(k)->child(0))) return false;
-    for (auto* list : {f.popularcontianer, f.mostsellingcontianer, f.lastproductcontianer}) {
-        if (list->childCount() < 7) return false;
-        for (std::size_t k = 1; k < 7; ++k)
-            if (!pictured(list->child(k)->child(5))) return false;
-    }
-    for (std::size_t r = 0; r < 2; ++r)
-        for (std::size_t c = 0; c < 3; ++c)
-            if (!pictured(f.threeghalebcontianer1->child(r)->child(c)->child(0))) return false;
-    return true;
-}
-
-struct ClientApp {
-    platform::MemoryCredentialStore credentials;
-    platform::MemoryPrefStore prefs{credentials};
-    platform::CurlTransport transport;
-    AlwaysReachable network;
-    platform::Settings settings{shop::defaultSettings()};
-    platform::SteadyClock clock;
-    platform::BehaviourRegistry registry;
-    std::unique_ptr<platform::AppContext> app;
-
-    ClientApp(const std::string& apiRoot, const std::string& webRoot) {
-        settings.set("apiKey", kApiKey);
-        settings.set("webHost", webRoot + "/");
-        prefs.setString("url", apiRoot + "/api/");
-        prefs.setString("login", "false");
-        shop::registerAllBehaviours(registry);
-        app = std::make_unique<platform::AppContext>(platform::Services{prefs, transport, network, settings, clock},
-                                                     registry, SHOP_SOURCE_ASSETS);
-    }
-};
 
 // The reference shop as its own process, seeded once for the run.
 bench_support::ShopProcess& external() {
@@ -232,20 +171,20 @@ void homeFeed(benchmark::State& state, std::chrono::milliseconds delay, bool sep
     std::vector<double> feedMs;
     std::optional<CriticalPath> critical;
     for (auto _ : state) {
-        ClientApp client(via, via);
+        testing_support::HomeFeedClient client(via, kApiKey);
         const auto opening = Clock::now();
         if (!client.app->scenes().loadNow("main")) {
             state.SkipWithError("main did not load");
             return;
         }
         loadMs += msSince(opening);
-        auto* home = client.app->scene()->findNode("script")->get<shop::image>();
+        const shop::imageFields& home = client.home();
         platform::FrameLoop loop(*client.app);
         // From "main" opened: its controllers start in the loop's first frame.
         const auto opened = Clock::now();
         const auto deadline = opened + std::chrono::seconds(20);
         // The picture that completes the feed lands in a completion step between frames.
-        while (!homeComplete(home->fields())) {
+        while (!testing_support::homeFeedComplete(home)) {
             if (!loop.turn(deadline)) {
                 state.SkipWithError("home feed incomplete after 20 s");
                 return;
@@ -257,7 +196,7 @@ void homeFeed(benchmark::State& state, std::chrono::milliseconds delay, bool sep
         frames += static_cast<long>(loop.frames());
         if (!critical) {
             state.PauseTiming();
-            critical = criticalPath(via, home->fields());
+            critical = criticalPath(via, home);
             state.ResumeTiming();
         }
     }

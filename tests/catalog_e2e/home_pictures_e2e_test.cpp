@@ -14,28 +14,19 @@
 #include <map>
 #include <nlohmann/json.hpp>
 
-#include "app/all_behaviours.h"
 #include "catalog/image.h"
-#include "core/default_settings.h"
-#include "platform/loop/app_context.h"
 #include "platform/loop/frame_loop.h"
-#include "platform/net/curl_transport.h"
 #include "platform/pictures/decode.h"
 #include "platform/scene/ui.h"
-#include "platform/store/memory_stores.h"
 #include "platform/widgets/carousel.h"
 #include "shop_server.h"
+#include "tests/support/home_feed_client.h"
 
 using nlohmann::json;
 
 namespace {
 
 constexpr const char* kApiKey = "home-pictures-e2e-key-0000000000000000000000000";
-
-class Reachable final : public platform::Reachability {
-public:
-    bool reachable() override { return true; }
-};
 
 std::string formOf(const std::vector<std::pair<std::string, std::string>>& fields) {
     std::string body = "content_type=application%2Fx-www-form-urlencoded&Api=" + std::string(kApiKey);
@@ -49,15 +40,8 @@ struct HomePicturesEndToEnd : ::testing::Test {
     std::map<std::string, std::string> files;  // url -> bytes, every picture of the feed
 
     void SetUp() override {
-        std::filesystem::remove_all(dir);
-        std::filesystem::create_directories(dir);
-        shop::ShopServerOptions o;
-        o.db_path = (dir / "shop.sqlite").string();
-        o.api_key = kApiKey;
-        o.seed = true;
-        o.outbox_path = (dir / "outbox.txt").string();
-        server = std::make_unique<shop::ShopServer>(o);
-        ASSERT_TRUE(server->start());
+        server = testing_support::startSeededShop(dir, kApiKey);
+        ASSERT_NE(server, nullptr);
     }
     void TearDown() override {
         if (server) server->stop();
@@ -136,43 +120,12 @@ TEST_F(HomePicturesEndToEnd, EveryHomePictureLandsInItsOwnCard) {
     for (const auto& row : grid)
         for (const auto& p : row) keep(p);
 
-    platform::MemoryCredentialStore credentials;
-    platform::MemoryPrefStore prefs{credentials};
-    platform::CurlTransport transport;
-    Reachable network;
-    platform::Settings settings{shop::defaultSettings()};
-    platform::SteadyClock clock;
-    platform::BehaviourRegistry registry;
-    settings.set("apiKey", kApiKey);
-    settings.set("webHost", root() + "/");
-    prefs.setString("url", root() + "/api/");
-    prefs.setString("login", "false");
-    shop::registerAllBehaviours(registry);
-    platform::AppContext app(platform::Services{prefs, transport, network, settings, clock}, registry,
-                             SHOP_SOURCE_ASSETS);
-    ASSERT_TRUE(app.scenes().loadNow("main"));
-    const auto& f = app.scene()->findNode("script")->get<shop::image>()->fields();
-    auto pictured = [](const platform::Node* n) {
-        auto* img = n ? n->get<platform::Image>() : nullptr;
-        return img && img->picture;
-    };
-    auto complete = [&] {
-        auto* carousel = f.slideshow->get<platform::widgets::Carousel>();
-        if (!carousel || carousel->count() < 4) return false;
-        for (int i = 0; i < carousel->count(); ++i)
-            if (!pictured(carousel->content()->child(static_cast<std::size_t>(i))->child(0))) return false;
-        for (auto* l : {f.popularcontianer, f.mostsellingcontianer, f.lastproductcontianer})
-            if (l->childCount() < 7) return false;
-        for (std::size_t k = 0; k < 2; ++k)
-            if (!pictured(f.postercontainer->child(k)->child(0))) return false;
-        for (std::size_t r = 0; r < 2; ++r)
-            for (std::size_t c = 0; c < 3; ++c)
-                if (!pictured(f.threeghalebcontianer1->child(r)->child(c)->child(0))) return false;
-        return true;
-    };
-    platform::FrameLoop loop(app);
+    testing_support::HomeFeedClient client(root(), kApiKey);
+    ASSERT_TRUE(client.app->scenes().loadNow("main"));
+    const shop::imageFields& f = client.home();
+    platform::FrameLoop loop(*client.app);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (!complete())
+    while (!testing_support::homeFeedComplete(f))
         ASSERT_TRUE(loop.turn(deadline)) << "the home feed did not fill in 60 s";
 
     auto* carousel = f.slideshow->get<platform::widgets::Carousel>();
