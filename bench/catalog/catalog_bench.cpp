@@ -195,9 +195,11 @@ void homeFeed(benchmark::State& state, std::chrono::milliseconds delay, bool sep
         feedMs.push_back(ms);
         frames += static_cast<long>(loop.frames());
         if (!critical) {
-            state.PauseTiming();
-            critical = criticalPath(via, home);
-            state.ResumeTiming();
+            // Three times, the median by its length: one pass is as noisy as one feed.
+            std::vector<CriticalPath> passes;
+            for (int k = 0; k < 3; ++k) passes.push_back(criticalPath(via, home));
+            std::sort(passes.begin(), passes.end(), [](const auto& a, const auto& b) { return a.ms < b.ms; });
+            critical = passes[1];
         }
     }
     std::sort(feedMs.begin(), feedMs.end());
