@@ -36,6 +36,8 @@ protected:
     void SetUp() override {
         auto& s = server_.server();
         s.set_payload_max_length(64 * 1024 * 1024);
+        // More handler threads than any test holds at once, whatever the machine's cores.
+        s.new_task_queue = [] { return new httplib::ThreadPool(16); };
         // Redirect hops first: the catch-all POST below would take them otherwise.
         auto redirect = [](const httplib::Request& req, httplib::Response& res) {
             res.status = std::stoi(req.matches[1]);
