@@ -4,6 +4,7 @@
 #include "ar/AssetLoader.h"
 #include "ar/SupportChecker.h"
 #include "ar/backandbuttons.h"
+#include "ar/bundle_assets.h"
 #include "ar/Supported.h"
 #include "ar/downloadAR.h"
 #include "ar/downloadARIcon.h"
@@ -28,6 +29,7 @@ void registerArBehaviours(platform::BehaviourRegistry& r) {
     r.add<AssetBundleLoader>("AssetBundleLoader");
     registerPlacementBehaviours(r);
     r.add<backandbuttons>("backandbuttons");
+    r.add<BundleModel>("BundleModel");
 }
 
 }  // namespace shop

@@ -3,6 +3,7 @@
 #include <spdlog/spdlog.h>
 
 #include "catalog/getproduct.h"
+#include "core/picture_batch.h"
 #include "core/picture_download.h"
 #include "core/product_card.h"
 #include "catalog/productinfo.h"
@@ -27,14 +28,15 @@ namespace {
 struct SectionInfo {
     const char* path;
     const char* refreshTask;
+    const char* task;
 };
 SectionInfo infoOf(image::Section s) {
     switch (s) {
-        case image::Section::Popular: return {"/popular", "popular1"};
-        case image::Section::MostSelling: return {"/most_selling", "mostselling1"};
-        case image::Section::LastProduct: return {"/last_products", "lastproduct1"};
+        case image::Section::Popular: return {"/popular", "popular1", "popular"};
+        case image::Section::MostSelling: return {"/most_selling", "mostselling1", "mostselling"};
+        case image::Section::LastProduct: return {"/last_products", "lastproduct1", "lastproduct"};
     }
-    return {"/popular", "popular1"};
+    return {"/popular", "popular1", "popular"};
 }
 
 // The fixed grid: product, row and column, picture on the web host.
@@ -97,9 +99,7 @@ void image::start() {
     loading_.begin();
     startTask("timecal", timecal());
     startTask("slid", slid());
-    startTask("popular", section(Section::Popular));
-    startTask("mostselling", section(Section::MostSelling));
-    startTask("lastproduct", section(Section::LastProduct));
+    for (auto s : {Section::Popular, Section::MostSelling, Section::LastProduct}) startTask(infoOf(s).task, section(s));
     startTask("posterr", posterr(0, "/AR/poster/2poster.jpg", "174"));
     startTask("posterr2", posterr(1, "/AR/poster/1poster.jpg", "178"));
     for (int k = 0; k < 6; ++k) startTask("threeghalebproduct" + std::to_string(k + 1), threeghalebproduct(k));
@@ -165,14 +165,12 @@ Task image::slid() {
     auto data = platform::PhotoData::CreateFromJSON(reply.body, reply.recordLimit);
     if (!data) co_return;
     auto* slides = carousel(f_.slideshow);
+    PictureBatch pictures(*this, "slid.picture");
+    for (const platform::Data01& record : data->data)
+        pictures.add(record.img1.empty() ? std::string() : record.img1.front(), shownSize(f_.slideshow));
     for (std::size_t i = 0; i < data->data.size(); ++i) {
-        const std::string url = data->data[i].img1.empty() ? std::string() : data->data[i].img1.front();
-        platform::PicturePtr fresh;
-        if (!url.empty()) {
-            auto r = co_await platform::fetch(pictureRequest(url));
-            fresh = co_await pictureFrom(app(), std::move(r), url, shownSize(f_.slideshow));
-            if (fresh) webTexture = fresh;
-        }
+        platform::PicturePtr fresh = co_await pictures.take(i);
+        if (fresh) webTexture = fresh;
         addPageDot();
         Node* slide = slides ? slides->addPanel(f_.slide, static_cast<int>(i)) : nullptr;
         // A slide whose picture failed keeps the template's own look, never another slide's picture.
@@ -212,10 +210,13 @@ Task image::section(Section s) {
         co_return;
     }
     Node* list = container(s);
+    // Every picture of the section is on its way at once; the cards are still made in
+    // reply order, each as soon as its own picture (and those before it) are in.
+    PictureBatch pictures(*this, std::string(info.task) + ".picture");
+    for (const platform::Data01& record : data->data) pictures.add(record.img, shownSize(pictureSize(record.is_big)));
     for (std::size_t k = 0; k < data->data.size(); ++k) {
-        const platform::Data01 record = data->data[k];
-        auto r = co_await platform::fetch(pictureRequest(record.img));
-        platform::PicturePtr fresh = co_await pictureFrom(app(), std::move(r), record.img, shownSize(pictureSize(record.is_big)));
+        const platform::Data01& record = data->data[k];
+        platform::PicturePtr fresh = co_await pictures.take(k);
         if (fresh) webTexture = fresh;
         Node* card = scene().instantiate(f_.homecard, *list);
         if (!card) break;

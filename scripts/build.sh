@@ -1,14 +1,31 @@
 #!/usr/bin/env bash
 # Configures and builds into build/ (or build-asan/ with --sanitize).
+# Build output goes to stderr; the last line on stdout is the build folder.
+# SHOP_JOBS sets the number of compile jobs; by default one per core, but never more
+# than the memory holds (about 1.5 GB per job for the sanitizer build, 1 GB otherwise).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/install-deps.sh
+bash scripts/install-deps.sh >&2
 dir=build
 flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo)
+per_job_mb=1024
 if [ "${1:-}" = "--sanitize" ]; then
   dir=build-asan
-  flags=(-DCMAKE_BUILD_TYPE=Debug -DSHOP_SANITIZE=ON)
+  # Line tables are all a sanitizer report needs; benchmarks mean nothing under the
+  # sanitizers. Both keep the folder and the build time down.
+  flags=(-DCMAKE_BUILD_TYPE=Debug -DSHOP_SANITIZE=ON -DSHOP_BENCH=OFF -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DCMAKE_C_FLAGS_DEBUG=-g1)
+  per_job_mb=1536
 fi
-cmake -S . -B "$dir" -G Ninja "${flags[@]}" >/dev/null
-cmake --build "$dir" --parallel "$(nproc)"
+jobs=${SHOP_JOBS:-}
+if [ -z "$jobs" ]; then
+  jobs=$(nproc)
+  avail_mb=$(awk '/MemAvailable/ {print int($2 / 1024)}' /proc/meminfo 2>/dev/null || echo 0)
+  if [ "$avail_mb" -gt 0 ]; then
+    by_memory=$((avail_mb / per_job_mb))
+    ((by_memory < 1)) && by_memory=1
+    ((by_memory < jobs)) && jobs=$by_memory
+  fi
+fi
+cmake -S . -B "$dir" -G Ninja "${flags[@]}" >&2
+cmake --build "$dir" --parallel "$jobs" >&2
 echo "$dir"

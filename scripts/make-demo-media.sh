@@ -36,9 +36,7 @@ ff -f lavfi -i "nullsrc=s=1024x512:d=6:r=15" \
    "${x264[@]}" "$out/web/media/vrvideos.mp4"
 
 # The narration in Persian.
-espeak-ng -v fa -s 150 -w "$tmp/narration.wav" \
-  "به سقاخانه خوش آمدید. این بنا در دوره‌ی قاجار ساخته شده است. کاشی‌های آبی آن را از نزدیک ببینید."
-ff -i "$tmp/narration.wav" -ac 1 -ar 22050 -c:a libvorbis -q:a 2 "$out/narration.ogg"
+bash "$(dirname "$0")/make-narration.sh" "$out/narration.ogg"
 
 # The update flag and the tracking data sets.
 printf '1' > "$out/web/media/up.txt"

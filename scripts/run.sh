@@ -3,5 +3,5 @@
 # Extra arguments go to the app, e.g. scripts/run.sh --headless --seconds 5 --screenshot shot.png
 set -euo pipefail
 cd "$(dirname "$0")/.."
-dir=$(bash scripts/build.sh | tail -1)
+dir=$(bash scripts/build.sh)
 exec "$dir/app/shopclient" "$@"

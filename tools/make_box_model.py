@@ -3,7 +3,7 @@
 (a base, a body and a roof) 0.3 m tall standing on Y = 0, with two textures drawn here
 (wood and brick, embedded as PNG) and one plain material.
 
-    tools/make_box_model.py OUT.gltf
+    tools/make_box_model.py OUT.gltf   (or OUT.glb for the binary form)
 """
 import base64, json, math, struct, sys, zlib
 
@@ -99,14 +99,33 @@ def write_gltf(out, parts, materials, images, generator):
         "meshes": meshes,
         "materials": mats,
         "textures": [{"source": i} for i in range(len(images))],
-        "images": [{"name": n, "uri": "data:image/png;base64," + base64.b64encode(d).decode()} for n, d in images],
-        "buffers": [{"byteLength": len(blob), "uri": "data:application/octet-stream;base64," + base64.b64encode(bytes(blob)).decode()}],
         "bufferViews": views,
         "accessors": accessors,
     }
+    glb = out.endswith(".glb")
+    if glb:
+        # Binary form: the pictures travel in the one buffer, after the geometry.
+        doc["images"] = []
+        for n, d in images:
+            doc["images"].append({"name": n, "bufferView": len(views), "mimeType": "image/png"})
+            views.append({"buffer": 0, "byteOffset": len(blob), "byteLength": len(d)})
+            blob += d
+            while len(blob) % 4:
+                blob += b"\0"
+        doc["buffers"] = [{"byteLength": len(blob)}]
+    else:
+        doc["images"] = [{"name": n, "uri": "data:image/png;base64," + base64.b64encode(d).decode()} for n, d in images]
+        doc["buffers"] = [{"byteLength": len(blob), "uri": "data:application/octet-stream;base64," + base64.b64encode(bytes(blob)).decode()}]
     doc = {k: v for k, v in doc.items() if v != []}  # glTF lists may not be empty
-    with open(out, "w") as f:
-        json.dump(doc, f)
+    if not glb:
+        with open(out, "w") as f:
+            json.dump(doc, f)
+        return
+    text = json.dumps(doc).encode()
+    text += b" " * (-len(text) % 4)
+    body = struct.pack("<II", len(text), 0x4E4F534A) + text + struct.pack("<II", len(blob), 0x004E4942) + bytes(blob)
+    with open(out, "wb") as f:
+        f.write(struct.pack("<III", 0x46546C67, 2, 12 + len(body)) + body)
 
 
 def main(out):

@@ -5,7 +5,7 @@ scene's texture buttons know: base (kaf), walls (divar), the drum between walls 
 Seven textures are drawn here and embedded: wood and wood trim (chobte, chobtekenar), and
 the painted set: dome tiles, brick walls, stone base, drum tiles, stone columns.
 
-    tools/make_kit_model.py OUT.gltf
+    tools/make_kit_model.py OUT.gltf   (or OUT.glb for the binary form content bundles carry)
 """
 import math, sys
 
@@ -63,7 +63,10 @@ def merge(*meshes):
 
 def tex(kind):
     def wood(x, y, dark):
-        g = 0.82 + 0.18 * math.sin(x * 0.6 + math.sin(y * 0.15) * 4)
+        # Grain along the picture's height with gentle waves; every term repeats over the
+        # 64-pixel side so the tiled texture shows no seam.
+        t = 2 * math.pi / 64
+        g = 0.84 + 0.16 * math.sin(5 * t * x + 0.5 * math.sin(2 * t * y) + 0.25 * math.sin(t * (x + 3 * y)))
         r, gg, b = (120, 78, 44) if dark else (182, 128, 74)
         return (int(r * g), int(gg * g), int(b * g))
 

@@ -6,7 +6,9 @@
 #include "platform/media/audio_player.h"
 #include "platform/physics/collider_raycast.h"
 #include "platform/scene/binder.h"
+#include "ar/bundle_assets.h"
 #include "ar/content_address.h"
+#include "platform/scene/scene.h"
 
 namespace shop {
 
@@ -39,7 +41,10 @@ void hit::update() {
 
 void hit::narrate() {
     if (aclips.empty()) return;
-    myaudiosourse->setClip(aclips.front());
+    // A bundle's scene names the clip it carries; the player needs it as a file.
+    if (clip_.empty()) clip_ = clipFile(app(), scene().name(), aclips.front());
+    if (clip_.empty()) return;
+    myaudiosourse->setClip(clip_);
     // A touch always starts the clip from its beginning, even while it is still heard.
     myaudiosourse->stop();
     myaudiosourse->play();

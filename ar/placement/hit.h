@@ -25,6 +25,7 @@ public:
 
 private:
     void narrate();
+    std::string clip_;  // the first clip as the player takes it (a file for a bundle's clip)
 };
 
 }  // namespace shop

@@ -1,6 +1,6 @@
 // A product's AR bundle from the reference shop on loopback: downloaded, checked and
-// stored, then its first scene opened; the same taken from the bundle cache; and the
-// memory a loaded bundle holds.
+// stored, then its first scene opened; the same taken from the bundle cache; the memory a
+// loaded bundle holds; and the AR scene's first frame once the bundle is there.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -13,6 +13,8 @@
 #include "app/all_behaviours.h"
 #include "core/default_settings.h"
 #include "platform/bundles/bundle_loader.h"
+#include "platform/desktop/front_end.h"
+#include "platform/gfx/frame_composer.h"
 #include "platform/loop/app_context.h"
 #include "platform/net/curl_transport.h"
 #include "platform/scene/behaviour.h"
@@ -75,8 +77,8 @@ platform::Task loadInto(pb::LoadBundle load, std::shared_ptr<pb::BundleRequest>*
     co_await load;
 }
 
-// Loads the bundle in a task of the host scene and opens its first scene; null on failure.
-std::shared_ptr<pb::Bundle> downloadAndOpen(ClientApp& c, benchmark::State& state) {
+// Loads the bundle in a task of the host scene; null on failure.
+std::shared_ptr<pb::Bundle> download(ClientApp& c, benchmark::State& state) {
     const std::string url = server().webRoot() + "/AR/bundles/product121.bundle";
     std::shared_ptr<pb::BundleRequest> request;
     c.app->scene()->behaviourByClass("downloadasset")->startTask("load", loadInto(pb::bundleLoader(*c.app).load(url, 1u), &request));
@@ -89,7 +91,13 @@ std::shared_ptr<pb::Bundle> downloadAndOpen(ClientApp& c, benchmark::State& stat
         state.SkipWithError(("bundle not loaded: " + request->error()).c_str());
         return nullptr;
     }
-    auto bundle = request->bundle();
+    return request->bundle();
+}
+
+// The same, then its first scene opened.
+std::shared_ptr<pb::Bundle> downloadAndOpen(ClientApp& c, benchmark::State& state) {
+    auto bundle = download(c, state);
+    if (!bundle) return nullptr;
     if (!c.app->scenes().loadNow(bundle->scenePaths().front())) {
         state.SkipWithError("the bundle's first scene did not open");
         return nullptr;
@@ -119,6 +127,41 @@ void run(benchmark::State& state, bool cold) {
     state.counters["archive_bytes"] = static_cast<double>(archive);
 }
 
+// The AR scene's first frame at 540 x 960 headless once the bundle is loaded: building
+// the scene (the kit read from the bundle), the first scan of the room and the first
+// frame drawn and composed with its interface. With a fresh front end each time, the GL
+// context's start (EGL, shaders) is in it too, as on the first AR visit of a run.
+void firstArFrame(benchmark::State& state, bool freshContext) {
+    spdlog::set_level(spdlog::level::err);
+    ClientApp c;
+    std::unique_ptr<platform::desktop::FrontEnd> front;
+    for (auto _ : state) {
+        if (freshContext || !front) {
+            front.reset();
+            front = std::make_unique<platform::desktop::FrontEnd>(*c.app, /*headless=*/true, 540, 960);
+            front->beforeFrame();
+        }
+        c.app->scenes().loadNow("asset");
+        auto bundle = download(c, state);
+        if (!bundle) return;
+        const auto began = std::chrono::steady_clock::now();
+        if (!c.app->scenes().loadNow(bundle->scenePaths().front())) {
+            state.SkipWithError("the bundle's first scene did not open");
+            return;
+        }
+        c.app->frame();
+        if (auto* composer = front->frame().composer()) composer->finish();
+        else {
+            state.SkipWithError("no 3D view was composed");
+            return;
+        }
+        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count());
+    }
+}
+
+void BM_ArSceneFirstFrame(benchmark::State& state) { firstArFrame(state, false); }
+void BM_ArSceneFirstFrame_WithGlStart(benchmark::State& state) { firstArFrame(state, true); }
+
 void BM_BundleDownloadAndOpen_Cold(benchmark::State& state) { run(state, true); }
 void BM_BundleOpen_FromCache(benchmark::State& state) { run(state, false); }
 
@@ -126,5 +169,7 @@ void BM_BundleOpen_FromCache(benchmark::State& state) { run(state, false); }
 
 BENCHMARK(BM_BundleDownloadAndOpen_Cold)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(50);
 BENCHMARK(BM_BundleOpen_FromCache)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(50);
+BENCHMARK(BM_ArSceneFirstFrame)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(20);
+BENCHMARK(BM_ArSceneFirstFrame_WithGlStart)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 
 BENCHMARK_MAIN();

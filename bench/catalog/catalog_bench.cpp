@@ -1,101 +1,54 @@
 // The home feed against the reference shop on loopback, in this process (as the app
-// embeds it) and as a separate process: from opening "main" to the last home picture on
+// embeds it) and as a separate process: from "main" opened to the last home picture on
 // screen, as the run loop paces frames, directly and with 20 ms added to every reply; and
 // one picture's download and decode.
+//
+// Each feed row also reports the network's own critical path for the same shop and
+// delay: every chain of the feed (the slides, each section, each grid card: a request,
+// then its pictures; a poster: its picture) timed piece by piece on its own, each piece
+// on a fresh connection as the feed opens them, a picture counted as its download plus
+// its decode at the size it is shown at. The chain's time is its request plus its
+// slowest picture (the pictures of a chain may overlap, the request may not), and the
+// critical path the longest chain. "ratio" is the feed's time over that.
 #include <benchmark/benchmark.h>
 
 #include <spdlog/spdlog.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <optional>
+
+#include <nlohmann/json.hpp>
 
 #include "bench/catalog/delay_proxy.h"
 #include "bench/shop_process.h"
 #include "catalog/image.h"
-#include "app/all_behaviours.h"
-#include "core/default_settings.h"
+#include "core/picture_download.h"
+#include "core/product_card.h"
 #include "platform/loop/app_context.h"
 #include "platform/loop/frame_loop.h"
 #include "platform/net/curl_transport.h"
 #include "platform/pictures/decode.h"
-#include "platform/scene/ui.h"
-#include "platform/store/memory_stores.h"
-#include "platform/widgets/carousel.h"
 #include "shop_server.h"
+#include "tests/support/home_feed_client.h"
 
 namespace {
 
 constexpr const char* kApiKey = "benchkey-catalog0-bench-000000-000000000000000";
 
-class AlwaysReachable final : public platform::Reachability {
-public:
-    bool reachable() override { return true; }
-};
-
 // One seeded shop for the whole run.
 shop::ShopServer& server() {
     static std::unique_ptr<shop::ShopServer> s = [] {
-        auto dir = std::filesystem::temp_directory_path() / ("bench-catalog-" + std::to_string(::getpid()));
-        std::filesystem::remove_all(dir);
-        std::filesystem::create_directories(dir);
-        shop::ShopServerOptions o;
-        o.db_path = (dir / "shop.sqlite").string();
-        o.api_key = kApiKey;
-        o.seed = true;
-        o.outbox_path = (dir / "outbox.txt").string();
-        auto srv = std::make_unique<shop::ShopServer>(o);
-        if (!srv->start()) std::abort();
+        auto srv = testing_support::startSeededShop(
+            std::filesystem::temp_directory_path() / ("bench-catalog-" + std::to_string(::getpid())), kApiKey);
+        if (!srv) std::abort();
         return srv;
     }();
     return *s;
 }
-
-bool pictured(platform::Node* n) {
-    auto* img = n ? n->get<platform::Image>() : nullptr;
-    return img && img->picture;
-}
-
-// Every picture of the home feed is on screen: slides, posters, 3 x 6 cards, the grid.
-bool homeComplete(const shop::imageFields& f) {
-    auto* slides = f.slideshow->get<platform::widgets::Carousel>();
-    if (!slides || slides->count() < 4) return false;
-    for (int i = 0; i < slides->count(); ++i)
-        if (!pictured(slides->content()->child(static_cast<std::size_t>(i))->child(0))) return false;
-    for (std::size_t k = 0; k < 2; ++k)
-        if (!pictured(f.postercontainer->child(k)->child(0))) return false;
-    for (auto* list : {f.popularcontianer, f.mostsellingcontianer, f.lastproductcontianer}) {
-        if (list->childCount() < 7) return false;
-        for (std::size_t k = 1; k < 7; ++k)
-            if (!pictured(list->child(k)->child(5))) return false;
-    }
-    for (std::size_t r = 0; r < 2; ++r)
-        for (std::size_t c = 0; c < 3; ++c)
-            if (!pictured(f.threeghalebcontianer1->child(r)->child(c)->child(0))) return false;
-    return true;
-}
-
-struct ClientApp {
-    platform::MemoryCredentialStore credentials;
-    platform::MemoryPrefStore prefs{credentials};
-    platform::CurlTransport transport;
-    AlwaysReachable network;
-    platform::Settings settings{shop::defaultSettings()};
-    platform::SteadyClock clock;
-    platform::BehaviourRegistry registry;
-    std::unique_ptr<platform::AppContext> app;
-
-    ClientApp(const std::string& apiRoot, const std::string& webRoot) {
-        settings.set("apiKey", kApiKey);
-        settings.set("webHost", webRoot + "/");
-        prefs.setString("url", apiRoot + "/api/");
-        prefs.setString("login", "false");
-        shop::registerAllBehaviours(registry);
-        app = std::make_unique<platform::AppContext>(platform::Services{prefs, transport, network, settings, clock},
-                                                     registry, SHOP_SOURCE_ASSETS);
-    }
-};
 
 // The reference shop as its own process, seeded once for the run.
 bench_support::ShopProcess& external() {
@@ -107,6 +60,94 @@ bench_support::ShopProcess& external() {
     }();
     static bench_support::ShopProcess shop(dir, kApiKey);
     return shop;
+}
+
+using Clock = std::chrono::steady_clock;
+double msSince(Clock::time_point t) { return std::chrono::duration<double, std::milli>(Clock::now() - t).count(); }
+
+// One transfer on a fresh transport, waited for as the run loop waits (on curl's sockets).
+platform::HttpResult fetchAlone(platform::HttpRequest r, double& ms) {
+    platform::CurlTransport transport;
+    const auto t0 = Clock::now();
+    transport.start(std::move(r));
+    std::vector<std::pair<platform::TransferId, platform::HttpResult>> done;
+    std::vector<platform::WaitFd> none;
+    while (done.empty()) {
+        transport.wait(none, std::chrono::milliseconds(100));
+        transport.poll();
+        done = transport.takeFinished();
+    }
+    ms = msSince(t0);
+    return std::move(done.front().second);
+}
+
+platform::HttpRequest apiRequest(const std::string& url, const std::vector<std::pair<std::string, std::string>>& fields) {
+    platform::HttpRequest r;
+    r.method = platform::HttpRequest::Method::Post;
+    r.url = url;
+    r.contentType = "application/x-www-form-urlencoded";
+    r.body = "content_type=application%2Fx-www-form-urlencoded&Api=" + std::string(kApiKey);
+    for (const auto& [k, v] : fields) r.body += "&" + k + "=" + v;
+    return r;
+}
+
+double pictureAlone(const std::string& url, platform::pictures::Size shown) {
+    double ms = 0;
+    auto result = fetchAlone(shop::pictureRequest(url), ms);
+    const auto t0 = Clock::now();
+    platform::pictures::DecodeOptions o;
+    o.shown = shown;
+    benchmark::DoNotOptimize(platform::pictures::decode(result.body, o));
+    return ms + msSince(t0);
+}
+
+struct CriticalPath {
+    double ms = 0;                // the longest chain
+    double longestRequestMs = 0;  // of the dependent requests
+    double slowestPictureMs = 0;  // download and decode
+};
+
+// `root` is where the feed goes (the proxy when there is one); `f` the feed's nodes,
+// for the sizes its pictures are shown at.
+CriticalPath criticalPath(const std::string& root, const shop::imageFields& f) {
+    using nlohmann::json;
+    CriticalPath cp;
+    auto chain = [&](double requestMs, const std::vector<std::pair<std::string, platform::pictures::Size>>& pictures) {
+        double slowest = 0;
+        for (const auto& [url, shown] : pictures) slowest = std::max(slowest, pictureAlone(url, shown));
+        cp.longestRequestMs = std::max(cp.longestRequestMs, requestMs);
+        cp.slowestPictureMs = std::max(cp.slowestPictureMs, slowest);
+        cp.ms = std::max(cp.ms, requestMs + slowest);
+    };
+    const std::string api = root + "/api/";
+    double ms = 0;
+    // The slides.
+    auto slides = json::parse(fetchAlone(apiRequest(api + "get_SlideShow", {}), ms).body, nullptr, false);
+    std::vector<std::pair<std::string, platform::pictures::Size>> pics;
+    for (const auto& r : slides["data"]) pics.emplace_back(r["img1"][0].get<std::string>(), shop::shownSize(f.slideshow));
+    chain(ms, pics);
+    // The three sections.
+    for (const char* path : {"/popular", "/most_selling", "/last_products"}) {
+        auto list = json::parse(
+            fetchAlone(apiRequest(api + path, {{"limit", "6"}, {"offset", ""}, {"user_id", ""}}), ms).body, nullptr, false);
+        pics.clear();
+        for (const auto& r : list["data"])
+            pics.emplace_back(r["img"].get<std::string>(), shop::shownSize(shop::card::pictureSize(r["is_big"].get<std::string>())));
+        chain(ms, pics);
+    }
+    // The posters: a picture each, no request before it.
+    for (std::size_t k = 0; k < 2; ++k)
+        chain(0, {{root + (k == 0 ? "/AR/poster/2poster.jpg" : "/AR/poster/1poster.jpg"),
+                   shop::shownSize(f.postercontainer->child(k))}});
+    // The grid: its product, then its fixed picture.
+    const char* ids[] = {"148", "173", "142", "129", "172", "157"};
+    const char* files[] = {"4", "5", "6", "1", "2", "3"};
+    for (int k = 0; k < 6; ++k) {
+        fetchAlone(apiRequest(api + "/product_info", {{"id", ids[k]}, {"user_id", ""}}), ms);
+        platform::Node* card = f.threeghalebcontianer1->child(static_cast<std::size_t>(k / 3))->child(static_cast<std::size_t>(k % 3));
+        chain(ms, {{root + "/AR/poster/" + files[k] + ".jpg", shop::shownSize(card->child(0))}});
+    }
+    return cp;
 }
 
 void homeFeed(benchmark::State& state, std::chrono::milliseconds delay, bool separate) {
@@ -126,25 +167,52 @@ void homeFeed(benchmark::State& state, std::chrono::milliseconds delay, bool sep
     }
     const std::string via = proxy ? proxy->root() : root;
     long frames = 0;
+    double loadMs = 0;
+    std::vector<double> feedMs;
+    std::optional<CriticalPath> critical;
     for (auto _ : state) {
-        ClientApp client(via, via);
+        testing_support::HomeFeedClient client(via, kApiKey);
+        const auto opening = Clock::now();
         if (!client.app->scenes().loadNow("main")) {
             state.SkipWithError("main did not load");
             return;
         }
-        auto* home = client.app->scene()->findNode("script")->get<shop::image>();
+        loadMs += msSince(opening);
+        const shop::imageFields& home = client.home();
         platform::FrameLoop loop(*client.app);
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        // From "main" opened: its controllers start in the loop's first frame.
+        const auto opened = Clock::now();
+        const auto deadline = opened + std::chrono::seconds(20);
         // The picture that completes the feed lands in a completion step between frames.
-        while (!homeComplete(home->fields())) {
+        while (!testing_support::homeFeedComplete(home)) {
             if (!loop.turn(deadline)) {
                 state.SkipWithError("home feed incomplete after 20 s");
                 return;
             }
         }
+        const double ms = msSince(opened);
+        state.SetIterationTime(ms / 1000);
+        feedMs.push_back(ms);
         frames += static_cast<long>(loop.frames());
+        if (!critical) {
+            // Three times, the median by its length: one pass is as noisy as one feed.
+            std::vector<CriticalPath> passes;
+            for (int k = 0; k < 3; ++k) passes.push_back(criticalPath(via, home));
+            std::sort(passes.begin(), passes.end(), [](const auto& a, const auto& b) { return a.ms < b.ms; });
+            critical = passes[1];
+        }
     }
+    std::sort(feedMs.begin(), feedMs.end());
+    const double median = feedMs.empty() ? 0 : feedMs[feedMs.size() / 2];
     state.counters["frames"] = benchmark::Counter(static_cast<double>(frames), benchmark::Counter::kAvgIterations);
+    state.counters["load_ms"] = benchmark::Counter(loadMs, benchmark::Counter::kAvgIterations);
+    state.counters["median_ms"] = median;
+    if (critical) {
+        state.counters["critical_ms"] = critical->ms;
+        state.counters["request_ms"] = critical->longestRequestMs;
+        state.counters["picture_ms"] = critical->slowestPictureMs;
+        state.counters["ratio"] = critical->ms > 0 ? median / critical->ms : 0;
+    }
 }
 
 void BM_HomeFeedToLastPicture(benchmark::State& state) { homeFeed(state, std::chrono::milliseconds(0), false); }
@@ -202,10 +270,10 @@ void BM_PictureDecodeOnly(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_HomeFeedToLastPicture)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
-BENCHMARK(BM_HomeFeedToLastPicture_Reply20ms)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
-BENCHMARK(BM_HomeFeedToLastPicture_ExternalShop)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
-BENCHMARK(BM_HomeFeedToLastPicture_ExternalShop_Reply20ms)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(BM_HomeFeedToLastPicture)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
+BENCHMARK(BM_HomeFeedToLastPicture_Reply20ms)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
+BENCHMARK(BM_HomeFeedToLastPicture_ExternalShop)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
+BENCHMARK(BM_HomeFeedToLastPicture_ExternalShop_Reply20ms)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 BENCHMARK(BM_PictureDownloadAndDecode)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_PictureDecodeOnly)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 

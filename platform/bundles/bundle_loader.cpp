@@ -128,11 +128,15 @@ std::vector<std::shared_ptr<Bundle>> BundleLoader::loadedBundles() {
     return out;
 }
 
-std::optional<std::string> BundleLoader::sceneText(const std::string& path) {
+std::shared_ptr<Bundle> BundleLoader::bundleWithScene(const std::string& path) {
     for (auto it = loaded_.rbegin(); it != loaded_.rend(); ++it)
-        if (auto b = it->lock())
-            if (const std::string* text = b->sceneText(path)) return *text;
-    return std::nullopt;
+        if (auto b = it->lock(); b && b->sceneText(path)) return b;
+    return nullptr;
+}
+
+std::optional<std::string> BundleLoader::sceneText(const std::string& path) {
+    auto b = bundleWithScene(path);
+    return b ? std::optional<std::string>(*b->sceneText(path)) : std::nullopt;
 }
 
 namespace {
@@ -170,7 +174,11 @@ BundleLoader& bundleLoader(AppContext& app) {
         });
         slot.loader = std::make_unique<BundleLoader>(app.http(), std::move(cache), o);
         BundleLoader* l = slot.loader.get();
-        app.setSceneSource([l](const std::string& name) { return l->sceneText(name); });
+        app.setSceneSource([l](const std::string& name) -> std::optional<AppContext::SourcedScene> {
+            auto b = l->bundleWithScene(name);
+            if (!b) return std::nullopt;
+            return AppContext::SourcedScene{*b->sceneText(name), b};
+        });
     }
     return *slot.loader;
 }

@@ -79,6 +79,8 @@ public:
 
     // The text of a scene path of a bundle still loaded, the latest loaded first.
     std::optional<std::string> sceneText(const std::string& path);
+    // The latest loaded bundle carrying that scene, or null.
+    std::shared_ptr<Bundle> bundleWithScene(const std::string& path);
     std::vector<std::shared_ptr<Bundle>> loadedBundles();
 
 private:

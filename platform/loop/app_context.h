@@ -74,10 +74,15 @@ public:
     }
 
     // Scenes that are not in the assets' index (those of loaded content bundles): the
-    // source gives a scene file's text for a name, or nothing.
-    using SceneSource = std::function<std::optional<std::string>(const std::string& name)>;
+    // source gives a scene file's text for a name, or nothing, and what holds the files
+    // the scene names; the scene keeps that holder for as long as it is shown.
+    struct SourcedScene {
+        std::string text;
+        std::shared_ptr<const void> holder;
+    };
+    using SceneSource = std::function<std::optional<SourcedScene>(const std::string& name)>;
     void setSceneSource(SceneSource s) { sceneSource_ = std::move(s); }
-    std::optional<std::string> sceneText(const std::string& name) const {
+    std::optional<SourcedScene> sceneText(const std::string& name) const {
         return sceneSource_ ? sceneSource_(name) : std::nullopt;
     }
     // App-wide services that move with time (a simulated device, say) get a call at the

@@ -24,7 +24,7 @@ struct CurlTransportOptions {
     std::chrono::seconds lowSpeedWindow{60};
     int maxRedirects = 5;
     // Further transfers to the same host queue inside libcurl.
-    long maxConnectionsPerHost = 6;
+    long maxConnectionsPerHost = 8;
     // PEM file of the certificate authorities to trust in place of the system's
     // (a private deployment, tests); empty: the system's.
     std::string caFile;

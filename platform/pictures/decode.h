@@ -42,6 +42,10 @@ struct DecodeResult {
 enum class Format { Unknown, Jpeg, Png };
 Format sniff(std::string_view bytes);
 
+// The dimensions a file's header claims (PNG's IHDR, a JPEG's frame header), read
+// without decoding; {0, 0} when the header is not found.
+Size headerSize(std::string_view bytes);
+
 // Premultiplied ARGB32 pixels (platform::Picture's layout).
 DecodeResult decode(std::string_view bytes, const DecodeOptions& options);
 inline DecodeResult decode(std::string_view bytes, const DecodeLimits& limits = {}) {

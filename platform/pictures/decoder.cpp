@@ -68,6 +68,24 @@ void PictureDecoder::cancel(JobId job) {
 }
 
 DecodeResult PictureDecoder::run(const Job& job) {
+    const Size claimed = headerSize(job.bytes);
+    const bool large = claimed.width <= 0 || claimed.height <= 0 ||
+                       static_cast<std::uint64_t>(claimed.width) * static_cast<std::uint64_t>(claimed.height) >
+                           config_.largePixels;
+    std::unique_lock<std::mutex> largeLock(largeDecode_, std::defer_lock);
+    if (large) {
+        largeLock.lock();
+        const int now = ++largeNow_;
+        int seen = largeOverlap_.load();
+        while (now > seen && !largeOverlap_.compare_exchange_weak(seen, now)) {
+        }
+    }
+    DecodeResult result = runUnlocked(job);
+    if (large) --largeNow_;
+    return result;
+}
+
+DecodeResult PictureDecoder::runUnlocked(const Job& job) {
     DecodeOptions o;
     o.limits = job.limits;
     o.shown = job.shown;

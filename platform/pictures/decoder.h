@@ -27,7 +27,11 @@ public:
 
     struct Config {
         std::size_t budgetBytes = 64u << 20;
-        int workers = 1;
+        // Decodes run side by side, but a file whose header claims more than
+        // largePixels (or none at all) waits until no other such file is being decoded:
+        // those are the ones whose working memory runs into the hundreds of MB.
+        int workers = 4;
+        std::size_t largePixels = 4u * 1000 * 1000;
         // No thread: jobs are decoded by collect(), in the frame loop. For tests that
         // want every step in a known frame.
         bool inlineDecoding = false;
@@ -60,6 +64,8 @@ public:
     void collect(const std::function<void(EventId)>& signal);
 
     PictureBudget& budget() { return budget_; }
+    // The most large files (see Config::largePixels) ever decoded at one time.
+    int largestLargeOverlap() const { return largeOverlap_.load(); }
     std::size_t pending() const;  // started and not yet collected
 
 private:
@@ -77,6 +83,7 @@ private:
     };
     void workerLoop();
     DecodeResult run(const Job& job);
+    DecodeResult runUnlocked(const Job& job);
     void ensureWorkers();
 
     Config config_;
@@ -89,6 +96,9 @@ private:
     std::vector<std::pair<JobId, DecodeResult>> done_;
     bool stopping_ = false;
     std::vector<std::thread> workers_;
+    std::mutex largeDecode_;  // held by a worker decoding a large file
+    std::atomic<int> largeNow_{0};
+    std::atomic<int> largeOverlap_{0};
 
     // Main thread only.
     JobId nextId_ = 1;

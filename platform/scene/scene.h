@@ -77,6 +77,9 @@ private:
     std::vector<Component*> timed_;
     nlohmann::json templates_ = nlohmann::json::object();
     std::string sourceFile_;
+    // What a scene from a content bundle came from, kept while the scene is shown, so
+    // its behaviours can still take the bundle's files when they wake.
+    std::shared_ptr<const void> sourceHolder_;
     std::uint64_t revision_ = 1;
     std::vector<std::unique_ptr<Node>> graveyard_;
 };

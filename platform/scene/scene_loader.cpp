@@ -248,10 +248,12 @@ SceneLoadResult SceneLoader::load(const std::string& sceneName) {
     auto file = fileFor(sceneName, error);
     if (error.empty()) return loadFile(sceneName, file);
     // Not one of the app's own scenes: perhaps a scene path of a loaded content bundle.
-    if (auto text = app_.sceneText(sceneName)) {
-        json j = json::parse(*text, nullptr, false, true);
+    if (auto sourced = app_.sceneText(sceneName)) {
+        json j = json::parse(sourced->text, nullptr, false, true);
         if (j.is_discarded()) return {nullptr, sceneName + ": not valid JSON"};
-        return loadJson(sceneName, j, sceneName);
+        auto result = loadJson(sceneName, j, sceneName);
+        if (result.scene) result.scene->sourceHolder_ = std::move(sourced->holder);
+        return result;
     }
     return {nullptr, error};
 }

@@ -82,7 +82,21 @@ public:
                 return 1;
             },
             nullptr);
-        exec("PRAGMA journal_mode=WAL");
+        // Switching a new file to WAL needs it to itself: when another process opens the
+        // same new file at that moment, SQLite answers "locked" without asking the busy
+        // handler. Such a start waits its turn like any other writer.
+        for (int attempt = 0;; ++attempt) {
+            int rc = sqlite3_exec(db_, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
+            if (rc == SQLITE_OK) break;
+            if ((rc & 0xFF) != SQLITE_BUSY || attempt >= 50000) {
+                std::string msg = sqlite3_errmsg(db_);
+                sqlite3_close(db_);
+                db_ = nullptr;
+                throw DbError("open " + path + ": " + msg);
+            }
+            timespec ts{0, 200'000};
+            nanosleep(&ts, nullptr);
+        }
         exec("PRAGMA synchronous=NORMAL");
         exec("PRAGMA foreign_keys=ON");
     }
@@ -96,7 +110,7 @@ public:
         if (sqlite3_exec(db_, s.c_str(), nullptr, nullptr, &err) != SQLITE_OK) {
             std::string msg = err ? err : "unknown";
             sqlite3_free(err);
-            throw DbError("exec: " + msg);
+            throw DbError("exec: " + msg + " (" + s.substr(0, 40) + ")");
         }
     }
     int changes() const override { return sqlite3_changes(db_); }

@@ -150,7 +150,7 @@ std::string makeChime(double seconds, double hertz) {
 
 namespace {
 
-// The AR scene's controls over a plain view: back, settings (rescan, close) and the
+// The marker scene's controls over a plain view: back, settings (rescan, close) and the
 // help overlays shown on the first visit after a login.
 constexpr const char* kArScene = R"SCENE({
   "root": {
@@ -161,7 +161,6 @@ constexpr const char* kArScene = R"SCENE({
         "back": "canvas/back", "setting": "canvas/setting"}},
       {"class": "onOrOffSetting", "fields": {"settingArCore": "canvas/settings"}},
       {"class": "reScanARCore"}
-      @EXTRA_BEHAVIOURS@
     ],
     "children": [
       {"name": "view", "rect": {"anchor": "stretch", "size": [0, 0]},
@@ -172,7 +171,6 @@ constexpr const char* kArScene = R"SCENE({
           "text": {"text": "@TITLE@", "size": 62, "bold": true, "color": [255, 255, 255, 255], "align": "center"}},
          {"name": "hint", "rect": {"anchor": "center", "pos": [0, 0], "size": [1200, 200]},
           "text": {"text": "@HINT@", "size": 46, "color": [220, 224, 230, 255], "align": "center"}}
-         @EXTRA_VIEW@
        ]},
       {"name": "back", "rect": {"anchor": "topRight", "pivot": [1, 0], "pos": [-40, 60], "size": [150, 150]},
        "image": {"color": [0, 0, 0, 120], "radius": 75}, "button": {"onClick": "@BACK@"},
@@ -230,33 +228,11 @@ void replaceAll(std::string& s, const std::string& what, const std::string& with
 
 }  // namespace
 
-std::string arScene(ArSceneKind kind, const std::string& title, const std::string& bundlePath) {
+std::string arMarkersScene(const std::string& title) {
     std::string s = kArScene;
-    std::string extraBehaviours, extraView, back = "regienFoundation.backToScene";
-    if (kind == ArSceneKind::Planes) {
-        // The plane view fetches its model itself, with a bar while it comes.
-        extraBehaviours = R"(, {"class": "downloadAR", "fields": {"url": ")" + bundlePath +
-                          R"(", "assetname": "", "progressbar": "canvas/view/loading/bar", "destroyables": "canvas/view/loading"}})";
-        extraView = R"(, {"name": "loading", "rect": {"anchor": "bottom", "pivot": [0.5, 1], "pos": [0, -420], "size": [900, 160]},
-          "children": [
-            {"name": "label", "rect": {"anchor": "topStretch", "pivot": [0.5, 0], "size": [0, 80]},
-             "text": {"text": "در حال آماده‌سازی مدل…", "size": 40, "color": [230, 230, 235, 255], "align": "center"}},
-            {"name": "bar", "rect": {"anchor": "bottomStretch", "pivot": [0.5, 1], "size": [0, 40], "scale": [-1, 1]},
-             "slider": {"min": 0, "max": 1, "value": 0, "interactable": false}}
-          ]})";
-    }
-    std::string hint = "گوشی را آرام به اطراف بچرخانید تا سطحی صاف پیدا شود، سپس روی آن بزنید.";
-    if (kind == ArSceneKind::Markers) {
-        back = "reScanARCore.loadscene(asset)";
-        hint = "دوربین را رو به تصویر نشانه بگیرید تا کیت روی آن ظاهر شود.";
-    }
-    nlohmann::json titleText = title;  // escaped as JSON
-    std::string quoted = titleText.dump();
-    replaceAll(s, "\"@TITLE@\"", quoted);
-    replaceAll(s, "@EXTRA_BEHAVIOURS@", extraBehaviours);
-    replaceAll(s, "@EXTRA_VIEW@", extraView);
-    replaceAll(s, "@BACK@", back);
-    replaceAll(s, "@HINT@", hint);
+    replaceAll(s, "\"@TITLE@\"", nlohmann::json(title).dump());
+    replaceAll(s, "@BACK@", "reScanARCore.loadscene(asset)");
+    replaceAll(s, "@HINT@", "دوربین را رو به تصویر نشانه بگیرید تا کیت روی آن ظاهر شود.");
     return s;
 }
 

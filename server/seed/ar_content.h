@@ -1,6 +1,7 @@
 #pragma once
 // The demo shop's AR content, made here rather than downloaded: a textured box model
-// as binary glTF, a short clip, and the AR scenes in the app's scene format.
+// as binary glTF, a short clip, and the AR scenes in the app's scene format (the kit
+// model and the narration are made at build time, see embedded_media.h).
 #include <string>
 
 namespace shop::seed {
@@ -10,12 +11,23 @@ std::string makeBoxModel(float width, float height, float depth, const std::stri
 // A mono 16-bit WAV of a short soft tone.
 std::string makeChime(double seconds = 0.35, double hertz = 880);
 
-enum class ArSceneKind {
-    Product,  // the product page's AR view: back leads to the product again
-    Planes,   // the development screen's plane view, which also loads its own model
-    Markers,  // the development screen's second path: back leads to that screen
+// The markers bundle's scene, the development screen's second path: a plain view whose
+// back leads to that screen; `title` is shown on it.
+std::string arMarkersScene(const std::string& title);
+
+// The names, inside one bundle, of the files its AR scenes show and play.
+struct ArSceneFiles {
+    std::string kit = "models/kit.glb";
+    std::string marker = "models/marker.glb";
+    std::string spotSound = "models/spot_sound.glb";
+    std::string spotPlaying = "models/spot_playing.glb";
+    std::string spotWeb = "models/spot_web.glb";
+    std::string clip = "audio/narration.ogg";
 };
-// The first scene of a bundle; `title` is shown on it.
-std::string arScene(ArSceneKind kind, const std::string& title, const std::string& bundlePath);
+// The AR scene over the 3D view: tap to place, turn, move, pinch, re-texture, the touch
+// spots with the narration, and the capture; `title` is shown in its top bar.
+std::string arPlaceScene(const std::string& title, const ArSceneFiles& files);
+// The same model placed at an indicator that follows the centre of the screen.
+std::string arIndicatorScene(const std::string& title, const ArSceneFiles& files);
 
 }  // namespace shop::seed

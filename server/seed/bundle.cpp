@@ -1,37 +1,72 @@
 #include "seed/bundle.h"
 
 #include "seed/ar_content.h"
+#include "seed/embedded_media.h"
+#include "seed/picture.h"
 #include "tools/bundle/bundle_builder.h"
 
 namespace shop::seed {
 
+namespace tb = tools::bundle;
+
 namespace {
 
-Bundle pack(const std::string& scene, const std::string& texturePng, float w, float h, float d) {
-    namespace tb = tools::bundle;
-    std::vector<tb::SourceFile> files = {
+Bundle built(std::vector<tb::SourceFile> files, tb::BuildOptions options = {}) {
+    auto b = tb::build(std::move(files), options);
+    return {b.archive, b.manifest, b.error};
+}
+
+// The markers bundle keeps its plain scene over a box model.
+Bundle packPlain(const std::string& scene, const std::string& texturePng, float w, float h, float d) {
+    return built({
         {"scenes/arview.json", scene},
         {"models/kit.glb", makeBoxModel(w, h, d, texturePng)},
         {"textures/kit.png", texturePng},
         {"audio/place.wav", makeChime()},
+    });
+}
+
+std::string spotModel(Rgb colour) {
+    Canvas c(16, 16);
+    c.verticalGradient(colour, Rgb{static_cast<std::uint8_t>(colour.r * 3 / 4), static_cast<std::uint8_t>(colour.g * 3 / 4),
+                                   static_cast<std::uint8_t>(colour.b * 3 / 4)});
+    return makeBoxModel(0.05f, 0.05f, 0.05f, encodePng(c));
+}
+
+// The AR bundle: first the tap-to-place scene (the one the app opens), then the
+// indicator style, the landmark kit and the narration. Without a narration clip from
+// the build the spots play a chime.
+Bundle packAr(const std::string& title) {
+    ArSceneFiles names;
+    std::string clip(embedded::narration());
+    if (clip.empty()) {
+        clip = makeChime(0.8, 660);
+        names.clip = "audio/narration.wav";
+    }
+    std::vector<tb::SourceFile> files = {
+        {"scenes/arview.json", arPlaceScene(title, names)},
+        {"scenes/arindicator.json", arIndicatorScene(title, names)},
+        {names.kit, std::string(embedded::kitModel())},
+        {names.marker, std::string(embedded::markerModel())},
+        {names.spotSound, spotModel({251, 102, 0})},
+        {names.spotPlaying, spotModel({60, 200, 90})},
+        {names.spotWeb, spotModel({40, 120, 230})},
+        {names.clip, clip},
     };
-    auto built = tb::build(std::move(files), {});
-    return {built.archive, built.manifest, built.error};
+    tb::BuildOptions options;
+    options.scenes = {"scenes/arview.json", "scenes/arindicator.json"};
+    options.mainAsset = names.kit;
+    return built(std::move(files), options);
 }
 
 }  // namespace
 
-Bundle makeProductBundle(long productId, const std::string& productName, const std::string& texturePng) {
-    const float w = 0.2f + static_cast<float>(productId % 5) * 0.05f;
-    return pack(arScene(ArSceneKind::Product, productName, ""), texturePng, w, 0.2f, 0.25f);
-}
+Bundle makeProductBundle(const std::string& productName) { return packAr(productName); }
 
-Bundle makePlanesBundle(const std::string& texturePng, const std::string& path) {
-    return pack(arScene(ArSceneKind::Planes, "نمای روی سطح", path), texturePng, 0.3f, 0.25f, 0.3f);
-}
+Bundle makePlanesBundle() { return packAr("نمای روی سطح"); }
 
 Bundle makeMarkersBundle(const std::string& texturePng) {
-    return pack(arScene(ArSceneKind::Markers, "نمای روی نشانه", ""), texturePng, 0.15f, 0.15f, 0.15f);
+    return packPlain(arMarkersScene("نمای روی نشانه"), texturePng, 0.15f, 0.15f, 0.15f);
 }
 
 }  // namespace shop::seed

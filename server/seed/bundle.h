@@ -1,6 +1,6 @@
 #pragma once
-// The demo shop's AR content bundles, packed by the repo's bundle tool: a scene, the
-// model, its texture and a clip; the manifest carries the content hash.
+// The demo shop's AR content bundles, packed by the repo's bundle tool: the AR scenes,
+// the models and the narration; the manifest carries the content hash.
 #include <string>
 
 namespace shop::seed {
@@ -11,10 +11,11 @@ struct Bundle {
     std::string error;  // empty on success
 };
 
-// The bundle of one product; `texturePng` is its picture, `path` its web path.
-Bundle makeProductBundle(long productId, const std::string& productName, const std::string& texturePng);
-// The development screen's two fixed bundles.
-Bundle makePlanesBundle(const std::string& texturePng, const std::string& path);
+// The bundle of one product, its name shown in the AR scene.
+Bundle makeProductBundle(const std::string& productName);
+// The plane-tracking bundle (the one the app's setting names by default) and the
+// development screen's second path, a scene for markers.
+Bundle makePlanesBundle();
 Bundle makeMarkersBundle(const std::string& texturePng);
 
 }  // namespace shop::seed

@@ -77,7 +77,7 @@ void seedProducts(db::Connection& conn, std::int64_t now) {
         std::string png = encodePng(drawLandmark(360, 360, variant + 7919));
         putMedia(conn, api::productPicturePath(id, 2), "image/png", png);
         putMedia(conn, api::productPicturePath(id, 3), "image/jpeg", encodeJpeg(drawLandmark(480, 360, variant + 104729)));
-        if (ar) putBundle(conn, api::bundlePath(id), makeProductBundle(id, name, png));
+        if (ar) putBundle(conn, api::bundlePath(id), makeProductBundle(name));
     }
     // Related products: the next three of the same category, wrapping round.
     for (std::size_t i = 0; i < ids.size(); ++i)
@@ -131,25 +131,23 @@ void seedPostersAndSlides(db::Connection& conn) {
 
 // The two bundles of the app's AR development screen.
 void seedFixedBundles(db::Connection& conn) {
-    putBundle(conn, "/AR/bundles/planes.bundle", makePlanesBundle(encodePng(drawLandmark(360, 360, 7001)), "AR/bundles/planes.bundle"));
+    putBundle(conn, "/AR/bundles/planes.bundle", makePlanesBundle());
     putBundle(conn, "/AR/bundles/markers.bundle", makeMarkersBundle(encodePng(drawLandmark(360, 360, 7002))));
 }
 
-// A shop seeded before its AR bundles were packed by the bundle tool (it has no fixed
-// bundles yet) gets every demo bundle packed anew, so the app can read them.
-// Runs inside the caller's transaction.
+// The demo bundles are packed reproducibly (fixed times and modes), so a stored plane
+// bundle that differs from the one this build packs means the shop was seeded by another
+// build, with other AR content: every demo bundle is packed anew. Runs inside the
+// caller's transaction.
 void refreshArBundles(db::Connection& conn) {
-    auto has = conn.prepare("SELECT COUNT(*) FROM media WHERE path = ?");
-    has.bind(1, "/AR/bundles/planes.bundle");
-    has.step();
-    if (has.integer(0) > 0) return;
+    const Bundle planes = makePlanesBundle();
+    auto stored = conn.prepare("SELECT body FROM media WHERE path = ?");
+    stored.bind(1, "/AR/bundles/planes.bundle");
+    if (planes.error.empty() && stored.step() && stored.text(0) == planes.archive) return;
     std::vector<std::pair<long, std::string>> products;
     auto q = conn.prepare("SELECT id, name FROM products WHERE has_ar = 1");
     while (q.step()) products.emplace_back(static_cast<long>(q.integer(0)), q.text(1));
-    for (const auto& [id, name] : products) {
-        std::string png = encodePng(drawLandmark(360, 360, static_cast<std::uint32_t>(id) + 7919));
-        putBundle(conn, api::bundlePath(id), makeProductBundle(id, name, png));
-    }
+    for (const auto& [id, name] : products) putBundle(conn, api::bundlePath(id), makeProductBundle(name));
     seedFixedBundles(conn);
     spdlog::info("demo AR bundles packed anew");
 }

@@ -55,11 +55,7 @@ struct ArFixture {
 };
 
 inline const shop::seed::Bundle& productBundle() {
-    static const shop::seed::Bundle b = [] {
-        std::string png = "\x89PNG\r\n\x1a\n";
-        png += std::string(64, '\x11');
-        return shop::seed::makeProductBundle(121, "کیت آزمایشی", png);
-    }();
+    static const shop::seed::Bundle b = shop::seed::makeProductBundle("کیت آزمایشی");
     return b;
 }
 

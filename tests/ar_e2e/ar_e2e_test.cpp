@@ -6,11 +6,15 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdlib>
+#include <iostream>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
+#include <cairo.h>
 #include <nlohmann/json.hpp>
 
 #include "platform/store/memory_stores.h"
@@ -46,6 +50,24 @@ std::size_t cachedBundles(const fs::path& dataDir) {
     return n;
 }
 
+struct Rgb {
+    int r, g, b;
+};
+// One pixel of a PNG file, or -1s when it cannot be read.
+Rgb pixelOf(const fs::path& png, int x, int y) {
+    cairo_surface_t* s = cairo_image_surface_create_from_png(png.string().c_str());
+    Rgb out{-1, -1, -1};
+    if (cairo_surface_status(s) == CAIRO_STATUS_SUCCESS && x < cairo_image_surface_get_width(s) &&
+        y < cairo_image_surface_get_height(s)) {
+        cairo_surface_flush(s);
+        const auto* row = cairo_image_surface_get_data(s) + y * cairo_image_surface_get_stride(s);
+        std::uint32_t v = reinterpret_cast<const std::uint32_t*>(row)[x];
+        out = {int(v >> 16 & 0xFF), int(v >> 8 & 0xFF), int(v & 0xFF)};
+    }
+    cairo_surface_destroy(s);
+    return out;
+}
+
 std::string slurp(const fs::path& p) {
     std::ifstream in(p);
     std::stringstream ss;
@@ -71,10 +93,12 @@ struct ArEndToEnd : ::testing::Test {
         if (shop) shop->stop();
         fs::remove_all(dir);
     }
-    void launch(const std::string& scene, const std::string& device, const std::string& data = "data") {
+    void launch(const std::string& scene, const std::string& device, const std::string& data = "data",
+                std::vector<std::string> more = {}) {
         writePrefs(dir / data, *shop, kArProduct);
-        app = std::make_unique<LiveApp>(*shop, dir / data,
-                                        std::vector<std::string>{"--scene", scene, "--set", "arDevice=" + device});
+        std::vector<std::string> args{"--scene", scene, "--set", "arDevice=" + device};
+        args.insert(args.end(), more.begin(), more.end());
+        app = std::make_unique<LiveApp>(*shop, dir / data, args);
         ASSERT_TRUE(app->start());
     }
     json get(const std::string& target) { return app->send("get " + target); }
@@ -159,4 +183,129 @@ TEST_F(ArEndToEnd, TheDevelopmentScreenFetchesByHashAndOpensTheFixedBundles) {
     EXPECT_NE(log.find("No cached version founded for this hash.."), std::string::npos);
     EXPECT_NE(log.find("Bundle with this hash is already cached!"), std::string::npos);
     EXPECT_EQ(log.find("refused"), std::string::npos) << "no bundle of the shop's was refused";
+}
+
+// The customer's whole visit: from the product panel into the bundle's AR scene over the
+// simulated room, scan, place, turn, pinch, re-texture, capture, and back to the product.
+// Each step leaves a screenshot, kept with the data when the test fails.
+TEST_F(ArEndToEnd, FromTheProductIntoTheArSceneAndBack) {
+    launch("splash", "ready", "data",
+           {"--set", "picturesDir=" + (dir / "gallery").string(), "--set", "appProductName=Kit Shop Demo"});
+    ASSERT_TRUE(app->waitForScene("main", 30s));
+    const std::string name = openProduct();
+    ASSERT_FALSE(name.empty());
+    ASSERT_TRUE(app->waitFor("productinfo.arcoreobj", "shown", true));
+    ASSERT_TRUE(app->send("tap productinfo.arcoreobj").value("ok", false));
+    ASSERT_TRUE(app->waitForScene(kArScene, 10s));
+    auto ok = [&](const std::string& line) {
+        auto j = app->send(line);
+        EXPECT_EQ(j.value("ok", false), true) << line << " -> " << j.dump();
+        return j;
+    };
+    auto shot = [&](const std::string& step) {
+        auto file = dir / "steps" / (step + ".png");
+        fs::create_directories(file.parent_path());
+        ok("screenshot " + file.string());
+        return file;
+    };
+    auto finger = [&](const std::string& what) {
+        ok("touch " + what);
+        ok("frames 1");
+    };
+    EXPECT_EQ(get("canvas/bar/title").value("text", ""), name) << "the bundle's scene names its product";
+
+    // Scan: the phone looks down at the floor until a plane is found.
+    ok("camera 0 1.4 0.6 0 -40");
+    ok("frames 45");
+    EXPECT_GE(ok("camera 0 1.4 0.6 0 -40")["planes"].get<int>(), 1);
+    EXPECT_EQ(get("world/model").value("shown", true), false) << "hidden until placed";
+    shot("1-scanned");
+
+    // Place: a tap on the floor puts the kit there, standing on it.
+    finger("down 0 270 620");
+    finger("up 0 270 620");
+    ok("frames 2");
+    auto model = get("world/model");
+    ASSERT_EQ(model.value("shown", false), true);
+    EXPECT_NEAR(model["position"][1].get<double>(), 0, 1e-4) << "on the floor";
+    const double placedZ = model["position"][2].get<double>();
+    shot("2-placed");
+
+    // Turn: one finger 100 px to the right turns it by -9 degrees and leaves it in place.
+    finger("down 0 100 700");
+    finger("move 0 200 700");
+    finger("up 0 200 700");
+    ok("frames 2");
+    model = get("world/model");
+    EXPECT_NEAR(model["rotation"][1].get<double>(), -9, 1e-3);
+    EXPECT_NEAR(model["position"][2].get<double>(), placedZ, 1e-6) << "one finger never moves it";
+    shot("3-turned");
+
+    // Pinch: fingers 100 px apart moving to 150 px make it half as large again; the label
+    // shows its height, 0.3 m x 1.5.
+    finger("down 0 220 620");
+    ok("touch down 1 320 620");
+    ok("frames 1");
+    finger("move 1 370 620");
+    EXPECT_NEAR(get("world/model")["scale"][0].get<double>(), 1.5, 1e-4);
+    EXPECT_EQ(get("canvas/percentage/text").value("text", ""), "45%");
+    shot("4-pinched");
+    ok("touch up 1 370 620");
+    finger("up 0 220 620");
+    ok("frames 2");
+    EXPECT_EQ(get("canvas/percentage").value("shown", true), false);
+
+    // Re-texture: the settings panel's two texture buttons switch the kit's sets.
+    ok("tap canvas/bar/settings");
+    ok("frames 2");
+    ASSERT_EQ(get("canvas/settingspanel").value("shown", false), true);
+    ok("tap canvas/settingspanel/plain");
+    ok("frames 2");
+    EXPECT_EQ(get("world/model")["textures"].value("kaf", ""), "chobte");
+    EXPECT_EQ(get("world/model")["textures"].value("gonbadkenar", ""), "chobtekenar");
+    ok("wait 1");  // the colour flash covers the screen meanwhile
+    shot("5-wooden");
+    ok("tap canvas/settingspanel/themed");
+    ok("frames 2");
+    EXPECT_EQ(get("world/model")["textures"].value("kaf", ""), "kafte");
+    ok("wait 1");
+    ok("tap canvas/bar/settings");
+    ok("frames 2");
+    const auto withInterface = shot("6-retextured");
+
+    // Capture: the picture lands in the album named after the app, without the interface.
+    ok("tap canvas/capture");
+    ok("frames 3");
+    EXPECT_EQ(get("canvas").value("active", true), false) << "the interface is hidden for a moment";
+    const auto album = dir / "gallery" / "Kit Shop Demo Captures";
+    std::vector<fs::path> pictures;
+    std::error_code ec;
+    for (auto& e : fs::directory_iterator(album, ec))
+        if (e.path().extension() == ".png") pictures.push_back(e.path());
+    ASSERT_EQ(pictures.size(), 1u);
+    fs::copy_file(pictures[0], dir / "steps" / "7-the-picture.png", ec);
+    EXPECT_EQ(pictures[0].filename().string().rfind("Kit Shop Demo_Capture1_", 0), 0u) << pictures[0];
+    // Inside the round capture button, above its label: white on the screen, the room in the picture.
+    const Rgb button = pixelOf(withInterface, 270, 845), captured = pixelOf(pictures[0], 270, 845);
+    EXPECT_GT(std::min({button.r, button.g, button.b}), 200) << "the button is where the check looks";
+    EXPECT_LT(std::min({captured.r, captured.g, captured.b}), 200) << "no button on the picture";
+    ok("wait 1.6");
+    EXPECT_EQ(get("canvas").value("active", false), true) << "and back after a moment and a half";
+    shot("7-interface-back");
+
+    // Back: the same product again.
+    ok("tap canvas/bar/back");
+    ASSERT_TRUE(app->waitForScene("main", 10s));
+    EXPECT_TRUE(app->waitFor("productinfo.productname", "text", name, 20s)) << "the same product again";
+    EXPECT_TRUE(app->waitFor("productinfo.informationobjext", "shown", true));
+    shot("8-back");
+    // The step pictures are kept when it fails, or in the folder SHOP_E2E_STEPS names.
+    const char* keep = std::getenv("SHOP_E2E_STEPS");
+    if (HasFailure()) app->printLogTail();
+    if (HasFailure() || keep) {
+        fs::path to = keep ? fs::path(keep) : fs::temp_directory_path() / ("ar-e2e-steps-" + std::to_string(::getpid()));
+        fs::create_directories(to, ec);
+        fs::copy(dir / "steps", to, fs::copy_options::recursive | fs::copy_options::overwrite_existing, ec);
+        std::cerr << "step pictures in " << to << "\n";
+    }
 }

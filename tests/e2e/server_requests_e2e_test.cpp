@@ -122,12 +122,22 @@ TEST_F(LiveApp, AWrongKeyIsRefusedAndAStoppedRequestIsReleased) {
     ASSERT_TRUE(runUntil([&] { return reply.has_value(); }));
     EXPECT_NE(reply->status, "200");
 
-    owner->startTask("abandoned", [](Behaviour& o) -> Task {
+    // The transfer starts at once; on loopback it may even have ended already, waiting to
+    // be collected. Either way, stopping the task drops it and nothing resumes later.
+    bool resumed = false;
+    owner->startTask("abandoned", [](Behaviour& o, bool& resumed) -> Task {
         shop::FormFields fields{{"limit", "6"}, {"offset", ""}, {"user_id", ""}};
         co_await shop::ServerRequest(o, "/popular", fields);
-    }(*owner));
-    EXPECT_EQ(transport.inFlight(), 1u);
+        resumed = true;
+    }(*owner, resumed));
     owner->stopAllTasks();
+    EXPECT_EQ(transport.inFlight(), 0u);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
+    while (std::chrono::steady_clock::now() < until) {
+        app->frame();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    EXPECT_FALSE(resumed);
     EXPECT_EQ(transport.inFlight(), 0u);
 }
 

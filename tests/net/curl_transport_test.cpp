@@ -3,6 +3,8 @@
 #include "platform/net/curl_transport.h"
 
 #include <gtest/gtest.h>
+
+#include <condition_variable>
 #include <unistd.h>
 
 #include <filesystem>
@@ -34,6 +36,8 @@ protected:
     void SetUp() override {
         auto& s = server_.server();
         s.set_payload_max_length(64 * 1024 * 1024);
+        // More handler threads than any test holds at once, whatever the machine's cores.
+        s.new_task_queue = [] { return new httplib::ThreadPool(16); };
         // Redirect hops first: the catch-all POST below would take them otherwise.
         auto redirect = [](const httplib::Request& req, httplib::Response& res) {
             res.status = std::stoi(req.matches[1]);
@@ -79,6 +83,15 @@ protected:
                                          return sink.write(chunk.data(), chunk.size());
                                      });
         });
+        // Holds every request until the test lets them go, counting how many are held at once.
+        s.Get("/hold", [this](const httplib::Request&, httplib::Response& res) {
+            std::unique_lock lock(holdMutex_);
+            holdPeak_ = std::max(holdPeak_, ++held_);
+            holdChanged_.notify_all();
+            holdChanged_.wait(lock, [this] { return released_; });
+            --held_;
+            res.set_content("held", "text/plain");
+        });
         s.Get(".*", [this](const httplib::Request& req, httplib::Response& res) {
             record(req);
             res.set_content("got " + req.path, "text/plain");
@@ -88,6 +101,13 @@ protected:
             res.set_content("{\"status\":\"200\",\"data\":[]}", "application/json");
         });
         server_.start();
+    }
+
+    void TearDown() override { release(); }
+    void release() {
+        std::lock_guard lock(holdMutex_);
+        released_ = true;
+        holdChanged_.notify_all();
     }
 
     void record(const httplib::Request& req) {
@@ -122,6 +142,10 @@ protected:
     static constexpr const char* kErrorPage = "<html><body><h1>500 Internal Server Error</h1></body></html>";
     static constexpr std::size_t kBigSize = 3 * 1024 * 1024 + 17;
 
+    std::mutex holdMutex_;
+    std::condition_variable holdChanged_;
+    bool released_ = false;
+    int held_ = 0, holdPeak_ = 0;
     net_test::LoopbackServer server_;
     std::mutex mutex_;
     std::vector<Seen> seen_;
@@ -290,6 +314,36 @@ TEST_F(CurlTransportTest, ManyTransfersAtOnceEachGetTheirOwnReply) {
         EXPECT_EQ(result.body, expected.at(id));
     }
     EXPECT_EQ(transport_.inFlight(), 0u);
+}
+
+// A dozen transfers to one host: eight connections carry them, the rest wait inside the
+// transport until one is free, so a screen full of pictures cannot flood the shop.
+TEST_F(CurlTransportTest, AtMostEightConnectionsToOneHostTheRestQueue) {
+    for (int i = 0; i < 12; ++i) transport_.start(get("/hold"));
+    auto heldNow = [this] {
+        std::lock_guard lock(holdMutex_);
+        return held_;
+    };
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (heldNow() < 8 && std::chrono::steady_clock::now() < end) {
+        transport_.poll();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    // Give further connections every chance to open before looking.
+    for (int i = 0; i < 100; ++i) {
+        transport_.poll();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    {
+        std::lock_guard lock(holdMutex_);
+        EXPECT_EQ(held_, 8);
+        EXPECT_EQ(holdPeak_, 8);
+    }
+    EXPECT_EQ(transport_.inFlight(), 12u) << "the other four wait, they are not refused";
+    release();
+    const auto done = net_test::pollUntilFinished(transport_, 12);
+    ASSERT_EQ(done.size(), 12u);
+    for (const auto& [id, result] : done) EXPECT_EQ(result.body, "held");
 }
 
 TEST_F(CurlTransportTest, SequentialRequestsReuseOneConnection) {

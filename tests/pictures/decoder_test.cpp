@@ -3,6 +3,7 @@
 // every picture counts against the one budget.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <thread>
 
@@ -45,6 +46,7 @@ Task decodeInto(PictureDecoder& d, std::string file, Size shown, DecodeResult& o
 
 TEST(PictureDecoder, AWorkerDecodesWhileFramesGoOnAndWakesTheLoop) {
     PictureDecoder::Config config;
+    config.workers = 1;
     Loop loop(config);
     std::atomic<int> wakeups{0};
     std::atomic<bool> wokenOffMain{false};
@@ -107,6 +109,64 @@ TEST(PictureDecoder, AllPicturesShareOneBudget) {
     loop.frame();
     EXPECT_TRUE(r4) << "a dropped picture gives its share back";
     EXPECT_EQ(loop.decoder.budget().used(), 2u * 40 * 40 * 4);
+}
+
+// Small pictures decode side by side and never queue behind a large file; large files
+// (whose working memory is the big cost) are decoded one at a time.
+TEST(PictureDecoder, SmallPicturesPassALargeOneAndLargeOnesTakeTurns) {
+    PictureDecoder::Config config;
+    config.workers = 4;
+    config.largePixels = 1000 * 1000;
+    Loop loop(config);
+    PngSpec big;
+    big.width = big.height = 3000;
+    big.fill = Fill::Zeros;
+    const std::string large = makePng(big), small = makeJpeg(64, 48);  // made first: making them takes a while
+    std::vector<DecodeResult> results(6);
+    std::vector<int> order;
+    for (int k = 0; k < 3; ++k)
+        loop.scheduler.start(nullptr, "large", decodeInto(loop.decoder, large, {300, 300}, results[k], order, k));
+    for (int k = 3; k < 6; ++k)
+        loop.scheduler.start(nullptr, "small", decodeInto(loop.decoder, small, {}, results[k], order, k));
+    for (int frames = 0; order.size() < 6 && frames < 50000; ++frames) {
+        loop.frame();
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    ASSERT_EQ(order.size(), 6u);
+    for (const auto& r : results) EXPECT_TRUE(r) << r.error;
+    EXPECT_EQ(loop.decoder.largestLargeOverlap(), 1) << "two large files were decoded at once";
+    // The three large files hold each other back; a small one waits for none of them.
+    const auto firstLarge = std::find_if(order.begin(), order.end(), [](int k) { return k < 3; });
+    EXPECT_GE(std::count_if(order.begin(), firstLarge, [](int k) { return k >= 3; }), 2)
+        << "small pictures waited behind the large ones: " << ::testing::PrintToString(order);
+}
+
+TEST(PictureHeader, DimensionsComeFromTheHeaderAlone) {
+    JpegSpec progressive;
+    progressive.width = 123;
+    progressive.height = 45;
+    progressive.progressive = true;
+    const std::string png = makePng(70, 30);
+    const std::string jpeg = makeJpeg(640, 480);
+    struct Case {
+        const char* what;
+        std::string bytes;
+        Size expected;
+    } cases[] = {
+        {"PNG", png, {70, 30}},
+        {"PNG header only, huge", pngHeaderOnly(40000, 20000), {40000, 20000}},
+        {"baseline JPEG", jpeg, {640, 480}},
+        {"progressive JPEG", makeJpeg(progressive), {123, 45}},
+        {"PNG cut inside IHDR", png.substr(0, 20), {0, 0}},
+        {"JPEG cut before its frame header", jpeg.substr(0, 40), {0, 0}},
+        {"neither", "GIF89a and then some bytes", {0, 0}},
+        {"empty", "", {0, 0}},
+    };
+    for (const auto& c : cases) {
+        const Size got = headerSize(c.bytes);
+        EXPECT_EQ(got.width, c.expected.width) << c.what;
+        EXPECT_EQ(got.height, c.expected.height) << c.what;
+    }
 }
 
 }  // namespace

@@ -4,6 +4,10 @@
 
 #include <png.h>
 
+#include <nlohmann/json.hpp>
+
+#include "platform/archive/zip_reader.h"
+
 #include <set>
 
 namespace shop::test {
@@ -248,6 +252,55 @@ TEST_F(Catalog, AShopSeededBeforeThePackedBundlesGetsThemAnew) {
     EXPECT_EQ(served("/AR/bundles/product121.bundle"), before) << "packed anew, byte for byte";
     EXPECT_FALSE(served("/AR/bundles/planes.bundle").empty());
     EXPECT_FALSE(served("/AR/bundles/markers.bundle.manifest").empty());
+}
+
+// A bundle's file by name, or "" when the archive or the file is missing.
+std::string fileIn(const std::string& archive, const std::string& name) {
+    auto read = platform::archive::readArchive(archive);
+    for (const auto& e : read.entries)
+        if (e.name == name) return e.data;
+    return "";
+}
+
+TEST_F(Catalog, TheDemoBundlesCarryTheArScenesAndAnOlderShopIsUpgraded) {
+    auto served = [&](const std::string& path) {
+        auto r = fetch(*server_, server_->webRoot() + path);
+        return r && r->status == 200 ? r->body : std::string();
+    };
+    auto restartAfter = [&](const std::vector<std::string>& changes) {
+        server_->stop();
+        for (const auto& sql : changes) exec(sql);
+        server_ = std::make_unique<ShopServer>(options_);
+        ASSERT_TRUE(server_->start());
+    };
+    // The plane bundle opens the tap-to-place scene first, the indicator style second.
+    const std::string planes = served("/AR/bundles/planes.bundle");
+    auto index = nlohmann::json::parse(fileIn(planes, "bundle.json"), nullptr, false);
+    ASSERT_TRUE(index.is_object());
+    EXPECT_EQ(index["scenes"], nlohmann::json::array({"scenes/arview.json", "scenes/arindicator.json"}));
+    const std::string first = fileIn(planes, "scenes/arview.json");
+    for (const char* part : {"\"view3d\"", "\"ARTracking\"", "\"ARTapPlacer\"", "\"transformmodel\"", "\"size\"",
+                             "\"material\"", "\"color\"", "\"hit\"", "\"ScreenshotTaker\"", "\"Sphere\"",
+                             "\"Sphereoff\"", "\"web\"", "\"regienFoundation\"", "bundle:audio/narration.ogg"})
+        EXPECT_NE(first.find(part), std::string::npos) << part;
+    const std::string second = fileIn(planes, "scenes/arindicator.json");
+    for (const char* part : {"\"PlacementIndicator\"", "\"ObjectSpawner\""})
+        EXPECT_NE(second.find(part), std::string::npos) << part;
+    EXPECT_EQ(fileIn(planes, "models/kit.glb").substr(0, 4), "glTF");
+    EXPECT_EQ(fileIn(planes, "audio/narration.ogg").substr(0, 4), "OggS") << "the spoken clip, made at build time";
+    EXPECT_NE(fileIn(served("/AR/bundles/product121.bundle"), "scenes/arview.json").find("\"ARTapPlacer\""), std::string::npos);
+
+    // A start over the same content packs nothing again.
+    const std::string product = served("/AR/bundles/product121.bundle");
+    restartAfter({"UPDATE media SET body = 'kept' WHERE path = '/AR/bundles/product124.bundle'"});
+    EXPECT_TRUE(served("/AR/bundles/product124.bundle") == "kept") << "left as stored";
+
+    // A shop an older build seeded (its plane bundle of other content) gets every bundle anew.
+    restartAfter({"UPDATE media SET body = 'flat scene of an older build' WHERE path = '/AR/bundles/planes.bundle'",
+                  "UPDATE media SET body = 'old' WHERE path = '/AR/bundles/product121.bundle'"});
+    EXPECT_TRUE(served("/AR/bundles/planes.bundle") == planes) << "packed anew";
+    EXPECT_TRUE(served("/AR/bundles/product121.bundle") == product) << "packed anew";
+    EXPECT_TRUE(served("/AR/bundles/product124.bundle") != "kept") << "every demo bundle packed anew";
 }
 
 }  // namespace

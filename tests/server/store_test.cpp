@@ -4,7 +4,9 @@
 #include "db/backends.h"
 #include "server_fixture.h"
 
+#include <atomic>
 #include <random>
+#include <thread>
 
 namespace shop::test {
 namespace {
@@ -68,6 +70,40 @@ TEST(Store, ReadsBackWhatItWasGiven) {
         EXPECT_THROW(conn->prepare("SELECT no_such_column FROM t").step(), db::DbError);
     }
     std::filesystem::remove_all(dir);
+}
+
+// Shops started together on a new SQLite file all open it: the switch to WAL that
+// the first open makes waits for the others instead of failing as "locked".
+TEST(SqliteStore, ConnectionsOpeningANewFileTogetherAllSucceed) {
+    std::random_device rd;
+    auto dir = std::filesystem::temp_directory_path() / ("shop-open-" + std::to_string(rd()));
+    std::filesystem::create_directories(dir);
+    int failures = 0;
+    std::string firstError;
+    for (int round = 0; round < 60; ++round) {
+        const auto file = dir / ("shop" + std::to_string(round) + ".sqlite");
+        std::atomic<bool> go{false};
+        std::string errors[4];
+        std::vector<std::thread> openers;
+        for (int t = 0; t < 4; ++t)
+            openers.emplace_back([&, t] {
+                while (!go) std::this_thread::yield();
+                try {
+                    db::open(file.string());
+                } catch (const std::exception& e) {
+                    errors[t] = e.what();
+                }
+            });
+        go = true;
+        for (auto& o : openers) o.join();
+        for (const auto& e : errors)
+            if (!e.empty()) {
+                ++failures;
+                if (firstError.empty()) firstError = e;
+            }
+    }
+    std::filesystem::remove_all(dir);
+    EXPECT_EQ(failures, 0) << firstError;
 }
 
 }  // namespace

@@ -1,0 +1,103 @@
+// The shop's plane bundle (the one the app names by default) opened the way the
+// development screen opens it: the screen lets the bundle go a frame after the switch,
+// yet the scene keeps the kit it names and its spots still play the bundle's narration.
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "ar/placement/hit.h"
+#include "platform/gfx/model_data.h"
+#include "platform/input/touches.h"
+#include "platform/media/audio_player.h"
+#include "seed/bundle.h"
+#include "tests/view3d/view_fixture.h"
+
+using namespace platform;
+
+namespace {
+
+struct LoadedClips : AudioBackend {
+    std::vector<std::string>* loaded;
+    explicit LoadedClips(std::vector<std::string>* l) : loaded(l) {}
+    bool load(const std::string& path) override {
+        loaded->push_back(path);
+        return true;
+    }
+    void play() override {}
+    void pause() override {}
+    void resume() override {}
+    void stop() override {}
+    void setMuted(bool) override {}
+    bool finished() const override { return false; }
+};
+
+struct PlaneBundle : view3d_test::ViewFixture {
+    std::vector<std::string> loaded;
+    PlaneBundle() {
+        settings.set("webHost", "https://web.test/");
+        app->state().get<AudioOutput>().makeVoice = [this] { return std::make_unique<LoadedClips>(&loaded); };
+        static const auto planes = shop::seed::makePlanesBundle();
+        transport.onPath("/AR/bundles/planes.bundle", 200, planes.archive);
+    }
+    // From the development screen's plane button into the bundle's first scene.
+    bool openFromTheDevelopmentScreen() {
+        if (!open("asset")) return false;
+        app->scene()->behaviourByClass("downloadasset")->invoke("loadarcore");
+        for (int i = 0; i < 60 && sceneName() != "scenes/arview.json"; ++i) frames(1);
+        frames(3);  // the screen's task has let the bundle go by now
+        return sceneName() == "scenes/arview.json";
+    }
+    gfx::Model* modelOf(const std::string& path) { return node(path) ? node(path)->get<gfx::Model>() : nullptr; }
+};
+
+std::string firstBytes(const std::string& file, std::size_t n) {
+    std::ifstream in(file, std::ios::binary);
+    std::string s(n, '\0');
+    in.read(s.data(), static_cast<std::streamsize>(n));
+    return s.substr(0, static_cast<std::size_t>(in.gcount()));
+}
+
+}  // namespace
+
+TEST(BundleScene, TheSceneKeepsTheKitAndTheSpotsTheBundleNames) {
+    PlaneBundle f;
+    ASSERT_TRUE(f.openFromTheDevelopmentScreen());
+    auto* kit = f.modelOf("world/model");
+    ASSERT_NE(kit, nullptr);
+    ASSERT_NE(kit->data, nullptr) << "the kit was read from the bundle";
+    auto materials = kit->materialNames();
+    for (const char* m : {"gonbad", "gonbadkenar", "divar", "divarkenar", "kaf", "kafkenar", "vasat", "vasatkenar",
+                          "sotoun", "sotounkenar"})
+        EXPECT_NE(std::find(materials.begin(), materials.end(), m), materials.end()) << m;
+    auto images = kit->imageNames();
+    for (const char* t : {"chobte", "chobtekenar", "gonbadte", "divarte", "kafte", "vasatte", "sotounte"})
+        EXPECT_NE(std::find(images.begin(), images.end(), t), images.end()) << t;
+    EXPECT_TRUE(kit->castsShadow);
+    for (const char* spot : {"world/model/Sphere", "world/model/Sphereoff", "world/model/web"}) {
+        auto* m = f.modelOf(spot);
+        ASSERT_NE(m, nullptr) << spot;
+        EXPECT_NE(m->data, nullptr) << spot;
+        EXPECT_FALSE(m->castsShadow) << spot << " floats, it casts no shadow";
+    }
+}
+
+TEST(BundleScene, TheSoundSpotPlaysTheBundlesNarration) {
+    PlaneBundle f;
+    ASSERT_TRUE(f.openFromTheDevelopmentScreen());
+    // The kit stands where its sound spot (0.11, 0.385, 0 above its base) is straight
+    // ahead of the phone, at the centre of the frame.
+    f.tracking()->setPose({0, 1.6f, 0}, 0, 0);
+    Node* kit = f.node("world/model");
+    kit->setActive(true);
+    kit->get<gfx::Spatial>()->position = {-0.11f, 1.6f - 0.385f, -1.0f};
+    f.frames(1);
+    ASSERT_EQ(input::touchCommand(*f.app, "down 0 270 480")["ok"], true);
+    f.frames(1);
+    ASSERT_EQ(input::touchCommand(*f.app, "up 0 270 480")["ok"], true);
+    f.frames(2);
+    EXPECT_EQ(f.app->scene()->find<shop::hit>()->btn, "Sphere");
+    ASSERT_EQ(f.loaded.size(), 1u);
+    EXPECT_EQ(firstBytes(f.loaded[0], 4), "OggS") << f.loaded[0] << " holds the bundle's clip";
+    EXPECT_FALSE(f.node("world/model/Sphere")->activeSelf());
+    EXPECT_TRUE(f.node("world/model/Sphereoff")->activeSelf());
+}
