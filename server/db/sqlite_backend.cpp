@@ -56,6 +56,15 @@ private:
     sqlite3_stmt* stmt_ = nullptr;
 };
 
+// SQLite's own busy timeout sleeps in steps of up to 100 ms; writers here hold the lock
+// for well under a millisecond, so retry at a finer grain, for about 10 s in all.
+int waitForLock(void*, int attempt) {
+    if (attempt >= 50000) return 0;
+    timespec ts{0, 200'000};
+    nanosleep(&ts, nullptr);
+    return 1;
+}
+
 class SqliteConnection final : public Connection {
 public:
     explicit SqliteConnection(const std::string& path) {
@@ -65,37 +74,21 @@ public:
         static std::once_flag once;
         std::call_once(once, [] { sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0); });
         int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
-        if (sqlite3_open_v2(path.c_str(), &db_, flags, nullptr) != SQLITE_OK) {
-            std::string msg = db_ ? sqlite3_errmsg(db_) : "out of memory";
+        // The destructor does not run for a constructor that throws: close here.
+        auto fail = [&](const std::string& msg) {
             sqlite3_close(db_);
             db_ = nullptr;
             throw DbError("open " + path + ": " + msg);
-        }
-        // SQLite's own busy timeout sleeps in steps of up to 100 ms; writers here
-        // hold the lock for well under a millisecond, so retry at a finer grain.
-        sqlite3_busy_handler(
-            db_,
-            [](void*, int attempt) -> int {
-                if (attempt >= 50000) return 0;  // about 10 s
-                timespec ts{0, 200'000};
-                nanosleep(&ts, nullptr);
-                return 1;
-            },
-            nullptr);
+        };
+        if (sqlite3_open_v2(path.c_str(), &db_, flags, nullptr) != SQLITE_OK) fail(db_ ? sqlite3_errmsg(db_) : "out of memory");
+        sqlite3_busy_handler(db_, waitForLock, nullptr);
         // Switching a new file to WAL needs it to itself: when another process opens the
         // same new file at that moment, SQLite answers "locked" without asking the busy
         // handler. Such a start waits its turn like any other writer.
         for (int attempt = 0;; ++attempt) {
-            int rc = sqlite3_exec(db_, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
+            const int rc = sqlite3_exec(db_, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
             if (rc == SQLITE_OK) break;
-            if ((rc & 0xFF) != SQLITE_BUSY || attempt >= 50000) {
-                std::string msg = sqlite3_errmsg(db_);
-                sqlite3_close(db_);
-                db_ = nullptr;
-                throw DbError("open " + path + ": " + msg);
-            }
-            timespec ts{0, 200'000};
-            nanosleep(&ts, nullptr);
+            if ((rc & 0xFF) != SQLITE_BUSY || !waitForLock(nullptr, attempt)) fail(sqlite3_errmsg(db_));
         }
         exec("PRAGMA synchronous=NORMAL");
         exec("PRAGMA foreign_keys=ON");
