@@ -98,11 +98,11 @@ platform::Task FileDownloader::fetchOne(std::string source, std::string target, 
     else if (result.status >= 400) spdlog::error("HTTP/1.1 {} for {}", result.status, source);
     else spdlog::info("File successfully downloaded and saved to {}", path.string());
     if (traced) trace("4");
-    // Read the stored file back, as its players will.
-    auto back = readWhole(path);
-    if (back) {
+    // Check the stored file as its players will find it; its size is all the log needs.
+    const auto size = std::filesystem::file_size(path, ec);
+    if (!ec) {
         if (traced) trace("5");
-        spdlog::info("{}: {} bytes", path.string(), back->size());
+        spdlog::info("{}: {} bytes", path.string(), size);
     } else {
         spdlog::error("cannot read {}", path.string());
     }

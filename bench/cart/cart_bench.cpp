@@ -53,6 +53,8 @@ struct Shop {
         o.api_key = kApiKey;
         o.seed = true;
         o.outbox_path = (dir / "outbox.txt").string();
+        // The bench registers its customer with the code from the reply.
+        o.sms_code_in_reply = true;
         server = std::make_unique<shop::ShopServer>(o);
         if (!server->start()) return false;
         auto code = call("sendsms", {{"phone", "09120001122"}, {"type", "0"}});

@@ -10,10 +10,13 @@
 
 namespace platform::render {
 
-namespace {
-constexpr double kDisabledButtonAlpha = 0.5;
-constexpr double kInvisibleAlpha = 0.002;
-}  // namespace
+double ownAlpha(const Node& node) {
+    double a = 1;
+    if (auto* group = node.get<OpacityGroup>()) a = std::clamp(group->alpha, 0.0f, 1.0f);
+    // A button that cannot be pressed right now looks faded, as on phones.
+    if (auto* button = node.get<Button>(); button && !button->interactable) a *= 0.5;
+    return a;
+}
 
 namespace {
 
@@ -146,10 +149,7 @@ void Painter::paintNode(cairo_t* cr, const LayoutResult& layout, int index, cons
         if (b.x >= c.x + c.w || b.y >= c.y + c.h || b.x + b.w <= c.x || b.y + b.h <= c.y) return;
     }
 
-    auto* group = node.get<OpacityGroup>();
-    double groupAlpha = group ? std::clamp(group->alpha, 0.0f, 1.0f) : 1.0;
-    // A button that cannot be pressed right now looks faded, as on phones.
-    if (auto* button = node.get<Button>(); button && !button->interactable) groupAlpha *= kDisabledButtonAlpha;
+    const double groupAlpha = ownAlpha(node);
     if (groupAlpha <= kInvisibleAlpha) return;
     bool pushed = false;
     if (groupAlpha < 0.998) {

@@ -10,6 +10,7 @@
 #include "platform/render/text_cache.h"
 
 namespace platform {
+class Node;
 struct Image;
 struct InputField;
 struct Slider;
@@ -69,5 +70,10 @@ private:
 
 // Appends a rectangle with rounded corners (radius clamped to half the short side).
 void roundedRectPath(cairo_t* cr, const Rect& r, double radius);
+
+// A node's own opacity as it is painted: its opacity group's alpha, faded for a button that
+// cannot be pressed. At or below kInvisibleAlpha the node and its subtree draw nothing.
+double ownAlpha(const Node& node);
+constexpr double kInvisibleAlpha = 0.002;
 
 }  // namespace platform::render

@@ -162,15 +162,6 @@ void digestComponents(Digest& d, const Node& n) {
     d.add(n.childCount() == 0);
 }
 
-// Local opacity of a node as the painter applies it.
-double ownAlpha(const Node& n) {
-    double a = 1;
-    if (auto* g = n.get<OpacityGroup>()) a = std::clamp(g->alpha, 0.0f, 1.0f);
-    if (auto* b = n.get<Button>(); b && !b->interactable) a *= 0.5;
-    return a;
-}
-
-constexpr double kInvisible = 0.002;
 constexpr double kFullRepaintShare = 0.6;  // beyond this share of the image, repaint it all
 constexpr std::size_t kMaxRects = 24;       // beyond this many rects, repaint their bounding box
 
@@ -263,7 +254,7 @@ void Renderer::snapshot(Frame& f, const std::vector<Scroll>& scrolls) {
         const PlacedNode& p = nodes[i];
         double own = ownAlpha(*p.node);
         f.alpha[i] = (p.parent >= 0 ? f.alpha[p.parent] : 1.0) * own;
-        hidden[i] = (p.parent >= 0 && hidden[p.parent]) || own <= kInvisible;
+        hidden[i] = (p.parent >= 0 && hidden[p.parent]) || own <= kInvisibleAlpha;
         int tag = p.parent >= 0 ? f.inContent[p.parent] : 0;
         for (std::size_t k = 0; k < scrolls.size(); ++k)
             if (scrolls[k].content == static_cast<int>(i)) tag = static_cast<int>(k) + 1;

@@ -34,15 +34,8 @@ struct ShopWithFavourite : ::testing::Test {
         std::filesystem::remove_all(dir);
         shop.emplace(dir / "shop");
         ASSERT_TRUE(shop->start());
-        auto code = shop->call("sendsms", {{"phone", kPhone}, {"type", "0"}});
-        ASSERT_EQ(code.value("status", ""), "200") << code.dump();
-        auto account = shop->call("register",
-                                {{"phone", kPhone}, {"email", ""}, {"fname", "سارا"}, {"lname", ""},
-                                 {"reg_id", "desktopclient"}, {"password", kPassword}, {"address", ""},
-                                 {"postal", ""}, {"state_ID", ""}, {"citys_ID", ""},
-                                 {"token", shop->lastSmsCode(kPhone)}});
-        ASSERT_EQ(account.value("status", ""), "200") << account.dump();
-        const std::string user = account["data"].value("user_ID", "");
+        const std::string user = shop->registerCustomer(kPhone, kPassword, "سارا");
+        ASSERT_FALSE(user.empty());
         auto fave = shop->call("favourite", {{"user_id", user}, {"product_id", kProduct}});
         ASSERT_EQ(fave.value("status", ""), "200") << fave.dump();
         auto list = shop->call("get_favourites", {{"user_ID", user}, {"limit", ""}, {"offset ", ""}});

@@ -197,7 +197,9 @@ TEST(PartialRedraw, RepaintedFramesEqualFullRedraws) {
             EXPECT_FALSE(stats.full);
             EXPECT_LT(stats.pixels, 540 * 960 * 2 / 3);
         }
-        if (c.moves) EXPECT_GT(stats.moved, c.movedMore);
+        if (c.moves) {
+            EXPECT_GT(stats.moved, c.movedMore);
+        }
         Renderer reference(540, 960);
         ASSERT_TRUE(reference.render(*root, rev));
         EXPECT_EQ(differingPixels(partial, reference), 0);
