@@ -1,6 +1,8 @@
 #include "platform/gfx/spatial.h"
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 #include <stdexcept>
 
 #include <glm/gtc/matrix_transform.hpp>
@@ -10,6 +12,7 @@
 #include <spdlog/spdlog.h>
 
 #include "platform/gfx/model_data.h"
+#include "platform/render/renderer.h"
 #include "platform/scene/node.h"
 #include "platform/scene/registry.h"
 #include "platform/scene/scene.h"
@@ -17,8 +20,6 @@
 namespace platform::gfx {
 
 namespace {
-
-constexpr float kCanvasW = 1440, kCanvasH = 2560;
 
 glm::vec3 vec3(const nlohmann::json& j, glm::vec3 fallback) {
     if (j.is_number()) return glm::vec3(j.get<float>());
@@ -115,6 +116,22 @@ glm::mat4 View3D::projection(float aspect) const {
     return glm::perspective(glm::radians(fovY), aspect, nearPlane, farPlane);
 }
 
+std::optional<float> rayBoxEntry(const Ray& ray, glm::vec3 lo, glm::vec3 hi) {
+    float t0 = 0, t1 = std::numeric_limits<float>::max();
+    for (int a = 0; a < 3; ++a) {
+        if (std::abs(ray.direction[a]) < 1e-12f) {
+            if (ray.origin[a] < lo[a] || ray.origin[a] > hi[a]) return std::nullopt;
+            continue;
+        }
+        float n = (lo[a] - ray.origin[a]) / ray.direction[a], f = (hi[a] - ray.origin[a]) / ray.direction[a];
+        if (n > f) std::swap(n, f);
+        t0 = std::max(t0, n);
+        t1 = std::min(t1, f);
+        if (t0 > t1) return std::nullopt;
+    }
+    return t0;
+}
+
 Ray View3D::rayThrough(Vec2 px, float w, float h) const {
     float ndcX = 2 * px.x / w - 1, ndcY = 1 - 2 * px.y / h;
     float t = std::tan(glm::radians(fovY) / 2);
@@ -122,20 +139,17 @@ Ray View3D::rayThrough(Vec2 px, float w, float h) const {
     return {cameraPosition, glm::normalize(cameraRotation() * dirCam)};
 }
 
-Rect ScreenInfo::viewport() const {
-    float s = std::min(width / kCanvasW, height / kCanvasH);
-    float w = kCanvasW * s, h = kCanvasH * s;
-    return {(width - w) / 2, (height - h) / 2, w, h};
-}
+// The 3D view lies under the interface, so it shares the renderer's letterbox.
+Rect ScreenInfo::viewport() const { return render::letterbox(width, height); }
 
 Vec2 ScreenInfo::toPixels(Vec2 c) const {
     Rect v = viewport();
-    return {v.x + c.x * v.w / kCanvasW, v.y + c.y * v.h / kCanvasH};
+    return {v.x + c.x * v.w / render::kCanvas.w, v.y + c.y * v.h / render::kCanvas.h};
 }
 
 Vec2 ScreenInfo::toCanvas(Vec2 p) const {
     Rect v = viewport();
-    return {(p.x - v.x) * kCanvasW / v.w, (p.y - v.y) * kCanvasH / v.h};
+    return {(p.x - v.x) * render::kCanvas.w / v.w, (p.y - v.y) * render::kCanvas.h / v.h};
 }
 
 View3D* mainView(const Scene& scene) {

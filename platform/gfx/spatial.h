@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,10 @@ struct Ray {
     glm::vec3 origin{0};
     glm::vec3 direction{0, 0, -1};  // unit length
 };
+
+// Where the ray enters the axis-aligned box lo..hi (0 when it starts inside), in units of
+// its direction's length; none when it misses.
+std::optional<float> rayBoxEntry(const Ray& ray, glm::vec3 lo, glm::vec3 hi);
 
 // A node's place in space relative to the nearest ancestor that has one.
 struct Spatial : Component {

@@ -16,21 +16,8 @@ std::optional<float> hitBox(const gfx::Collider& c, const glm::mat4& world, cons
     glm::mat4 inv = glm::inverse(world);
     glm::vec3 o = glm::vec3(inv * glm::vec4(ray.origin, 1));
     glm::vec3 d = glm::vec3(inv * glm::vec4(ray.direction, 0));
-    glm::vec3 lo = c.center - c.size / 2.f, hi = c.center + c.size / 2.f;
-    float t0 = 0, t1 = std::numeric_limits<float>::max();
-    for (int a = 0; a < 3; ++a) {
-        if (std::abs(d[a]) < 1e-12f) {
-            if (o[a] < lo[a] || o[a] > hi[a]) return std::nullopt;
-            continue;
-        }
-        float n = (lo[a] - o[a]) / d[a], f = (hi[a] - o[a]) / d[a];
-        if (n > f) std::swap(n, f);
-        t0 = std::max(t0, n);
-        t1 = std::min(t1, f);
-        if (t0 > t1) return std::nullopt;
-    }
     // d is the world unit direction carried into local space, so t is already in world units.
-    return t0;
+    return gfx::rayBoxEntry({o, d}, c.center - c.size / 2.f, c.center + c.size / 2.f);
 }
 
 std::optional<float> hitSphere(const gfx::Collider& c, const glm::mat4& world, const gfx::Ray& ray) {

@@ -22,24 +22,6 @@ gfx::BackdropBox box(glm::vec3 min, glm::vec3 max, glm::vec3 color, int pattern)
     return b;
 }
 
-// Ray against an axis-aligned box from outside: the entry distance.
-std::optional<float> enter(const gfx::Ray& r, glm::vec3 lo, glm::vec3 hi) {
-    float t0 = 0, t1 = std::numeric_limits<float>::max();
-    for (int a = 0; a < 3; ++a) {
-        if (std::abs(r.direction[a]) < 1e-8f) {
-            if (r.origin[a] < lo[a] || r.origin[a] > hi[a]) return std::nullopt;
-            continue;
-        }
-        float inv = 1 / r.direction[a];
-        float n = (lo[a] - r.origin[a]) * inv, f = (hi[a] - r.origin[a]) * inv;
-        if (n > f) std::swap(n, f);
-        t0 = std::max(t0, n);
-        t1 = std::min(t1, f);
-        if (t0 > t1) return std::nullopt;
-    }
-    return t0;
-}
-
 }  // namespace
 
 VirtualRoom::VirtualRoom() {
@@ -85,7 +67,7 @@ std::optional<RoomHit> VirtualRoom::cast(const gfx::Ray& r) const {
     if (exitAxis < 0) return std::nullopt;
     RoomHit best{exit, r.origin + r.direction * exit, (exitAxis == 1 && r.direction.y < 0) ? kFloor : -1};
     for (auto& s : solids_) {
-        auto t = enter(r, s.min, s.max);
+        auto t = gfx::rayBoxEntry(r, s.min, s.max);
         if (!t || *t >= best.distance) continue;
         glm::vec3 p = r.origin + r.direction * *t;
         best = {*t, p, std::abs(p.y - s.max.y) < 1e-4f ? s.surface : -1};
