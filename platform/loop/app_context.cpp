@@ -197,15 +197,16 @@ bool AppContext::frameWanted() {
     if (!pendingPointers_.empty() || !pendingKeys_.empty() || scenes_.switchPending()) return true;
     Scene* scene = scenes_.current();
     if (scene != drawnScene_ || (scene && scene->revision() != drawnRevision_)) return true;
-    if (scheduler_.nextDue().frameWaiters || secondsUntilDue() <= 0) return true;
+    if (const Scheduler::Due due = scheduler_.nextDue(); due.frameWaiters || secondsUntil(due) <= 0) return true;
     // A hook that cannot say when it is due wants every frame.
     for (const auto& h : frameHooks_)
         if (!h.due) return true;
     return scene && anythingPlaying(*scene);
 }
 
-double AppContext::secondsUntilDue() {
-    const Scheduler::Due due = scheduler_.nextDue();
+double AppContext::secondsUntilDue() { return secondsUntil(scheduler_.nextDue()); }
+
+double AppContext::secondsUntil(const Scheduler::Due& due) {
     // Measured from the last frame's clocks, as the scheduler compares them.
     const double sinceFrame = lastReal_ < 0 ? 0 : services_.clock.now() - lastReal_;
     double wait = due.real - clocks_.real;

@@ -123,6 +123,8 @@ public:
     bool quitRequested() const { return quit_; }
 
 private:
+    // The same, from the scheduler's answer already in hand.
+    double secondsUntil(const Scheduler::Due& due);
     void runBehaviours(Scene& scene);
     void advanceTimed(Scene& scene);
     bool anythingPlaying(Scene& scene) const;

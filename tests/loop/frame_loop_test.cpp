@@ -45,8 +45,6 @@ struct LoopApp {
     }
 };
 
-void runFor(FrameLoop& loop, std::chrono::milliseconds span) { loop.run(steady::now() + span); }
-
 TEST(FrameLoop, ATransferFinishingBetweenFramesResumesItsTaskBeforeTheNextFrame) {
     net_test::LoopbackServer server;
     server.server().Get("/hi", [](const httplib::Request&, httplib::Response& res) { res.set_content("hello", "text/plain"); });
