@@ -163,23 +163,20 @@ Task click::getbag() {
 
     if (rows_.size() != list->data.size()) co_return;
     const std::vector<RowPtr> rows = rows_;  // deletions while pictures load leave these alone
-    platform::PicturePtr current;
     for (const auto& r : rows) {
-        if (!r->record.img.empty()) {
-            auto result = co_await platform::fetch(pictureRequest(r->record.img));
-            const platform::Vec2 shown = r->record.is_big == "1" ? kBigPicture : kPicture;
-            platform::PicturePtr picture = co_await pictureFrom(app(), std::move(result), r->record.img, shownSize(shown));
-            if (picture) current = picture;
-        }
-        // A picture that cannot be had leaves the row's placeholder rather than the row before's.
-        if (r->removed || !current || r->record.img.empty()) continue;
+        if (r->record.img.empty()) continue;
+        auto result = co_await platform::fetch(pictureRequest(r->record.img));
+        const platform::Vec2 shown = r->record.is_big == "1" ? kBigPicture : kPicture;
+        // Each row shows its own picture or keeps its placeholder; a row deleted meanwhile
+        // takes its picture with it.
+        platform::PicturePtr picture = co_await pictureFrom(app(), std::move(result), r->record.img, shownSize(shown));
+        if (r->removed || !picture) continue;
         Node* pic = element(r->row, 1);
         if (auto* img = pic ? pic->get<platform::Image>() : nullptr) {
-            img->setPicture(current);
-            pic->rect.sizeDelta = r->record.is_big == "1" ? kBigPicture : kPicture;
+            img->setPicture(picture);
+            pic->rect.sizeDelta = shown;
             pic->markDirty();
         }
-        current = nullptr;
     }
 }
 

@@ -198,4 +198,20 @@ TEST_F(Cart, PicturesArriveInOrderAndAMissingOneLeavesItsPlaceholder) {
     EXPECT_EQ(row(2)->child(1)->rect.sizeDelta, (platform::Vec2{360, 360}));
 }
 
+TEST_F(Cart, ARowRemovedWhileItsPictureLoadsLendsItToNoOtherRow) {
+    openCart(cartReply({cartRecord("31", "b1", "150,000", "1", "https://shop.test/p/31.png"),
+                        cartRecord("45", "b2", "15,000", "1", "https://shop.test/p/45.png")}));
+    auto first = f.transport.requestsTo("/p/31.png");
+    ASSERT_EQ(first.size(), 1u);
+    press(row(0)->child(6));  // deleted while its picture is on the way
+    f.frames();
+    ASSERT_EQ(cart().bagcontianer->childCount(), 1u);
+    f.transport.reply(first[0].id, 200, pngBytes(8, 4, 200, 0, 0));
+    f.frames();
+    f.transport.reply(f.transport.requestsTo("/p/45.png").at(0).id, 404, "");
+    f.frames();
+    EXPECT_EQ(row(0)->child(1)->get<platform::Image>()->picture, nullptr)
+        << "the row whose picture failed keeps its placeholder";
+}
+
 }  // namespace
