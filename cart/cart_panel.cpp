@@ -5,6 +5,7 @@
 #include "cart/click.h"
 #include "cart/price_text.h"
 #include "cart/tab_icons.h"
+#include "core/picture_batch.h"
 #include "core/picture_download.h"
 #include "core/product_card.h"
 #include "core/nodes.h"
@@ -27,6 +28,8 @@ void setText(Node* n, const std::string& text) {
     if (!n) return;
     if (auto* t = n->get<platform::Text>()) t->set(text);
 }
+
+platform::Vec2 pictureArea(const platform::Data01& record) { return record.is_big == "1" ? kBigPicture : kPicture; }
 
 platform::Text* textOf(Node* n) { return n ? n->get<platform::Text>() : nullptr; }
 
@@ -162,19 +165,20 @@ Task click::getbag() {
     bindCheckoutButtons();
 
     if (rows_.size() != list->data.size()) co_return;
-    const std::vector<RowPtr> rows = rows_;  // deletions while pictures load leave these alone
-    for (const auto& r : rows) {
-        if (r->record.img.empty()) continue;
-        auto result = co_await platform::fetch(pictureRequest(r->record.img));
-        const platform::Vec2 shown = r->record.is_big == "1" ? kBigPicture : kPicture;
-        // Each row shows its own picture or keeps its placeholder; a row deleted meanwhile
-        // takes its picture with it.
-        platform::PicturePtr picture = co_await pictureFrom(app(), std::move(result), r->record.img, shownSize(shown));
+    // Every row's picture is on its way at once. Each lands on the row it was asked for
+    // (the rows are held, so deletions meanwhile shift nothing), or not at all when that
+    // row was deleted or its picture failed: then the row keeps its placeholder.
+    const std::vector<RowPtr> rows = rows_;
+    PictureBatch pictures(*this, "getbag.picture");
+    for (const auto& r : rows) pictures.add(r->record.img, shownSize(pictureArea(r->record)));
+    for (std::size_t k = 0; k < rows.size(); ++k) {
+        platform::PicturePtr picture = co_await pictures.take(k);
+        const RowPtr& r = rows[k];
         if (r->removed || !picture) continue;
         Node* pic = element(r->row, 1);
         if (auto* img = pic ? pic->get<platform::Image>() : nullptr) {
             img->setPicture(picture);
-            pic->rect.sizeDelta = shown;
+            pic->rect.sizeDelta = pictureArea(r->record);
             pic->markDirty();
         }
     }

@@ -176,25 +176,29 @@ TEST_F(Cart, TheBadgeHidesOnARefusalAndKeepsItsTextOffline) {
     EXPECT_FALSE(c->countbagint->activeSelf());
 }
 
-TEST_F(Cart, PicturesArriveInOrderAndAMissingOneLeavesItsPlaceholder) {
+// Every row's picture is asked for at once; they arrive out of order, one fails: each row
+// shows its own (told apart by width) and the failed one keeps its placeholder.
+TEST_F(Cart, PicturesAreInFlightTogetherAndEachRowGetsItsOwn) {
     openCart(cartReply({cartRecord("31", "b1", "150,000", "1", "https://shop.test/p/31.png", "1"),
                         cartRecord("45", "b2", "15,000", "1", "https://shop.test/p/45.png", "0"),
-                        cartRecord("52", "b3", "15,000", "1", "https://shop.test/p/52.png", "0")}));
-    auto pictures = f.transport.requestsTo("/p/31.png");
-    ASSERT_EQ(pictures.size(), 1u);
-    EXPECT_TRUE(f.transport.requestsTo("/p/45.png").empty()) << "one after another";
-    f.transport.reply(pictures[0].id, 200, pngBytes(8, 4, 200, 0, 0));
+                        cartRecord("52", "b3", "15,000", "1", "https://shop.test/p/52.png", "0"),
+                        cartRecord("60", "b4", "15,000", "1", "https://shop.test/p/60.png", "0")}));
+    for (const char* name : {"/p/31.png", "/p/45.png", "/p/52.png", "/p/60.png"})
+        ASSERT_EQ(pendingTo(name).url, std::string("https://shop.test") + name) << "before any picture arrives";
+    f.transport.reply(pendingTo("/p/60.png").id, 200, pngBytes(13, 4, 0, 200, 0));
+    f.transport.reply(pendingTo("/p/52.png").id, 200, pngBytes(12, 4, 0, 0, 200));
+    f.transport.reply(pendingTo("/p/45.png").id, 404, "");
+    f.transport.reply(pendingTo("/p/31.png").id, 200, pngBytes(10, 5, 200, 0, 0));
     f.frames();
-    f.transport.reply(f.transport.requestsTo("/p/45.png").at(0).id, 404, "");
-    f.frames();
-    f.transport.reply(f.transport.requestsTo("/p/52.png").at(0).id, 200, pngBytes(4, 4, 0, 0, 200));
-    f.frames();
-    auto* first = row(0)->child(1)->get<platform::Image>();
-    ASSERT_NE(first->picture, nullptr);
+    const auto width = [&](std::size_t k) {
+        auto* img = row(k)->child(1)->get<platform::Image>();
+        return img->picture ? img->picture->width : 0;
+    };
+    EXPECT_EQ(width(0), 10);
     EXPECT_EQ(row(0)->child(1)->rect.sizeDelta, (platform::Vec2{376, 188})) << "a big picture";
-    EXPECT_EQ(row(1)->child(1)->get<platform::Image>()->picture, nullptr) << "not the row before's picture";
-    ASSERT_NE(row(2)->child(1)->get<platform::Image>()->picture, nullptr);
-    EXPECT_NE(row(2)->child(1)->get<platform::Image>()->picture, first->picture);
+    EXPECT_EQ(row(1)->child(1)->get<platform::Image>()->picture, nullptr) << "no other row's picture";
+    EXPECT_EQ(width(2), 12);
+    EXPECT_EQ(width(3), 13);
     EXPECT_EQ(row(2)->child(1)->rect.sizeDelta, (platform::Vec2{360, 360}));
 }
 
