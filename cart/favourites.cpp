@@ -10,6 +10,7 @@
 #include "core/nodes.h"
 #include "cart/tab_icons.h"
 #include "core/api/catalog.h"
+#include "core/picture_batch.h"
 #include "core/picture_download.h"
 #include "core/server_request.h"
 #include "platform/loop/app_context.h"
@@ -109,14 +110,14 @@ platform::Task click::getpopular() {
     }
     loadingScreen().end();
 
+    // Every tile's picture is on its way at once; each goes to its own tile, found by name.
+    PictureBatch pictures(*this, "getpopular.picture");
+    for (std::size_t k = 0; k < tiles.size(); ++k)
+        pictures.add(list->data[k].img, shownSize(card::pictureSize(list->data[k].is_big)));
     for (std::size_t k = 0; k < tiles.size(); ++k) {
         const platform::Data01& record = list->data[k];
-        if (record.img.empty()) continue;
-        auto result = co_await platform::fetch(pictureRequest(record.img));
         // A picture that cannot be had leaves the tile's placeholder, not another product's picture.
-        platform::PicturePtr decoded =
-            co_await pictureFrom(app(), std::move(result), record.img, shownSize(card::pictureSize(record.is_big)));
-        platform::PicturePtr picture = SpriteFromTexture2D(decoded).picture;
+        platform::PicturePtr picture = SpriteFromTexture2D(co_await pictures.take(k)).picture;
         if (!picture) continue;
         webTexture = picture;
         if (platform::Node* tile = shopcontianer->find(tiles[k])) putFavouritePicture(*tile, webTexture, record.is_big);

@@ -15,6 +15,13 @@ constexpr const char* kTwo =
     R"({"id":"31","name":"کیت برج","price":"150,000","img":"https://shop.test/p/31.png","is_big":"1"},)"
     R"({"id":"45","name":"کیت پل","price":"98,000","img":"https://shop.test/p/45.jpg","is_big":"0"}]})";
 
+// The two above and a third whose picture will fail.
+constexpr const char* kThree =
+    R"({"status":"200","data":[)"
+    R"({"id":"31","name":"کیت برج","price":"150,000","img":"https://shop.test/p/31.png","is_big":"1"},)"
+    R"({"id":"45","name":"کیت پل","price":"98,000","img":"https://shop.test/p/45.jpg","is_big":"0"},)"
+    R"({"id":"52","name":"کیت قایق","price":"98,000","img":"https://shop.test/p/52.png","is_big":"0"}]})";
+
 struct Favourites : MainScene {
     testing_support::RecordedRequest lastFavouritesRequest() {
         auto sent = f.transport.requestsTo("/get_favourites");
@@ -45,9 +52,9 @@ TEST_F(Favourites, TheListRequestSpellsItsFieldsAsTheShopReadsThem) {
     EXPECT_TRUE(f.node("loading")->activeSelf());
 }
 
-TEST_F(Favourites, RecordsBecomeTilesThenTheirPicturesArriveInOrder) {
-    openWith(kTwo);
-    ASSERT_EQ(c->shopcontianer->childCount(), 2u);
+TEST_F(Favourites, RecordsBecomeTilesThenTheirPicturesArriveTogether) {
+    openWith(kThree);
+    ASSERT_EQ(c->shopcontianer->childCount(), 3u);
     EXPECT_TRUE(c->canvas->activeSelf());
     EXPECT_FALSE(f.node("loading")->activeSelf());
     EXPECT_FALSE(c->notexistfav->activeSelf());
@@ -57,27 +64,33 @@ TEST_F(Favourites, RecordsBecomeTilesThenTheirPicturesArriveInOrder) {
     EXPECT_FALSE(tile(0)->child(1)->activeSelf()) << "no add button on a favourite";
     EXPECT_TRUE(tile(0)->child(4)->activeSelf());
 
-    // One picture at a time: the second is asked for once the first is in.
+    // Every picture is asked for at once; they arrive out of order and the last one fails.
     auto gets = [&] {
-        std::vector<testing_support::RecordedRequest> out;
+        std::vector<std::string> out;
         for (auto& r : f.transport.requests())
-            if (!r.isPost() && r.url.rfind("https://shop.test/p/", 0) == 0) out.push_back(r);
+            if (!r.isPost() && r.url.rfind("https://shop.test/p/", 0) == 0) out.push_back(r.url.substr(20));
         return out;
     };
-    ASSERT_EQ(gets().size(), 1u);
-    EXPECT_EQ(gets()[0].url, "https://shop.test/p/31.png");
-    f.transport.reply(gets()[0].id, 200, pngBytes(40, 20, 255, 0, 0));
-    f.frames();
-    ASSERT_EQ(gets().size(), 2u);
-    EXPECT_EQ(gets()[1].url, "https://shop.test/p/45.jpg");
-    f.transport.reply(gets()[1].id, 404, "missing");
+    ASSERT_EQ(gets(), (std::vector<std::string>{"31.png", "45.jpg", "52.png"}));
+    auto pending = [&](const std::string& name) {
+        for (auto id : f.transport.pending())
+            if (f.transport.request(id).url == "https://shop.test/p/" + name) return id;
+        ADD_FAILURE() << name << " is not on its way";
+        return platform::TransferId{};
+    };
+    const auto p31 = pending("31.png"), p45 = pending("45.jpg"), p52 = pending("52.png");
+    f.transport.reply(p52, 404, "missing");
+    f.transport.reply(p45, 200, pngBytes(30, 30, 0, 0, 255));
+    f.transport.reply(p31, 200, pngBytes(40, 20, 255, 0, 0));
     f.frames();
 
     auto* wide = tile(0)->child(0);
     ASSERT_NE(wide->get<Image>()->picture, nullptr);
     EXPECT_EQ(wide->get<Image>()->picture->width, 40);
     EXPECT_EQ(wide->rect.sizeDelta, (platform::Vec2{376, 188}));
-    EXPECT_EQ(tile(1)->child(0)->get<Image>()->picture, nullptr)
+    ASSERT_NE(tile(1)->child(0)->get<Image>()->picture, nullptr);
+    EXPECT_EQ(tile(1)->child(0)->get<Image>()->picture->width, 30);
+    EXPECT_EQ(tile(2)->child(0)->get<Image>()->picture, nullptr)
         << "a picture that could not be fetched leaves the placeholder, not the previous picture";
 }
 
