@@ -6,6 +6,8 @@
 #include "core/api/shell.h"
 #include "catalog/image.h"
 #include "catalog/list_card_layout.h"
+#include "core/list_entry.h"
+#include "core/picture_batch.h"
 #include "core/picture_download.h"
 #include "core/product_card.h"
 #include "catalog/product_texts.h"
@@ -161,9 +163,12 @@ Task getproduct::load(ListKind kind) {
     const std::string login = prefs().getString("login");
     index = 0;
     bool picturesDue = false;
-    for (const auto& record : records) {
+    const ListEntries entries;
+    for (std::size_t k = 0; k < records.size(); ++k) {
+        const auto& record = records[k];
         Node* card = scene().instantiate(f_.listcard, *f_.shopcontianer);
         if (!card) break;
+        entries.mark(*card, k);
         arrangeListCard(*card, wide);
         if (f_.shopcontianer->childCount() == revealAt) loading_.end();
         applyFavouriteMarks(*card, kListCard, record.is_fave, login);
@@ -179,17 +184,19 @@ Task getproduct::load(ListKind kind) {
     loading_.end();
     if (kind == ListKind::Category) picturesDue = f_.shopcontianer->childCount() == records.size();
     if (!picturesDue) co_return;  // cards of another load are mixed in: no pictures
-    for (std::size_t t = 0; t < records.size(); ++t) {
-        const std::string url = kind == ListKind::Category ? records[t].img_gallery : records[t].img;
-        const std::string isBig = records[t].is_big;
-        auto r = co_await platform::fetch(pictureRequest(url));
-        platform::PicturePtr fresh = co_await pictureFrom(app(), std::move(r), url, shownSize(pictureSize(isBig)));
+    // Every picture is on its way at once; each goes to the card made for its record, and a
+    // card that was removed meanwhile (a reload, another list in the container) gets none.
+    PictureBatch pictures(*this, kind == ListKind::Category ? "products.picture" : "showall.picture");
+    for (const auto& record : records)
+        pictures.add(kind == ListKind::Category ? record.img_gallery : record.img, shownSize(pictureSize(record.is_big)));
+    for (std::size_t k = 0; k < records.size(); ++k) {
+        platform::PicturePtr fresh = co_await pictures.take(k);
         if (fresh) webTexture = fresh;
-        Node* card = f_.shopcontianer->child(t);
-        if (!card) co_return;
+        Node* card = entries.find(*f_.shopcontianer, k);
+        if (!card) continue;
         Node* picture = slot(*card, kListCard.picture);
         putPicture(picture, fresh);
-        sizePicture(picture, isBig);
+        sizePicture(picture, records[k].is_big);
     }
 }
 

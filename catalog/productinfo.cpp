@@ -6,6 +6,8 @@
 #include "core/api/shell.h"
 #include "catalog/comment_text.h"
 #include "catalog/image.h"
+#include "core/list_entry.h"
+#include "core/picture_batch.h"
 #include "core/picture_download.h"
 #include "core/product_card.h"
 #include "catalog/product_texts.h"
@@ -204,31 +206,41 @@ Task productinfo::info() {
 
     // Related tiles, each bound to its entry.
     index = 0;
-    for (const auto& entry : product.mortabet1) {
+    const ListEntries tiles;
+    for (std::size_t k = 0; k < product.mortabet1.size(); ++k) {
+        const auto& entry = product.mortabet1[k];
         Node* tile = scene().instantiate(f_.shopitemprefab, *f_.shopcontianer);
         if (!tile) break;
+        tiles.mark(*tile, k);
         setText(tile->child(1), entry.name);
         const std::string id = entry.id;
         onTap(tile, [this, id] { openRelated(id); });
         ++index;
     }
 
-    // Gallery: one dot and one slide per picture, then the pictures in order.
+    // Gallery: one dot and one slide per picture. The gallery's pictures and then the
+    // related tiles' are all asked for at once; each lands on the slide or tile made for it.
     auto* gallery = f_.sss->get<platform::widgets::Carousel>();
     const auto& urls = product.img_gallery1;
+    const ListEntries slides;
     for (std::size_t i = 0; i < urls.size(); ++i) {
         scene().instantiate(f_.toggle, *f_.pagintion);
-        if (gallery) gallery->addPanel(f_.slideitemprefab, static_cast<int>(i));
+        if (Node* slide = gallery ? gallery->addPanel(f_.slideitemprefab, static_cast<int>(i)) : nullptr)
+            slides.mark(*slide, i);
     }
-    if (f_.slidecontianer->childCount() == urls.size()) {
-        for (std::size_t i = 0; i < urls.size(); ++i) {
-            const std::string url = urls[i];
-            auto r = co_await platform::fetch(pictureRequest(url));
-            platform::PicturePtr fresh = co_await pictureFrom(app(), std::move(r), url, shownSize(f_.sss));
-            if (fresh) webTexture = fresh;
-            Node* slide = f_.slidecontianer->child(i);
-            if (slide) putPicture(slide->child(0) ? slide->child(0) : slide, fresh);
-        }
+    PictureBatch galleryPictures(*this, "info.picture");
+    const bool galleryDue = f_.slidecontianer->childCount() == urls.size();
+    if (galleryDue)
+        for (const auto& url : urls) galleryPictures.add(url, shownSize(f_.sss));
+    PictureBatch relatedPictures(*this, "info.picture");
+    const bool relatedDue = f_.shopcontianer->childCount() == product.mortabet1.size();
+    if (relatedDue)
+        for (const auto& entry : product.mortabet1) relatedPictures.add(entry.img, shownSize(pictureSize(entry.is_big)));
+
+    for (std::size_t i = 0; i < galleryPictures.size(); ++i) {
+        platform::PicturePtr fresh = co_await galleryPictures.take(i);
+        if (fresh) webTexture = fresh;
+        if (Node* slide = slides.find(*f_.slidecontianer, i)) putPicture(slide->child(0) ? slide->child(0) : slide, fresh);
     }
 
     // AR: only with a real link and a phone that can run it. The link's length counts
@@ -241,16 +253,13 @@ Task productinfo::info() {
         f_.arcoreobj->setActive(false);
     }
 
-    if (f_.shopcontianer->childCount() != product.mortabet1.size()) co_return;
-    for (std::size_t k = 0; k < product.mortabet1.size(); ++k) {
-        const platform::mortabet entry = product.mortabet1[k];
-        auto r = co_await platform::fetch(pictureRequest(entry.img));
-        platform::PicturePtr fresh = co_await pictureFrom(app(), std::move(r), entry.img, shownSize(pictureSize(entry.is_big)));
+    for (std::size_t k = 0; k < relatedPictures.size(); ++k) {
+        platform::PicturePtr fresh = co_await relatedPictures.take(k);
         if (fresh) webTexture = fresh;
-        Node* tile = f_.shopcontianer->child(k);
-        if (!tile) co_return;
+        Node* tile = tiles.find(*f_.shopcontianer, k);
+        if (!tile) continue;
         putPicture(tile->child(0), fresh);
-        sizePicture(tile->child(0), entry.is_big);
+        sizePicture(tile->child(0), product.mortabet1[k].is_big);
     }
 }
 

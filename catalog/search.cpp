@@ -1,6 +1,7 @@
 #include "catalog/search.h"
 
 #include "catalog/list_card_layout.h"
+#include "core/picture_batch.h"
 #include "core/picture_download.h"
 #include "core/product_card.h"
 #include "catalog/productinfo.h"
@@ -112,11 +113,13 @@ Task search::searchshow() {
     auto data = platform::PhotoData::CreateFromJSON(reply.body);
     if (!data) co_return;
     index = 0;
+    // Every result's picture is on its way at once, decoded to cover either cell shape of
+    // the grid; the cards are still made in reply order, each once its own picture is in.
+    PictureBatch pictures(*this, "searchshow.picture");
+    for (const auto& record : data->data) pictures.add(record.img, shownSize(kAnyListPicture));
     for (std::size_t k = 0; k < data->data.size(); ++k) {
         const platform::Data01 record = data->data[k];
-        auto r = co_await platform::fetch(pictureRequest(record.img));
-        // Either cell shape of the grid: the card is made after the picture is in.
-        platform::PicturePtr fresh = co_await pictureFrom(app(), std::move(r), record.img, shownSize(kAnyListPicture));
+        platform::PicturePtr fresh = co_await pictures.take(k);
         if (fresh) webTexture = fresh;
         Node* card = scene().instantiate(f_.resultcard, *f_.searchcontianer);
         if (!card) co_return;

@@ -71,8 +71,7 @@ TEST_F(ProductList, CategoryCardsCarrySubtitleMarksAndPictures) {
     EXPECT_TRUE(grid()->child(1)->child(4)->activeSelf());
     EXPECT_EQ(text(grid()->child(1)->child(3)), "120,000 تومان");
 
-    // Pictures come one by one, from img_gallery, and size the picture by is_big.
-    EXPECT_EQ(f.transport.lastRequest().url, "https://pics.test/g1.png");
+    // Pictures come from img_gallery and size the picture by is_big.
     answer("/g1.png", png);
     f.frames();
     answer("/g2.png", "not a picture");
