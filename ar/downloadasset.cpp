@@ -5,6 +5,7 @@
 #include "ar/AssetLoader.h"
 #include "ar/bundle_registry.h"
 #include "ar/content_address.h"
+#include "core/picture_batch.h"
 #include "core/picture_download.h"
 #include "core/product_card.h"
 #include "core/server_request.h"
@@ -40,16 +41,18 @@ platform::Task downloadasset::listProducts() {
     if (!reply.reachable) co_return;
     auto list = platform::PhotoData::CreateFromJSON(reply.body);
     if (!list) co_return;
-    for (const auto& record : list->data) {
-        auto r = co_await platform::fetch(pictureRequest(record.img_gallery));
-        // A picture that does not arrive leaves the one fetched last.
-        // The item is made after its picture: decoded to cover either list picture shape.
-        platform::PicturePtr fresh =
-            co_await pictureFrom(app(), std::move(r), record.img_gallery, shownSize(card::kAnyListPicture));
+    // Every product's picture is on its way at once, decoded to cover either list picture
+    // shape; the items are still made in reply order, each once its own picture is in.
+    PictureBatch pictures(*this, "startproduct.picture");
+    for (const auto& record : list->data) pictures.add(record.img_gallery, shownSize(card::kAnyListPicture));
+    for (std::size_t k = 0; k < list->data.size(); ++k) {
+        const auto& record = list->data[k];
+        platform::PicturePtr fresh = co_await pictures.take(k);
         if (fresh) webTexture = fresh;
         platform::Node* item = scene().instantiate(shopitemprefab, *shopcontianer);
         if (!item) co_return;
-        card::putPicture(item->child(0), webTexture);
+        // A picture that did not arrive leaves the item's placeholder, not another product's picture.
+        card::putPicture(item->child(0), fresh);
         card::setText(item->child(1), record.name);
         card::onTap(item->child(2), [this] { loadvuforia(); });
     }
