@@ -218,4 +218,15 @@ TEST_F(Cart, ARowRemovedWhileItsPictureLoadsLendsItToNoOtherRow) {
         << "the row whose picture failed keeps its placeholder";
 }
 
+TEST_F(Cart, ClosingThePanelGivesUpThePicturesOnTheirWay) {
+    openCart(cartReply({cartRecord("31", "b1", "150,000", "1", "https://shop.test/p/31.png"),
+                        cartRecord("45", "b2", "15,000", "1", "https://shop.test/p/45.png")}));
+    const auto p31 = pendingTo("/p/31.png").id, p45 = pendingTo("/p/45.png").id;
+    c->bagclose();
+    f.frames();
+    EXPECT_TRUE(f.transport.wasCancelled(p31));
+    EXPECT_TRUE(f.transport.wasCancelled(p45));
+    EXPECT_EQ(cart().bagcontianer->childCount(), 0u);
+}
+
 }  // namespace
