@@ -11,15 +11,13 @@ namespace shop {
 
 void backandbuttons::bind(platform::Binder& b) {
     using platform::Binder;
+    ExitQuestion::bind(b);  // panelquit, outapp, stay
     b.value("url", url);
     b.field("panel", panel, Binder::Optional);
     b.field("paneldownloads", paneldownloads, Binder::Optional);
     b.field("scrolldownload", scrolldownload, Binder::Optional);
-    b.field("panelquit", panelquit);
     b.action("backtomain", [this] { backtomain(); });
     b.action("quit", [this] { quit(); });
-    b.action("outapp", [this] { outapp(); });
-    b.action("stay", [this] { stay(); });
     b.action("inapp", [this] { inapp(); });
     b.action("inappdownloads", [this] { inappdownloads(); });
     b.action("ifdownload", [this] { ifdownload(); });
@@ -35,14 +33,9 @@ void backandbuttons::awake() {
     tran = {node().rect.anchoredPosition.x, -node().rect.anchoredPosition.y, 0};
 }
 
-void backandbuttons::update() {
-    if (app().input().backPressed) show(panelquit);
-}
-
 void backandbuttons::backtomain() { app().scenes().open("fa"); }
 void backandbuttons::quit() { app().quit(); }
 void backandbuttons::outapp() { app().quit(); }
-void backandbuttons::stay() { hide(panelquit); }
 void backandbuttons::inapp() { hide(panel); }
 void backandbuttons::inappdownloads() { hide(paneldownloads); }
 void backandbuttons::ifdownload() { show(scrolldownload); }

@@ -4,12 +4,13 @@
 // search and downloads places, forget the language choice and release the AR bundle.
 #include <string>
 
+#include "core/exit_question.h"
 #include "platform/scene/behaviour.h"
 #include "platform/scene/binder.h"
 
 namespace shop {
 
-class backandbuttons : public platform::Behaviour {
+class backandbuttons : public ExitQuestion {
 public:
     struct Position {
         float x = 0, y = 0, z = 0;  // y grows upwards, as the content's designers wrote it
@@ -17,12 +18,10 @@ public:
 
     void bind(platform::Binder& b) override;
     void awake() override;
-    void update() override;
 
     void backtomain();
     void quit();
-    void outapp();
-    void stay();  // hides the exit question
+    void outapp() override;
     void inapp();
     void inappdownloads();
     void ifdownload();
@@ -33,7 +32,7 @@ public:
     void unl();
 
     std::string url;
-    platform::Node *panel = nullptr, *paneldownloads = nullptr, *scrolldownload = nullptr, *panelquit = nullptr;
+    platform::Node *panel = nullptr, *paneldownloads = nullptr, *scrolldownload = nullptr;
     Position tran;
 
 private:

@@ -5,7 +5,7 @@ set -euo pipefail
 
 PACKAGES=(
   build-essential cmake ninja-build pkg-config git
-  libcurl4-openssl-dev libsimdjson-dev libsqlite3-dev libpq-dev postgresql libsodium-dev
+  libcurl4-openssl-dev libsqlite3-dev libpq-dev postgresql libsodium-dev
   libspdlog-dev libcli11-dev nlohmann-json3-dev libgtest-dev libgmock-dev libbenchmark-dev
   libcpp-httplib-dev libssl-dev libboost-dev
   libcairo2-dev libpango1.0-dev libsdl2-dev

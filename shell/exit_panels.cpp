@@ -5,18 +5,6 @@
 
 namespace shop {
 
-void ExitQuestion::bind(platform::Binder& b) {
-    b.field("panelquit", panelquit);
-    b.action("outapp", [this] { outapp(); });
-    b.action("stay", [this] { stay(); });
-}
-
-void ExitQuestion::update() {
-    if (app().input().backPressed) show(panelquit);
-}
-
-void ExitQuestion::stay() { hide(panelquit); }
-
 void panelfirst::outapp() { app().quit(); }
 void backcamera::outapp() { app().scenes().open("fa"); }
 

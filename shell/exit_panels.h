@@ -1,22 +1,11 @@
 #pragma once
 // The phone's back key outside "main": each of these scenes answers a press (never a
 // held key) by showing its exit question; the question's buttons leave or hide it.
+#include "core/exit_question.h"
 #include "platform/scene/behaviour.h"
 #include "platform/scene/binder.h"
 
 namespace shop {
-
-// What the scenes with an exit question share: a press of the back key shows it, `stay`
-// hides it, `outapp` (the question's leave button) is the scene's own.
-class ExitQuestion : public platform::Behaviour {
-public:
-    void bind(platform::Binder& b) override;
-    void update() override;
-    virtual void outapp() = 0;
-    void stay();
-
-    platform::Node* panelquit = nullptr;
-};
 
 // A scene the app can be left from: leaving quits.
 class panelfirst : public ExitQuestion {

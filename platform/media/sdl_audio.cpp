@@ -91,6 +91,9 @@ private:
 }  // namespace
 
 std::shared_ptr<SdlMixer> openSdlMixer() {
+    // Without a window nobody reads SDL's events: its own SIGTERM/SIGINT handler would turn the
+    // signal into a quit event that is never seen, and the app would not stop when told to.
+    if (!SDL_WasInit(SDL_INIT_EVENTS)) SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
         spdlog::warn("no sound device: {}", SDL_GetError());
         return nullptr;

@@ -1,9 +1,11 @@
 // The real decoders: libmpv on the demo clips, SDL2_mixer into SDL's disk audio driver.
+#include <csignal>
 #include <gtest/gtest.h>
 
 #include <SDL.h>
 
 #include <chrono>
+#include <csignal>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -127,6 +129,15 @@ struct DiskAudio : ::testing::Test {
         EXPECT_GT(loudestDuring(400ms), 1000);
     }
 };
+
+// Headless, the sound device must leave SIGTERM to the system: nobody reads SDL's quit event.
+TEST_F(DiskAudio, LeavesTerminationSignalsAlone) {
+    for (int sig : {SIGTERM, SIGINT}) {
+        struct sigaction now {};
+        ASSERT_EQ(sigaction(sig, nullptr, &now), 0);
+        EXPECT_EQ(now.sa_handler, SIG_DFL) << "signal " << sig;
+    }
+}
 
 TEST_F(DiskAudio, NarrationIsHeardUnlessMutedOrHeldByTheGlobalPause) {
     auto voice = output.makeVoice();
