@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -59,6 +60,39 @@ struct CatalogTest : ::testing::Test {
             f.transport.onPath(p, 200, listReply({}));
     }
     void openMain() { ASSERT_TRUE(f.open("main")) << f.app->scenes().lastError(); }
+    // "main" with a quiet home feed, its requests answered, the rules cleared for the test's
+    // own, and "productinformationtxt" = `product`.
+    void openQuietMain(const std::string& product) {
+        quietHome();
+        openMain();
+        f.frames(3);
+        f.transport.clearRules();
+        f.prefs.setString("productinformationtxt", product);
+    }
+
+    // Pending picture downloads of pics.test, by file name ("100.png"), sorted.
+    std::vector<std::string> picturesInFlight() {
+        std::vector<std::string> names;
+        for (auto id : f.transport.pending()) {
+            const std::string url = f.transport.request(id).url;
+            if (url.starts_with("https://pics.test/")) names.push_back(url.substr(18));
+        }
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+    void answerPicture(const std::string& name, long status, const std::string& body) {
+        for (auto id : f.transport.pending())
+            if (f.transport.request(id).url == "https://pics.test/" + name) {
+                f.transport.reply(id, status, body);
+                return;
+            }
+        ADD_FAILURE() << "no pending download of " << name;
+    }
+    // The width of the picture an element shows; 0 when it shows none.
+    static int widthOf(platform::Node* element) {
+        auto* img = element ? element->get<platform::Image>() : nullptr;
+        return img && img->picture ? img->picture->width : 0;
+    }
 
     template <class T>
     T& controller() {

@@ -24,28 +24,6 @@ struct HomePictures : CatalogTest {
         f.transport.onPath(".jpg", 200, png, true);  // posters and grid
     }
     Node* popular() { return f.node(kPopular); }
-    // Pending picture downloads of pics.test, by file name ("100.png").
-    std::vector<std::string> picturesInFlight() {
-        std::vector<std::string> names;
-        for (auto id : f.transport.pending()) {
-            const std::string url = f.transport.request(id).url;
-            if (url.starts_with("https://pics.test/")) names.push_back(url.substr(18));
-        }
-        std::sort(names.begin(), names.end());
-        return names;
-    }
-    void answerPicture(const std::string& name, long status, const std::string& body) {
-        for (auto id : f.transport.pending())
-            if (f.transport.request(id).url == "https://pics.test/" + name) {
-                f.transport.reply(id, status, body);
-                return;
-            }
-        ADD_FAILURE() << "no pending download of " << name;
-    }
-    static int widthOf(Node* element) {
-        auto* img = element ? element->get<platform::Image>() : nullptr;
-        return img && img->picture ? img->picture->width : 0;
-    }
 };
 
 // Six cards: all six pictures are asked for before any arrives. They arrive in another

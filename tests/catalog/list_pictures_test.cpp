@@ -20,33 +20,7 @@ constexpr const char* kBody = "canvas/content/information/scroll/main/body";
 struct ListPictures : CatalogTest {
     void SetUp() override {
         CatalogTest::SetUp();
-        quietHome();
-        openMain();
-        f.frames(3);
-        f.transport.clearRules();
-        f.prefs.setString("productinformationtxt", "9");
-    }
-    // Pending downloads from pics.test, by file name, sorted.
-    std::vector<std::string> picturesInFlight() {
-        std::vector<std::string> names;
-        for (auto id : f.transport.pending()) {
-            const std::string url = f.transport.request(id).url;
-            if (url.starts_with("https://pics.test/")) names.push_back(url.substr(18));
-        }
-        std::sort(names.begin(), names.end());
-        return names;
-    }
-    void answerPicture(const std::string& name, long status, const std::string& body) {
-        for (auto id : f.transport.pending())
-            if (f.transport.request(id).url == "https://pics.test/" + name) {
-                f.transport.reply(id, status, body);
-                return;
-            }
-        ADD_FAILURE() << "no pending download of " << name;
-    }
-    static int widthOf(Node* element) {
-        auto* img = element ? element->get<platform::Image>() : nullptr;
-        return img && img->picture ? img->picture->width : 0;
+        openQuietMain("9");
     }
     Node* grid() { return f.node(kGrid); }
     Node* body(const std::string& rest) { return f.node(std::string(kBody) + "/" + rest); }

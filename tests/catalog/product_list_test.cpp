@@ -10,11 +10,7 @@ namespace {
 struct ProductList : CatalogTest {
     void SetUp() override {
         CatalogTest::SetUp();
-        quietHome();
-        openMain();
-        f.frames(3);
-        f.transport.clearRules();
-        f.prefs.setString("productinformationtxt", "9");
+        openQuietMain("9");
     }
     shop::getproduct& list() { return controller<shop::getproduct>(); }
     Node* grid() { return f.node("canvas/content/products/list/grid"); }

@@ -24,12 +24,8 @@ json fullProduct() {
 struct ProductPanel : CatalogTest {
     void SetUp() override {
         CatalogTest::SetUp();
-        quietHome();
-        openMain();
-        f.frames(3);
-        f.transport.clearRules();
+        openQuietMain("148");
         picturesServed();
-        f.prefs.setString("productinformationtxt", "148");
         homeInfoRequests = sent("/product_info");
     }
     std::size_t homeInfoRequests = 0;  // the home grid's own
