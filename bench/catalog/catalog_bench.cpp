@@ -32,6 +32,7 @@
 #include "platform/loop/frame_loop.h"
 #include "platform/net/curl_transport.h"
 #include "platform/pictures/decode.h"
+#include "seed/picture.h"
 #include "shop_server.h"
 #include "tests/support/home_feed_client.h"
 
@@ -268,6 +269,19 @@ void BM_PictureDecodeOnly(benchmark::State& state) {
     state.SetLabel(state.range(0) ? "PNG 360x360" : "JPEG 360x360");
 }
 
+// The home cards' two picture shapes as the demo shop makes them, decoded at the size
+// the cards show them at: a square 360 x 360 file shown at 360 x 360 and a wide
+// 600 x 300 one shown at 376 x 188.
+void BM_CardPictureDecode(benchmark::State& state) {
+    const bool wide = state.range(0) != 0;
+    const std::string file = shop::seed::encodeJpeg(wide ? shop::seed::drawLandmark(600, 300, 130)
+                                                        : shop::seed::drawLandmark(360, 360, 130));
+    platform::pictures::DecodeOptions o;
+    o.shown = shop::shownSize(shop::card::pictureSize(wide ? "1" : "0"));
+    for (auto _ : state) benchmark::DoNotOptimize(platform::pictures::decode(file, o));
+    state.SetLabel(wide ? "600x300 shown 376x188" : "360x360 shown 360x360");
+}
+
 }  // namespace
 
 BENCHMARK(BM_HomeFeedToLastPicture)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
@@ -276,5 +290,6 @@ BENCHMARK(BM_HomeFeedToLastPicture_ExternalShop)->Unit(benchmark::kMillisecond)-
 BENCHMARK(BM_HomeFeedToLastPicture_ExternalShop_Reply20ms)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 BENCHMARK(BM_PictureDownloadAndDecode)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_PictureDecodeOnly)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_CardPictureDecode)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 BENCHMARK_MAIN();
