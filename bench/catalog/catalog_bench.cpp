@@ -1,5 +1,5 @@
-// The home feed against the reference shop on loopback, in this process (as the app
-// embeds it) and as a separate process: from "main" opened to the last home picture on
+// The home feed against the reference shop on loopback, in this process (with the
+// request workers the app gives its embedded shop) and as a separate process: from "main" opened to the last home picture on
 // screen, as the run loop paces frames, directly and with 20 ms added to every reply; and
 // one picture's download and decode.
 //
@@ -23,6 +23,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "app/embedded_shop.h"
 #include "bench/catalog/delay_proxy.h"
 #include "bench/shop_process.h"
 #include "catalog/image.h"
@@ -43,8 +44,10 @@ constexpr const char* kApiKey = "benchkey-catalog0-bench-000000-000000000000000"
 // One seeded shop for the whole run.
 shop::ShopServer& server() {
     static std::unique_ptr<shop::ShopServer> s = [] {
+        // As many request workers as the app gives its embedded shop.
         auto srv = testing_support::startSeededShop(
-            std::filesystem::temp_directory_path() / ("bench-catalog-" + std::to_string(::getpid())), kApiKey);
+            std::filesystem::temp_directory_path() / ("bench-catalog-" + std::to_string(::getpid())), kApiKey,
+            shop::kEmbeddedShopThreads);
         if (!srv) std::abort();
         return srv;
     }();
@@ -185,12 +188,22 @@ void homeFeed(benchmark::State& state, std::chrono::milliseconds delay, bool sep
         const auto opened = Clock::now();
         const auto deadline = opened + std::chrono::seconds(20);
         // The picture that completes the feed lands in a completion step between frames.
+        std::string trace;
         while (!testing_support::homeFeedComplete(home)) {
+            const auto t0 = Clock::now();
+            timespec c0{}, c1{};
+            clock_gettime(CLOCK_THREAD_CPUTIME_ID, &c0);
             if (!loop.turn(deadline)) {
                 state.SkipWithError("home feed incomplete after 20 s");
                 return;
             }
+            clock_gettime(CLOCK_THREAD_CPUTIME_ID, &c1);
+            if (std::getenv("FEED_TRACE"))
+                trace += fmt::format("{:7.2f} {:5.2f} cpu {:5.2f} net {:2} dec {:2}\n", msSince(opened), msSince(t0),
+                                     (c1.tv_sec - c0.tv_sec) * 1e3 + (c1.tv_nsec - c0.tv_nsec) / 1e6,
+                                     client.transport.inFlight(), client.app->pictures().pending());
         }
+        if (!trace.empty()) std::fprintf(stderr, "%s---\n", trace.c_str());
         const double ms = msSince(opened);
         state.SetIterationTime(ms / 1000);
         feedMs.push_back(ms);
