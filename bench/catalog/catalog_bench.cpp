@@ -188,6 +188,9 @@ void homeFeed(benchmark::State& state, std::chrono::milliseconds delay, bool sep
         const auto opened = Clock::now();
         const auto deadline = opened + std::chrono::seconds(20);
         // The picture that completes the feed lands in a completion step between frames.
+        // FEED_TRACE set: each loop turn on standard error (time since opened, the turn's
+        // length and main-thread CPU, transfers in flight, decodes not yet collected).
+        const bool traced = std::getenv("FEED_TRACE") != nullptr;
         std::string trace;
         while (!testing_support::homeFeedComplete(home)) {
             const auto t0 = Clock::now();
@@ -198,7 +201,7 @@ void homeFeed(benchmark::State& state, std::chrono::milliseconds delay, bool sep
                 return;
             }
             clock_gettime(CLOCK_THREAD_CPUTIME_ID, &c1);
-            if (std::getenv("FEED_TRACE"))
+            if (traced)
                 trace += fmt::format("{:7.2f} {:5.2f} cpu {:5.2f} net {:2} dec {:2}\n", msSince(opened), msSince(t0),
                                      (c1.tv_sec - c0.tv_sec) * 1e3 + (c1.tv_nsec - c0.tv_nsec) / 1e6,
                                      client.transport.inFlight(), client.app->pictures().pending());
