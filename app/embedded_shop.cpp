@@ -53,7 +53,7 @@ std::unique_ptr<EmbeddedShop> EmbeddedShop::begin(const std::filesystem::path& d
     so.api_key = s.get("apiKey");
     so.seed = true;  // only fills an empty catalogue
     so.outbox_path = (dir / "sms-outbox.txt").string();
-    so.threads = 2;  // one customer on loopback
+    so.threads = kEmbeddedShopThreads;
     // The demo landmark's files, under /media/ of the web root.
     if (auto web = std::filesystem::path(s.get("mediaFolder")) / "web"; std::filesystem::is_directory(web, ec))
         so.static_dir = web.string();

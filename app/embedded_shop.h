@@ -22,6 +22,10 @@ namespace shop {
 
 class ShopServer;
 
+// Request workers of the demo shop: one customer on loopback, but a screen of
+// pictures asks for some thirty files at once; two workers kept them waiting.
+inline constexpr int kEmbeddedShopThreads = 4;
+
 class EmbeddedShop {
 public:
     enum class State { Starting, Serving, Failed };

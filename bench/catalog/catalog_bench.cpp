@@ -1,5 +1,5 @@
-// The home feed against the reference shop on loopback, in this process (as the app
-// embeds it) and as a separate process: from "main" opened to the last home picture on
+// The home feed against the reference shop on loopback, in this process (with the
+// request workers the app gives its embedded shop) and as a separate process: from "main" opened to the last home picture on
 // screen, as the run loop paces frames, directly and with 20 ms added to every reply; and
 // one picture's download and decode.
 //
@@ -23,6 +23,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "app/embedded_shop.h"
 #include "bench/catalog/delay_proxy.h"
 #include "bench/shop_process.h"
 #include "catalog/image.h"
@@ -32,6 +33,7 @@
 #include "platform/loop/frame_loop.h"
 #include "platform/net/curl_transport.h"
 #include "platform/pictures/decode.h"
+#include "seed/picture.h"
 #include "shop_server.h"
 #include "tests/support/home_feed_client.h"
 
@@ -42,8 +44,10 @@ constexpr const char* kApiKey = "benchkey-catalog0-bench-000000-000000000000000"
 // One seeded shop for the whole run.
 shop::ShopServer& server() {
     static std::unique_ptr<shop::ShopServer> s = [] {
+        // As many request workers as the app gives its embedded shop.
         auto srv = testing_support::startSeededShop(
-            std::filesystem::temp_directory_path() / ("bench-catalog-" + std::to_string(::getpid())), kApiKey);
+            std::filesystem::temp_directory_path() / ("bench-catalog-" + std::to_string(::getpid())), kApiKey,
+            shop::kEmbeddedShopThreads);
         if (!srv) std::abort();
         return srv;
     }();
@@ -184,12 +188,25 @@ void homeFeed(benchmark::State& state, std::chrono::milliseconds delay, bool sep
         const auto opened = Clock::now();
         const auto deadline = opened + std::chrono::seconds(20);
         // The picture that completes the feed lands in a completion step between frames.
+        // FEED_TRACE set: each loop turn on standard error (time since opened, the turn's
+        // length and main-thread CPU, transfers in flight, decodes not yet collected).
+        const bool traced = std::getenv("FEED_TRACE") != nullptr;
+        std::string trace;
         while (!testing_support::homeFeedComplete(home)) {
+            const auto t0 = Clock::now();
+            timespec c0{}, c1{};
+            clock_gettime(CLOCK_THREAD_CPUTIME_ID, &c0);
             if (!loop.turn(deadline)) {
                 state.SkipWithError("home feed incomplete after 20 s");
                 return;
             }
+            clock_gettime(CLOCK_THREAD_CPUTIME_ID, &c1);
+            if (traced)
+                trace += fmt::format("{:7.2f} {:5.2f} cpu {:5.2f} net {:2} dec {:2}\n", msSince(opened), msSince(t0),
+                                     (c1.tv_sec - c0.tv_sec) * 1e3 + (c1.tv_nsec - c0.tv_nsec) / 1e6,
+                                     client.transport.inFlight(), client.app->pictures().pending());
         }
+        if (!trace.empty()) std::fprintf(stderr, "%s---\n", trace.c_str());
         const double ms = msSince(opened);
         state.SetIterationTime(ms / 1000);
         feedMs.push_back(ms);
@@ -268,6 +285,19 @@ void BM_PictureDecodeOnly(benchmark::State& state) {
     state.SetLabel(state.range(0) ? "PNG 360x360" : "JPEG 360x360");
 }
 
+// The home cards' two picture shapes as the demo shop makes them, decoded at the size
+// the cards show them at: a square 360 x 360 file shown at 360 x 360 and a wide
+// 600 x 300 one shown at 376 x 188.
+void BM_CardPictureDecode(benchmark::State& state) {
+    const bool wide = state.range(0) != 0;
+    const std::string file = shop::seed::encodeJpeg(wide ? shop::seed::drawLandmark(600, 300, 130)
+                                                        : shop::seed::drawLandmark(360, 360, 130));
+    platform::pictures::DecodeOptions o;
+    o.shown = shop::shownSize(shop::card::pictureSize(wide ? "1" : "0"));
+    for (auto _ : state) benchmark::DoNotOptimize(platform::pictures::decode(file, o));
+    state.SetLabel(wide ? "600x300 shown 376x188" : "360x360 shown 360x360");
+}
+
 }  // namespace
 
 BENCHMARK(BM_HomeFeedToLastPicture)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
@@ -276,5 +306,6 @@ BENCHMARK(BM_HomeFeedToLastPicture_ExternalShop)->Unit(benchmark::kMillisecond)-
 BENCHMARK(BM_HomeFeedToLastPicture_ExternalShop_Reply20ms)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 BENCHMARK(BM_PictureDownloadAndDecode)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_PictureDecodeOnly)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_CardPictureDecode)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 BENCHMARK_MAIN();

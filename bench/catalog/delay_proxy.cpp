@@ -9,6 +9,9 @@ namespace bench_catalog {
 
 namespace {
 
+// More than the app opens to one host, so no connection waits for a thread.
+constexpr std::size_t kThreads = 96;
+
 void forward(const std::string& upstream, std::chrono::milliseconds delay, const httplib::Request& req,
              httplib::Response& res) {
     // One client per call: the proxy's threads never share a connection.
@@ -41,6 +44,10 @@ DelayProxy::~DelayProxy() {
 bool DelayProxy::start() {
     server_->set_tcp_nodelay(true);
     server_->set_keep_alive_max_count(1000);
+    // A kept-alive connection holds one of the server's threads for as long as it is
+    // open, and each reply sleeps on its thread: the library's default pool (cores - 1)
+    // would serve only that many of the app's connections at once and queue the rest.
+    server_->new_task_queue = [] { return new httplib::ThreadPool(kThreads); };
     auto handler = [this](const httplib::Request& req, httplib::Response& res) { forward(upstream_, delay_, req, res); };
     server_->Get(".*", handler);
     server_->Post(".*", handler);

@@ -23,8 +23,11 @@ struct CurlTransportOptions {
     long lowSpeedBytesPerSecond = 1;
     std::chrono::seconds lowSpeedWindow{60};
     int maxRedirects = 5;
-    // Further transfers to the same host queue inside libcurl.
-    long maxConnectionsPerHost = 8;
+    // Further transfers to the same host queue inside libcurl. A screen such as the home
+    // feed asks one plain-HTTP shop for about thirty pictures at once; each queued round
+    // costs a whole round trip, so the limit covers a full screen's fan-out while staying
+    // under what the shop admits from one address (64).
+    long maxConnectionsPerHost = 32;
     // PEM file of the certificate authorities to trust in place of the system's
     // (a private deployment, tests); empty: the system's.
     std::string caFile;

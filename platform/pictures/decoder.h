@@ -3,6 +3,7 @@
 // jobs in the order they came, and the frame loop collects what is done, on the main
 // thread, handing each result to the task that waits for it. Every picture it makes
 // counts against one byte budget.
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
@@ -29,9 +30,12 @@ public:
         std::size_t budgetBytes = 64u << 20;
         // Decodes run side by side, but a file whose header claims more than
         // largePixels (or none at all) waits until no other such file is being decoded:
-        // those are the ones whose working memory runs into the hundreds of MB.
-        int workers = 4;
-        std::size_t largePixels = 4u * 1000 * 1000;
+        // those are the ones whose working memory runs into the hundreds of MB. A
+        // screen of pictures decodes about as fast as there are workers, and a small
+        // file costs little beside its pixels (a 1 MP progressive JPEG keeps about
+        // 6 MB of tables), so up to eight run at once.
+        int workers = std::clamp(static_cast<int>(std::thread::hardware_concurrency()) - 1, 2, 8);
+        std::size_t largePixels = 1000 * 1000;
         // No thread: jobs are decoded by collect(), in the frame loop. For tests that
         // want every step in a known frame.
         bool inlineDecoding = false;

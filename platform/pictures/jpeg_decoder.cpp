@@ -3,9 +3,9 @@
 // and objects owned by the caller are touched between setjmp and longjmp, so nothing
 // with a destructor is skipped.
 //
-// A picture shown smaller than it is decodes through the library's own scaling (1/8
-// to 8/8 of each side, done in the inverse DCT, so the full-size picture is never
-// made), and the remaining factor is taken out row by row by a Shrinker.
+// A picture shown smaller than it is decodes through the library's own scaling (1/8,
+// 1/4, 1/2 or all of each side, done in the inverse DCT, so the full-size picture is
+// never made), and the remaining factor is taken out row by row by a Shrinker.
 #include <bit>
 #include <csetjmp>
 #include <cstdio>
@@ -53,9 +53,12 @@ void onProgress(j_common_ptr cinfo) {
     }
 }
 
-// The eighths of each side to decode at: the least that still covers `out`.
+// The eighths of each side to decode at: the least of 1, 2, 4 and 8 that still covers
+// `out`. The library has fast (vector) inverse DCTs for those four only; the others run
+// in plain C and cost more than decoding larger and shrinking the rest (600 x 300 shown
+// at 376 x 188: 8/8 then shrinking takes about two thirds of the time 6/8 does).
 unsigned scaleEighths(Size source, Size out) {
-    for (unsigned m = 1; m < 8; ++m) {
+    for (unsigned m = 1; m < 8; m *= 2) {
         const auto w = (static_cast<unsigned long long>(source.width) * m + 7) / 8;
         const auto h = (static_cast<unsigned long long>(source.height) * m + 7) / 8;
         if (w >= static_cast<unsigned>(out.width) && h >= static_cast<unsigned>(out.height)) return m;
@@ -100,7 +103,7 @@ const char* decodeInto(std::string_view bytes, const DecodeOptions& o, jpeg_deco
     if (!reserveFor(o, out, work.reservation)) return kBudgetSpent;
     jpeg_start_decompress(&cinfo);
     if (cinfo.output_components != (direct ? 4 : 3)) return "JPEG has an unsupported colour layout";
-    work.shrinker.emplace(scaled, out);
+    work.shrinker.emplace(scaled, out, true);
     work.row.resize(static_cast<std::size_t>(scaled.width));
     if (!direct) work.rgb.resize(static_cast<std::size_t>(scaled.width) * 3);
     while (cinfo.output_scanline < cinfo.output_height) {

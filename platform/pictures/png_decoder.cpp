@@ -77,7 +77,7 @@ const char* decodeInto(png_structp png, png_infop info, Source& src, const Decod
     const Size source{static_cast<int>(w), static_cast<int>(h)};
     const Size out = decodedSize(source, o.shown);
     if (!reserveFor(o, out, work.reservation)) return kBudgetSpent;
-    work.shrinker.emplace(source, out);
+    work.shrinker.emplace(source, out, !interlaced);
     work.rgba.resize(static_cast<std::size_t>(w) * 4);
     work.row.resize(w);
     for (int pass = 0; pass < (interlaced ? 7 : 1); ++pass) {

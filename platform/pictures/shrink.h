@@ -3,7 +3,9 @@
 // way: each output pixel is the average of the source pixels that fall on it. Rows may
 // come in any order and in pieces (the passes of an interlaced file), so a decoder never
 // holds the full-size picture.
+#include <array>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "platform/scene/picture.h"
@@ -22,8 +24,11 @@ Size decodedSize(Size source, Size shown);
 
 class Shrinker {
 public:
-    Shrinker(Size source, Size out);
-    // Bytes this object and its picture take, for the budget.
+    // `rowsInOrder`: every source row comes once, whole (x0 0, step 1), top to bottom, as
+    // a JPEG or a plain PNG gives them. Then only the output row being filled keeps its
+    // sums; a row that comes out of that order is dropped.
+    Shrinker(Size source, Size out, bool rowsInOrder = false);
+    // Bytes this object and its picture take at most, for the budget.
     static std::size_t bytesFor(Size source, Size out);
 
     // Premultiplied ARGB32 pixels of source row y at columns x0, x0 + step, ... (n of them).
@@ -32,11 +37,23 @@ public:
     Picture finish();
 
 private:
+    // Averages output row oy from `sums` (4 channels per output pixel of that row).
+    void average(int oy, const std::uint64_t* sums);
+    int outRow(int y) const;
+    // Per output column, the multiplier that divides by its count times countY; 0 where
+    // a plain division is needed.
+    const std::vector<std::uint64_t>& reciprocals(int countY);
+
     Size source_, out_;
-    bool direct_;
+    bool direct_, inOrder_;
     Picture picture_;
-    std::vector<std::uint64_t> sums_;  // 4 channels per output pixel
+    // 4 channels per output pixel, in the pixel's byte order: every output row, or only
+    // the open one when rows come in order.
+    std::vector<std::uint64_t> sums_;
     std::vector<int> binX_, countX_, countY_;
+    int openRow_ = 0;
+    std::array<std::pair<int, std::vector<std::uint64_t>>, 2> reciprocals_{};
+    std::size_t nextReciprocals_ = 0;
 };
 
 }  // namespace platform::pictures

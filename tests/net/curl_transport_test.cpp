@@ -37,7 +37,7 @@ protected:
         auto& s = server_.server();
         s.set_payload_max_length(64 * 1024 * 1024);
         // More handler threads than any test holds at once, whatever the machine's cores.
-        s.new_task_queue = [] { return new httplib::ThreadPool(16); };
+        s.new_task_queue = [] { return new httplib::ThreadPool(48); };
         // Redirect hops first: the catch-all POST below would take them otherwise.
         auto redirect = [](const httplib::Request& req, httplib::Response& res) {
             res.status = std::stoi(req.matches[1]);
@@ -316,16 +316,17 @@ TEST_F(CurlTransportTest, ManyTransfersAtOnceEachGetTheirOwnReply) {
     EXPECT_EQ(transport_.inFlight(), 0u);
 }
 
-// A dozen transfers to one host: eight connections carry them, the rest wait inside the
-// transport until one is free, so a screen full of pictures cannot flood the shop.
-TEST_F(CurlTransportTest, AtMostEightConnectionsToOneHostTheRestQueue) {
-    for (int i = 0; i < 12; ++i) transport_.start(get("/hold"));
+// Forty transfers to one host: thirty-two run at once on their own connections (a
+// screen's worth of pictures is not queued behind a few), the rest wait inside the
+// transport until one is free, so one screen cannot flood the shop.
+TEST_F(CurlTransportTest, AScreenfulOfTransfersToOneHostRunTogetherTheRestQueue) {
+    for (int i = 0; i < 40; ++i) transport_.start(get("/hold"));
     auto heldNow = [this] {
         std::lock_guard lock(holdMutex_);
         return held_;
     };
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (heldNow() < 8 && std::chrono::steady_clock::now() < end) {
+    while (heldNow() < 32 && std::chrono::steady_clock::now() < end) {
         transport_.poll();
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
@@ -336,13 +337,13 @@ TEST_F(CurlTransportTest, AtMostEightConnectionsToOneHostTheRestQueue) {
     }
     {
         std::lock_guard lock(holdMutex_);
-        EXPECT_EQ(held_, 8);
-        EXPECT_EQ(holdPeak_, 8);
+        EXPECT_EQ(held_, 32);
+        EXPECT_EQ(holdPeak_, 32);
     }
-    EXPECT_EQ(transport_.inFlight(), 12u) << "the other four wait, they are not refused";
+    EXPECT_EQ(transport_.inFlight(), 40u) << "the other eight wait, they are not refused";
     release();
-    const auto done = net_test::pollUntilFinished(transport_, 12);
-    ASSERT_EQ(done.size(), 12u);
+    const auto done = net_test::pollUntilFinished(transport_, 40);
+    ASSERT_EQ(done.size(), 40u);
     for (const auto& [id, result] : done) EXPECT_EQ(result.body, "held");
 }
 

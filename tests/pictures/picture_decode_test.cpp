@@ -170,6 +170,34 @@ TEST(PictureDecode, JpegDecodesScaledToItsPlace) {
     }
 }
 
+TEST(PictureDecode, JpegShownSmallerKeepsEveryRowAndColumn) {
+    // Decoded at a power-of-two fraction, then shrunk the rest of the way: green rises
+    // from the first row to the last, red and blue stay put, right up to the edges.
+    struct Case {
+        Size source, shown;
+    };
+    const Case cases[] = {{{600, 300}, {376, 188}}, {{1000, 500}, {130, 65}}, {{4800, 2400}, {376, 188}}};
+    for (const auto& c : cases) {
+        JpegSpec spec;
+        spec.width = c.source.width;
+        spec.height = c.source.height;
+        auto r = decodeShown(makeJpeg(spec), c.shown);
+        ASSERT_TRUE(r) << r.error;
+        ASSERT_EQ(r.picture->width, c.shown.width);
+        ASSERT_EQ(r.picture->height, c.shown.height);
+        const int h = c.shown.height;
+        for (int y : {0, h / 2, h - 1})
+            for (int x : {0, c.shown.width / 2, c.shown.width - 1}) {
+                const std::uint32_t p = pixel(*r.picture, x, y);
+                const std::string at = std::to_string(c.source.width) + " at " + std::to_string(x) + "," + std::to_string(y);
+                EXPECT_EQ(p >> 24, 255u) << at;
+                EXPECT_NEAR(static_cast<int>((p >> 16) & 0xFF), 200, 8) << at;
+                EXPECT_NEAR(static_cast<int>((p >> 8) & 0xFF), 255 * (2 * y + 1) / (2 * h), 8) << at;
+                EXPECT_NEAR(static_cast<int>(p & 0xFF), 30, 8) << at;
+            }
+    }
+}
+
 TEST(PictureDecode, ThePictureHoldsItsShareOfTheBudgetUntilItIsDropped) {
     const std::string file = makePng(100, 100);
     PictureBudget budget(2 * 100 * 100 * 4 - 1);  // room for one picture, not two

@@ -23,7 +23,8 @@ bool pictured(const platform::Node* n) {
 }
 }  // namespace
 
-std::unique_ptr<shop::ShopServer> startSeededShop(const std::filesystem::path& dir, const std::string& apiKey) {
+std::unique_ptr<shop::ShopServer> startSeededShop(const std::filesystem::path& dir, const std::string& apiKey,
+                                                  int threads) {
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);
     shop::ShopServerOptions o;
@@ -31,6 +32,7 @@ std::unique_ptr<shop::ShopServer> startSeededShop(const std::filesystem::path& d
     o.api_key = apiKey;
     o.seed = true;
     o.outbox_path = (dir / "outbox.txt").string();
+    if (threads > 0) o.threads = threads;
     auto server = std::make_unique<shop::ShopServer>(o);
     if (!server->start()) return nullptr;
     return server;

@@ -20,8 +20,10 @@ struct imageFields;
 
 namespace testing_support {
 
-// A demo shop seeded afresh in `dir`, started; null when it did not start.
-std::unique_ptr<shop::ShopServer> startSeededShop(const std::filesystem::path& dir, const std::string& apiKey);
+// A demo shop seeded afresh in `dir`, started with `threads` request workers (0: the
+// server's own default); null when it did not start.
+std::unique_ptr<shop::ShopServer> startSeededShop(const std::filesystem::path& dir, const std::string& apiKey,
+                                                  int threads = 0);
 
 // An app logged out, whose shop API and web host are both under `root`
 // ("http://127.0.0.1:PORT").

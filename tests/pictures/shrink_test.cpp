@@ -1,0 +1,64 @@
+// The shrinker's averages, pixel for pixel against a plain box average, whether it keeps
+// every output row or only the one being filled.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <vector>
+
+#include "platform/pictures/shrink.h"
+
+using platform::pictures::Shrinker;
+using platform::pictures::Size;
+
+namespace {
+
+// Each output pixel: the rounded mean, channel by channel, of the source pixels whose
+// column and row fall on it (column x goes to x * out.width / source.width).
+std::vector<std::uint32_t> boxAverage(const std::vector<std::uint32_t>& src, Size source, Size out) {
+    std::vector<std::uint64_t> sums(static_cast<std::size_t>(out.width) * out.height * 4, 0);
+    std::vector<std::uint64_t> counts(static_cast<std::size_t>(out.width) * out.height, 0);
+    for (int y = 0; y < source.height; ++y)
+        for (int x = 0; x < source.width; ++x) {
+            const std::size_t o = static_cast<std::size_t>(y * out.height / source.height) * out.width +
+                                  static_cast<std::size_t>(x * out.width / source.width);
+            const std::uint32_t p = src[static_cast<std::size_t>(y) * source.width + x];
+            for (int c = 0; c < 4; ++c) sums[o * 4 + c] += (p >> (8 * c)) & 0xFF;
+            ++counts[o];
+        }
+    std::vector<std::uint32_t> result(counts.size(), 0);
+    for (std::size_t o = 0; o < counts.size(); ++o)
+        for (int c = 0; c < 4; ++c)
+            result[o] |= static_cast<std::uint32_t>((sums[o * 4 + c] + counts[o] / 2) / counts[o]) << (8 * c);
+    return result;
+}
+
+TEST(Shrinker, EveryOutputPixelIsTheRoundedMeanOfItsSourcePixels) {
+    struct Case {
+        Size source, out;
+    };
+    const Case cases[] = {
+        {{600, 300}, {376, 188}},  // a wide card picture: bins of one and two
+        {{97, 61}, {13, 7}},       // uneven bins
+        {{255, 255}, {1, 1}},      // one bin of 65025: divided, not multiplied
+        {{64, 64}, {1, 64}},       // 64 per bin, every row its own
+        {{9, 5}, {9, 5}},          // nothing to shrink
+    };
+    std::mt19937 random(7);
+    for (const auto& c : cases) {
+        std::vector<std::uint32_t> src(static_cast<std::size_t>(c.source.width) * c.source.height);
+        for (auto& p : src) p = static_cast<std::uint32_t>(random());
+        const auto expected = boxAverage(src, c.source, c.out);
+        for (bool inOrder : {true, false}) {
+            Shrinker shrinker(c.source, c.out, inOrder);
+            for (int y = 0; y < c.source.height; ++y)
+                shrinker.add(y, 0, 1, src.data() + static_cast<std::size_t>(y) * c.source.width, c.source.width);
+            const auto picture = shrinker.finish();
+            ASSERT_EQ(picture.width, c.out.width);
+            ASSERT_EQ(picture.height, c.out.height);
+            EXPECT_EQ(picture.pixels, expected) << c.source.width << "x" << c.source.height << " -> " << c.out.width
+                                                << "x" << c.out.height << (inOrder ? " in order" : " kept whole");
+        }
+    }
+}
+
+}  // namespace
