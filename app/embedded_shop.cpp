@@ -5,6 +5,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cstdint>
+#include <fstream>
+
 #include <spdlog/spdlog.h>
 
 #include "app/demo_key.h"
@@ -15,20 +18,34 @@ namespace shop {
 
 namespace {
 
-// A loopback port free right now, found by letting the system pick one; 0 when none.
-int freeLoopbackPort() {
+// `wanted` if it is free on loopback right now, or (with 0) a free port the system picks;
+// 0 when there is none.
+int freeLoopbackPort(int wanted = 0) {
     int fd = ::socket(AF_INET, SOCK_STREAM, 0);
     if (fd < 0) return 0;
+    const int on = 1;  // a port left in TIME_WAIT by the last run is free to a server too
+    ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
     sockaddr_in a{};
     a.sin_family = AF_INET;
     a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    a.sin_port = 0;
+    a.sin_port = htons(static_cast<std::uint16_t>(wanted));
     socklen_t len = sizeof a;
     int port = 0;
     if (::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
         ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len) == 0)
         port = ntohs(a.sin_port);
     ::close(fd);
+    return port;
+}
+
+// The port of the last run on this data folder, kept so that addresses stored by that run
+// (the shop address a start through the splash wrote) still reach the shop; else any.
+int rememberedPort(const std::filesystem::path& file) {
+    int last = 0;
+    if (std::ifstream in(file); in >> last && last > 0 && last < 65536)
+        if (int port = freeLoopbackPort(last); port > 0) return port;
+    int port = freeLoopbackPort();
+    if (port > 0) std::ofstream(file, std::ios::trunc) << port << '\n';
     return port;
 }
 
@@ -42,7 +59,7 @@ std::unique_ptr<EmbeddedShop> EmbeddedShop::begin(const std::filesystem::path& d
     if (s.get("apiKey").empty()) s.set("apiKey", demoShopKey(dir / "api.key"));
     if (s.get("apiKey").empty()) return nullptr;
     int port = static_cast<int>(s.getNumber("embeddedPort", 0));
-    if (port <= 0) port = freeLoopbackPort();
+    if (port <= 0) port = rememberedPort(dir / "port");
     if (port <= 0) {
         spdlog::error("no free loopback port for the embedded demo shop");
         return nullptr;

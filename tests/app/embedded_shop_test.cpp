@@ -5,10 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <filesystem>
 
+#include "platform/util/settings.h"
 #include "tests/support/live_shop.h"
 #include "tests/support/scripted_transport.h"
 
@@ -87,6 +91,41 @@ TEST(HeldTransport, RequestsHeldForAShopThatNeverStartedEndAsFailedTransfers) {
 
 // The real app on an empty data folder: its shop seeds while the splash and "main" start,
 // and the home feed fills from it all the same.
+// A later run on the same data folder serves at the same address (the splash of the last
+// run stored it), unless something else took the port meanwhile.
+TEST(EmbeddedShop, KeepsItsPortAcrossRunsUnlessItWasTaken) {
+    namespace fs = std::filesystem;
+    const fs::path dir = fs::temp_directory_path() / ("embedded_shop_port_" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    auto originOfARun = [&dir] {
+        platform::Settings s;
+        auto shop = EmbeddedShop::begin(dir, s);
+        if (!shop) return std::string();
+        shop->stop();
+        EXPECT_EQ(shop->state(), State::Serving);
+        EXPECT_EQ(s.get("serverUrl"), shop->origin() + "/api/");
+        return shop->origin();
+    };
+    const std::string first = originOfARun();
+    ASSERT_EQ(first.rfind("http://127.0.0.1:", 0), 0u) << first;
+    EXPECT_EQ(originOfARun(), first);
+
+    // Another program now listens on that port.
+    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    a.sin_port = htons(static_cast<std::uint16_t>(std::stoi(first.substr(first.rfind(':') + 1))));
+    ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    ASSERT_EQ(::listen(fd, 1), 0);
+    const std::string moved = originOfARun();
+    ::close(fd);
+    EXPECT_NE(moved, first);
+    EXPECT_EQ(moved.rfind("http://127.0.0.1:", 0), 0u) << moved;
+    EXPECT_EQ(originOfARun(), moved) << "the new port is the one kept";
+    fs::remove_all(dir);
+}
+
 TEST(EmbeddedShopApp, AFreshDataFolderReachesAFilledHomeFeed) {
     namespace fs = std::filesystem;
     fs::path dir = fs::temp_directory_path() / ("embedded_shop_app_" + std::to_string(::getpid()));
