@@ -1,6 +1,7 @@
 #pragma once
 // The layout pass: where every shown node lands on the reference canvas. Pure (reads the
 // tree, writes nothing) so drawing, hit testing and tools all share one answer.
+#include <cstdint>
 #include <unordered_map>
 #include <vector>
 
@@ -36,6 +37,8 @@ struct PlacedNode {
     bool visibleAt(Vec2 canvasPoint) const { return !clipped || clip.contains(canvasPoint); }
 };
 
+class LayoutBuilder;
+
 class LayoutResult {
 public:
     // Shown nodes in drawing order (parents before children, earlier siblings first).
@@ -46,9 +49,34 @@ public:
         return it == index_.end() ? nullptr : &nodes[it->second];
     }
     void reindex();
+    int indexOf(const Node* n) const {
+        auto it = index_.find(n);
+        return it == index_.end() ? -1 : it->second;
+    }
+
+    // Node::currentStamp() when the layout was taken.
+    std::uint64_t stamp = 0;
+    // Nodes placed afresh; the others were copied from the previous layout.
+    int placed = 0;
+    // For node i: its index in the layout given as `LayoutOptions::previous` when its
+    // whole subtree was copied from there unchanged, else -1.
+    int reusedFrom(std::size_t i) const { return i < memo_.size() ? memo_[i].from : -1; }
+    // Every node sits where it sat in the previous layout, placed the same, and none was
+    // marked changed since: nothing about the picture can differ.
+    bool sameAsPrevious() const { return same_; }
 
 private:
+    friend class LayoutBuilder;
+    // What a node was placed from, to tell whether it can be copied next time.
+    struct Memo {
+        Rect given;    // the rect its parent gave it
+        Affine slide;  // a scroll view's offset applied to it
+        int end = 0;   // one past its last descendant
+        int from = -1;
+    };
+    std::vector<Memo> memo_;
     std::unordered_map<const Node*, int> index_;
+    bool same_ = false;
 };
 
 struct LayoutOptions {
@@ -58,6 +86,9 @@ struct LayoutOptions {
     // Output pixels per canvas unit. When set, scroll offsets move content by whole
     // output pixels, so a scrolled frame can reuse what was drawn before.
     float pixelScale = 0;
+    // The last layout of the same tree with the same options and canvas: subtrees nothing
+    // marked since (Node::treeStamp) and placed as before are copied from it.
+    const LayoutResult* previous = nullptr;
 };
 
 // Lays out the tree under `root`, which covers `canvas` whatever its own rect says.

@@ -194,19 +194,18 @@ std::vector<Renderer::Scroll> Renderer::findScrolls() const {
         if (!p.node->get<ScrollView>() || p.node->childCount() == 0) continue;
         const PlacedNode& c = nodes[i + 1];  // the first shown child follows its parent
         if (c.node != p.node->child(0) || c.parent != static_cast<int>(i)) continue;
-        auto ov = drawnIndex_.find(p.node);
-        auto oc = drawnIndex_.find(c.node);
-        if (ov == drawnIndex_.end() || oc == drawnIndex_.end()) continue;
-        const Drawn& oldView = drawn_[ov->second];
+        const int ov = drawnAt(p.node), oc = drawnAt(c.node);
+        if (ov < 0 || oc < 0) continue;
+        const Drawn& oldView = drawn_[ov];
         if (!(oldView.bounds == p.bounds)) continue;
-        Vec2 delta{c.bounds.x - drawn_[oc->second].bounds.x, c.bounds.y - drawn_[oc->second].bounds.y};
+        Vec2 delta{c.bounds.x - drawn_[oc].bounds.x, c.bounds.y - drawn_[oc].bounds.y};
         if (delta.x == 0 && delta.y == 0) continue;
         double dx = delta.x * sx, dy = delta.y * sy;
         if (std::abs(dx - std::round(dx)) > 1e-3 || std::abs(dy - std::round(dy)) > 1e-3) continue;
         Scroll s;
         s.view = static_cast<int>(i);
         s.content = static_cast<int>(i + 1);
-        s.oldContent = oc->second;
+        s.oldContent = oc;
         s.delta = delta;
         s.dx = static_cast<int>(std::lround(dx));
         s.dy = static_cast<int>(std::lround(dy));
@@ -259,6 +258,13 @@ void Renderer::snapshot(Frame& f, const std::vector<Scroll>& scrolls) {
         for (std::size_t k = 0; k < scrolls.size(); ++k)
             if (scrolls[k].content == static_cast<int>(i)) tag = static_cast<int>(k) + 1;
         f.inContent[i] = tag;
+        // A subtree the layout copied unchanged looks as it did.
+        if (const int from = drawn_.empty() ? -1 : layout_.reusedFrom(i); from >= 0 && !tag) {
+            f.drawn[i] = drawn_[from];
+            f.drawn[i].parent = p.parent;
+            continue;
+        }
+        ++f.compared;
         const Scroll* scroll = tag ? &scrolls[tag - 1] : nullptr;
         const Rect* viewClip = scroll ? &nodes[scroll->view].clip : nullptr;
         Drawn& d = f.drawn[i];
@@ -305,8 +311,8 @@ void Renderer::snapshot(Frame& f, const std::vector<Scroll>& scrolls) {
         d.ink = d.extent = {};
         if (hidden[i] || !drawsItself(*p.node)) continue;
         // The extent is worked out again only for what changed.
-        auto it = drawnIndex_.find(p.node);
-        const Drawn* old = it != drawnIndex_.end() ? &drawn_[it->second] : nullptr;
+        const int at = drawnAt(p.node);
+        const Drawn* old = at >= 0 ? &drawn_[at] : nullptr;
         if (old && old->look == d.look) {
             d.ink = old->ink;
         } else if (old && scroll && old->near == f.shifted[i]) {
@@ -418,15 +424,16 @@ std::vector<Renderer::PixelRect> Renderer::changedRects(const Frame& f, const st
     };
     for (std::size_t i = 0; i < f.drawn.size(); ++i) {
         const Drawn& d = f.drawn[i];
-        auto it = drawnIndex_.find(d.node);
-        if (it == drawnIndex_.end()) {
+        const int reused = drawn_.empty() ? -1 : layout_.reusedFrom(i);
+        const int at = reused >= 0 ? reused : drawnAt(d.node);
+        if (at < 0) {
             addDirty(out, d.extent);
             continue;
         }
-        const Drawn& old = drawn_[it->second];
-        seen[it->second] = 1;
+        const Drawn& old = drawn_[at];
+        seen[at] = 1;
         bool samePicture = old.picture.lock().get() == d.picture.lock().get();
-        const Scroll* was = moving(oldIn[it->second]);
+        const Scroll* was = moving(oldIn[at]);
         if (was && moving(f.inContent[i]) == was) {
             if (old.near == f.shifted[i] && samePicture) continue;
             addDirty(out, shifted(*was, old.extent));
@@ -434,7 +441,7 @@ std::vector<Renderer::PixelRect> Renderer::changedRects(const Frame& f, const st
             continue;
         }
         bool unchanged = old.look == d.look && samePicture && !was;
-        if (!was) over(it->second, old.extent, unchanged ? &d.extent : nullptr);
+        if (!was) over(at, old.extent, unchanged ? &d.extent : nullptr);
         if (unchanged) continue;
         addDirty(out, was ? shifted(*was, old.extent) : old.extent);
         addDirty(out, d.extent);
@@ -586,15 +593,22 @@ bool Renderer::render(const Node& root, std::uint64_t revision) {
         return false;
     }
     Rect v = viewport();
+    bool full = !valid_ || lastRoot_ != &root;
+    if (full) drawn_.clear();
+    previous_ = std::move(layout_);
     LayoutOptions options;
     options.pixelScale = v.w / kCanvas.w;
+    // Same tree, size and fonts as the last frame: what nothing marked keeps its place.
+    options.previous = full ? nullptr : &previous_;
     layout_ = computeLayout(root, kCanvas, options);
-
-    bool full = !valid_ || lastRoot_ != &root;
-    if (full) {
-        drawn_.clear();
-        drawnIndex_.clear();
+    if (!full && layout_.sameAsPrevious()) {
+        stats_ = {};
+        stats_.laidOut = static_cast<int>(layout_.nodes.size());
+        stats_.placed = layout_.placed;
+        lastRevision_ = revision;
+        return false;
     }
+
     std::vector<Scroll> scrolls = full ? std::vector<Scroll>{} : findScrolls();
     Frame frame;
     snapshot(frame, scrolls);
@@ -609,6 +623,8 @@ bool Renderer::render(const Node& root, std::uint64_t revision) {
 
     stats_ = {};
     stats_.laidOut = static_cast<int>(layout_.nodes.size());
+    stats_.placed = layout_.placed;
+    stats_.compared = frame.compared;
     std::vector<PixelRect> rects;
     if (!full) {
         rects = changedRects(frame, scrolls, moves);
@@ -660,9 +676,6 @@ bool Renderer::render(const Node& root, std::uint64_t revision) {
     stats_.drawn = full || !rects.empty() || stats_.moved > 0;
 
     drawn_ = std::move(frame.drawn);
-    drawnIndex_.clear();
-    drawnIndex_.reserve(drawn_.size());
-    for (std::size_t i = 0; i < drawn_.size(); ++i) drawnIndex_.emplace(drawn_[i].node, static_cast<int>(i));
     valid_ = true;
     lastRoot_ = &root;
     lastRevision_ = revision;

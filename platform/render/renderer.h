@@ -54,6 +54,8 @@ public:
         int painted = 0;         // nodes whose components were drawn
         std::int64_t moved = 0;  // output pixels moved along with a scroll, not painted
         int laidOut = 0;         // nodes in the layout
+        int placed = 0;          // of those, laid out afresh (the rest kept their place)
+        int compared = 0;        // nodes whose look was worked out again
         int firstRow = 0, endRow = 0;  // output rows [first, end) that may differ from before
     };
     const FrameStats& lastFrame() const { return stats_; }
@@ -114,6 +116,7 @@ private:
         std::vector<double> alpha;
         std::vector<int> inContent;         // inside the content of scroll N-1 (0: of none)
         std::vector<std::uint64_t> shifted; // look as it was before the move
+        int compared = 0;
     };
     std::vector<Scroll> findScrolls() const;
     void snapshot(Frame& f, const std::vector<Scroll>& scrolls);
@@ -135,8 +138,11 @@ private:
     bool valid_ = false;
     bool transparentCanvas_ = false;
     FrameStats stats_;
+    // What the last frame drew, node by node in the order of its layout (kept in
+    // `previous_` while the next frame is worked out).
     std::vector<Drawn> drawn_;
-    std::unordered_map<const Node*, int> drawnIndex_;
+    LayoutResult previous_;
+    int drawnAt(const Node* n) const { return drawn_.empty() ? -1 : previous_.indexOf(n); }
     const void* lastRoot_ = nullptr;
     std::uint64_t lastRevision_ = 0;
 };
