@@ -367,7 +367,7 @@ bool Renderer::canMove(const Frame& f, const Scroll& s, std::vector<Rect>& spots
     return uniform;
 }
 
-bool Renderer::edgesMove(const Frame& f, const Scroll& s) const {
+bool Renderer::edgesMove(const Frame& f, const Scroll& s, bool hasSpots) const {
     // Along a move in one direction, the viewport's partly covered edge rows (or columns)
     // have the same coverage at every pixel, so they can move with the rest when what is
     // drawn under them is one plain fill everywhere. Anything else reaching within a pixel
@@ -382,6 +382,7 @@ bool Renderer::edgesMove(const Frame& f, const Scroll& s) const {
     const PixelRect& o = s.outer;
     const Rect outer = canvasOf(o.x0, o.y0, o.x1, o.y1);
     const Rect near = canvasOf(o.x0 - 1, o.y0 - 1, o.x1 + 1, o.y1 + 1);
+    const Rect& clip = layout_.nodes[s.view].clip;
     bool uniform = true;
     for (int i = 0; i < s.content; ++i) {
         if (isEmpty(intersect(f.drawn[i].extent, near))) continue;
@@ -395,7 +396,25 @@ bool Renderer::edgesMove(const Frame& f, const Scroll& s) const {
         Rect core{b.x + r, b.y + r, b.w - 2 * r, b.h - 2 * r};
         bool covers = plainFill && core.x <= outer.x && core.y <= outer.y && core.x + core.w >= outer.x + outer.w &&
                       core.y + core.h >= outer.y + outer.h;
-        uniform = covers;
+        if (covers) {
+            uniform = true;
+            continue;
+        }
+        // A rounded fill over the whole viewport (the view's own backdrop, say) covers the
+        // edge rows alike everywhere but at its corners, and those are spots: repainted
+        // where they are and where their pixels moved to. What lies under it shows through
+        // the same along the edge, so it leaves the answer as it was; a corner reaching the
+        // edge from outside the viewport would not be repainted, so it spoils it.
+        bool overView = plainFill && b.x <= clip.x && b.y <= clip.y && b.x + b.w >= clip.x + clip.w &&
+                        b.y + b.h >= clip.y + clip.h;
+        bool round = r > 0 && !(core.x <= clip.x && core.y <= clip.y && core.x + core.w >= clip.x + clip.w &&
+                                core.y + core.h >= clip.y + clip.h);
+        bool cornersInside = true;
+        for (Rect corner : {Rect{b.x, b.y, r, r}, Rect{b.x + b.w - r, b.y, r, r}, Rect{b.x, b.y + b.h - r, r, r},
+                            Rect{b.x + b.w - r, b.y + b.h - r, r, r}})
+            if (!isEmpty(intersect(corner, near)) && isEmpty(intersect(corner, clip))) cornersInside = false;
+        if (overView && round && hasSpots && cornersInside) continue;
+        uniform = false;
     }
     return uniform;
 }
@@ -617,7 +636,7 @@ bool Renderer::render(const Node& root, std::uint64_t revision) {
     bool moving = false;
     for (std::size_t k = 0; k < scrolls.size(); ++k) {
         moves[k] = canMove(frame, scrolls[k], spots[k]);
-        scrolls[k].edges = moves[k] && spots[k].empty() && edgesMove(frame, scrolls[k]);
+        scrolls[k].edges = moves[k] && edgesMove(frame, scrolls[k], !spots[k].empty());
         moving = moving || moves[k];
     }
 

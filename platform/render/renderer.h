@@ -121,7 +121,7 @@ private:
     std::vector<Scroll> findScrolls() const;
     void snapshot(Frame& f, const std::vector<Scroll>& scrolls);
     bool canMove(const Frame& f, const Scroll& scroll, std::vector<Rect>& spots) const;
-    bool edgesMove(const Frame& f, const Scroll& scroll) const;
+    bool edgesMove(const Frame& f, const Scroll& scroll, bool hasSpots) const;
     std::vector<PixelRect> changedRects(const Frame& f, const std::vector<Scroll>& scrolls, const std::vector<char>& moves);
     void movePixels(const Scroll& scroll, std::vector<PixelRect>& dirty);
     void paint(const std::vector<PixelRect>* rects, const std::vector<Rect>& reach);

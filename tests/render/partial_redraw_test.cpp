@@ -154,11 +154,26 @@ TEST(PartialRedraw, RepaintedFramesEqualFullRedraws) {
              r.find("bar")->get<Image>()->setColor({250, 250, 200, 255});
          },
          false, true},
+        // 446 of the viewport's 540 columns keep their pixels: 59 whole rows, and its two
+        // partly covered edge rows too, whose cover is alike but at the corners.
         {"scrolled over rounded corners", [](Node& r) { scrollOf(r, "row").offset.x = -250; }, true, true,
          [](Node& r) {
              auto& bg = r.find("row")->add<Image>();
              bg.color = {90, 60, 160, 255};
              bg.cornerRadius = 60;
+         },
+         446 * 59},
+        // A rounded backdrop a little taller than the view, whose tiny corners lie in the
+        // top edge row outside the viewport: no spot repaints them, so the edge rows are painted.
+        {"scrolled over corners outside the view", [](Node& r) { scrollOf(r, "row").offset.x = -250; }, true, true,
+         [](Node& r) {
+             Node& back = r.addChild(std::make_unique<Node>("back"), 2);
+             back.rect.anchorMin = back.rect.anchorMax = back.rect.pivot = {0, 0};
+             back.rect.anchoredPosition = {0, 2218.8f};
+             back.rect.sizeDelta = {1440, 161.6f};
+             auto& bg = back.add<Image>();
+             bg.color = {90, 60, 160, 255};
+             bg.cornerRadius = 1;
          }},
         // The list's viewport keeps 540 x 625 of its 750 rows after a 125 px scroll: only
         // with the row's pixels moved too does the frame move more than that. A tag lies
