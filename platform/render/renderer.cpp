@@ -545,42 +545,37 @@ void Renderer::addDirty(std::vector<PixelRect>& out, const Rect& r) const {
 
 void Renderer::paint(const std::vector<PixelRect>* rects, const std::vector<Rect>& reach) {
     Rect v = viewport();
-    // Each rect is painted on its own, clipped to that one box: the same kind of clip a
-    // full repaint has, so antialiased edges come out the same to the last bit.
-    auto area = [&](const PixelRect* r) {
-        cairo_t* cr = cairo_create(surface_);
-        std::vector<Rect> dirty;
-        if (r) {
-            double sx = kCanvas.w / v.w, sy = kCanvas.h / v.h;
-            cairo_rectangle(cr, r->x0, r->y0, r->x1 - r->x0, r->y1 - r->y0);
-            cairo_clip(cr);
-            dirty.push_back({static_cast<float>((r->x0 - v.x) * sx), static_cast<float>((r->y0 - v.y) * sy),
-                             static_cast<float>((r->x1 - r->x0) * sx), static_cast<float>((r->y1 - r->y0) * sy)});
+    // All rects in one pass, clipped to their union. They are whole output pixels, so the
+    // clip cuts no pixel in part and antialiased edges come out as in a full repaint.
+    cairo_t* cr = cairo_create(surface_);
+    std::vector<Rect> dirty;
+    if (rects) {
+        double sx = kCanvas.w / v.w, sy = kCanvas.h / v.h;
+        dirty.reserve(rects->size());
+        for (const PixelRect& r : *rects) {
+            cairo_rectangle(cr, r.x0, r.y0, r.x1 - r.x0, r.y1 - r.y0);
+            dirty.push_back({static_cast<float>((r.x0 - v.x) * sx), static_cast<float>((r.y0 - v.y) * sy),
+                             static_cast<float>((r.x1 - r.x0) * sx), static_cast<float>((r.y1 - r.y0) * sy)});
         }
-        // Letterbox bars black, the canvas white (or clear over a 3D view) under the scene.
-        cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
-        cairo_set_source_rgb(cr, 0, 0, 0);
-        cairo_paint(cr);
-        cairo_rectangle(cr, v.x, v.y, v.w, v.h);
         cairo_clip(cr);
-        if (transparentCanvas_) cairo_set_source_rgba(cr, 0, 0, 0, 0);
-        else cairo_set_source_rgb(cr, 1, 1, 1);
-        cairo_paint(cr);
-        cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
-        cairo_translate(cr, v.x, v.y);
-        cairo_scale(cr, v.w / kCanvas.w, v.h / kCanvas.h);
-        painter_.paint(cr, layout_, {&reach, r ? &dirty : nullptr});
-        if (cairo_status(cr) != CAIRO_STATUS_SUCCESS)
-            spdlog::warn("render: drawing failed: {}", cairo_status_to_string(cairo_status(cr)));
-        cairo_destroy(cr);
-        return painter_.painted();
-    };
-    int painted = 0;
-    if (!rects)
-        painted = area(nullptr);
-    else
-        for (const PixelRect& r : *rects) painted += area(&r);
-    stats_.painted = painted;
+    }
+    // Letterbox bars black, the canvas white (or clear over a 3D view) under the scene.
+    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+    cairo_set_source_rgb(cr, 0, 0, 0);
+    cairo_paint(cr);
+    cairo_rectangle(cr, v.x, v.y, v.w, v.h);
+    cairo_clip(cr);
+    if (transparentCanvas_) cairo_set_source_rgba(cr, 0, 0, 0, 0);
+    else cairo_set_source_rgb(cr, 1, 1, 1);
+    cairo_paint(cr);
+    cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+    cairo_translate(cr, v.x, v.y);
+    cairo_scale(cr, v.w / kCanvas.w, v.h / kCanvas.h);
+    painter_.paint(cr, layout_, {&reach, rects ? &dirty : nullptr});
+    if (cairo_status(cr) != CAIRO_STATUS_SUCCESS)
+        spdlog::warn("render: drawing failed: {}", cairo_status_to_string(cairo_status(cr)));
+    cairo_destroy(cr);
+    stats_.painted = painter_.painted();
     cairo_surface_flush(surface_);
 }
 
