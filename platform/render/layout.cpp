@@ -286,7 +286,26 @@ private:
 void LayoutResult::reindex() {
     index_.clear();
     index_.reserve(nodes.size());
-    for (std::size_t i = 0; i < nodes.size(); ++i) index_[nodes[i].node] = static_cast<int>(i);
+    for (std::size_t i = 0; i < nodes.size(); ++i) index_.emplace_back(nodes[i].node, static_cast<int>(i));
+    std::sort(index_.begin(), index_.end());
+}
+
+int LayoutResult::indexOf(const Node* n) const {
+    auto it = std::lower_bound(index_.begin(), index_.end(), n, [](const auto& e, const Node* key) { return e.first < key; });
+    return it != index_.end() && it->first == n ? it->second : -1;
+}
+
+int LayoutResult::subtreeEnd(std::size_t i) const {
+    if (i < memo_.size()) return memo_[i].end;
+    // Built by hand: walk on while the nodes descend from i.
+    std::size_t end = i + 1;
+    auto below = [&](std::size_t k) {
+        for (int up = nodes[k].parent; up >= 0; up = nodes[up].parent)
+            if (static_cast<std::size_t>(up) == i) return true;
+        return false;
+    };
+    while (end < nodes.size() && below(end)) ++end;
+    return static_cast<int>(end);
 }
 
 Vec2 measure(const Node& node, const Rect& parentRect) { return fittedSize(node, node.rect.resolve(parentRect)); }

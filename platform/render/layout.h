@@ -2,7 +2,7 @@
 // The layout pass: where every shown node lands on the reference canvas. Pure (reads the
 // tree, writes nothing) so drawing, hit testing and tools all share one answer.
 #include <cstdint>
-#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "platform/render/affine.h"
@@ -45,14 +45,11 @@ public:
     std::vector<PlacedNode> nodes;
 
     const PlacedNode* find(const Node* n) const {
-        auto it = index_.find(n);
-        return it == index_.end() ? nullptr : &nodes[it->second];
+        int i = indexOf(n);
+        return i < 0 ? nullptr : &nodes[i];
     }
     void reindex();
-    int indexOf(const Node* n) const {
-        auto it = index_.find(n);
-        return it == index_.end() ? -1 : it->second;
-    }
+    int indexOf(const Node* n) const;
 
     // Node::currentStamp() when the layout was taken.
     std::uint64_t stamp = 0;
@@ -61,6 +58,8 @@ public:
     // For node i: its index in the layout given as `LayoutOptions::previous` when its
     // whole subtree was copied from there unchanged, else -1.
     int reusedFrom(std::size_t i) const { return i < memo_.size() ? memo_[i].from : -1; }
+    // One past the last node of node i's subtree.
+    int subtreeEnd(std::size_t i) const;
     // Every node sits where it sat in the previous layout, placed the same, and none was
     // marked changed since: nothing about the picture can differ.
     bool sameAsPrevious() const { return same_; }
@@ -75,7 +74,9 @@ private:
         int from = -1;
     };
     std::vector<Memo> memo_;
-    std::unordered_map<const Node*, int> index_;
+    // Node addresses with their index, sorted by address: built once per layout without
+    // an allocation per node.
+    std::vector<std::pair<const Node*, int>> index_;
     bool same_ = false;
 };
 

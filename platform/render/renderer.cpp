@@ -190,6 +190,11 @@ std::vector<Renderer::Scroll> Renderer::findScrolls() const {
     Rect v = viewport();
     double sx = v.w / kCanvas.w, sy = v.h / kCanvas.h;
     for (std::size_t i = 0; i + 1 < nodes.size(); ++i) {
+        // A subtree the layout copied sits where it sat, scroll contents and all.
+        if (layout_.reusedFrom(i) >= 0) {
+            i = static_cast<std::size_t>(layout_.subtreeEnd(i)) - 1;
+            continue;
+        }
         const PlacedNode& p = nodes[i];
         if (!p.node->get<ScrollView>() || p.node->childCount() == 0) continue;
         const PlacedNode& c = nodes[i + 1];  // the first shown child follows its parent
@@ -251,9 +256,6 @@ void Renderer::snapshot(Frame& f, const std::vector<Scroll>& scrolls) {
     Affine output = Affine::translate(v.x, v.y) * Affine::scale(v.w / kCanvas.w, v.h / kCanvas.h);
     for (std::size_t i = 0; i < n; ++i) {
         const PlacedNode& p = nodes[i];
-        double own = ownAlpha(*p.node);
-        f.alpha[i] = (p.parent >= 0 ? f.alpha[p.parent] : 1.0) * own;
-        hidden[i] = (p.parent >= 0 && hidden[p.parent]) || own <= kInvisibleAlpha;
         int tag = p.parent >= 0 ? f.inContent[p.parent] : 0;
         for (std::size_t k = 0; k < scrolls.size(); ++k)
             if (scrolls[k].content == static_cast<int>(i)) tag = static_cast<int>(k) + 1;
@@ -262,15 +264,22 @@ void Renderer::snapshot(Frame& f, const std::vector<Scroll>& scrolls) {
         if (const int from = drawn_.empty() ? -1 : layout_.reusedFrom(i); from >= 0 && !tag) {
             f.drawn[i] = drawn_[from];
             f.drawn[i].parent = p.parent;
+            f.alpha[i] = f.drawn[i].alpha;
+            hidden[i] = f.drawn[i].hidden;
             continue;
         }
         ++f.compared;
+        double own = ownAlpha(*p.node);
+        f.alpha[i] = (p.parent >= 0 ? f.alpha[p.parent] : 1.0) * own;
+        hidden[i] = (p.parent >= 0 && hidden[p.parent]) || own <= kInvisibleAlpha;
         const Scroll* scroll = tag ? &scrolls[tag - 1] : nullptr;
         const Rect* viewClip = scroll ? &nodes[scroll->view].clip : nullptr;
         Drawn& d = f.drawn[i];
         d.node = p.node;
         d.parent = p.parent;
         d.bounds = p.bounds;
+        d.alpha = f.alpha[i];
+        d.hidden = hidden[i];
         // The look: what is drawn, exactly where. For nodes of moved content also a look
         // with the position rounded to 1/128 of a canvas unit, taken as if not moved, so
         // the same node slid by the scroll compares equal to what it was.

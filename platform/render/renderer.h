@@ -95,6 +95,8 @@ private:
         Rect ink;                             // what its components cover, unclipped
         Rect extent;                          // `ink` inside its viewport; empty: nothing drawn
         std::weak_ptr<const Picture> picture; // a freed picture's address may come back
+        double alpha = 1;                     // opacity from the groups down to it
+        bool hidden = false;                  // under a group too faint to draw
     };
     struct PixelRect {
         int x0, y0, x1, y1;
