@@ -178,7 +178,7 @@ private:
     // since and it is placed from the same rect, slide, sibling and parent state.
     bool copy(const Node& node, int parent, const Rect& given, const Node* before, const Affine& slide) {
         const int j = prev_->indexOf(&node);
-        if (j < 0) return false;
+        if (j < 0 || static_cast<std::size_t>(j) >= prev_->memo_.size()) return false;
         const PlacedNode& old = prev_->nodes[j];
         const LayoutResult::Memo& m = prev_->memo_[j];
         if (!(m.given == given) || !sameAffine(m.slide, slide) || old.before != before) return false;
