@@ -1,6 +1,7 @@
 #include "platform/links/instance_channel.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -124,7 +125,11 @@ std::vector<std::string> InstanceChannel::poll() {
     std::vector<std::string> links;
     if (listenFd_ < 0) return links;
     auto now = std::chrono::steady_clock::now();
-    while (true) {
+    // Asked on every turn of the loop: a look whether anyone is waiting costs far less
+    // than an accept that finds no one (the kernel sets up a socket file and drops it).
+    pollfd waiting{listenFd_, POLLIN, 0};
+    const bool knocked = ::poll(&waiting, 1, 0) > 0 && (waiting.revents & POLLIN);
+    while (knocked) {
         int fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
         if (fd < 0) break;
         if (!peerIsUs(fd) || peers_.size() >= 16) {

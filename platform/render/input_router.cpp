@@ -215,7 +215,7 @@ void InputRouter::dragScroll(Node& root, Vec2 from, Vec2 to) {
     next = clampOffset(rangeFor(layout, *n), next);
     if (next != sv->offset) {
         sv->offset = next;
-        n->markDirty();
+        n->markScrolled();
     }
 }
 
@@ -349,7 +349,7 @@ void InputRouter::update(Node& root, float dt) {
         if (clamped.y != next.y) sv->velocity.y = 0;
         if (length(sv->velocity) < tuning_.stopVelocity) sv->velocity = {};
         sv->offset = clamped;
-        n->markDirty();
+        n->markScrolled();
     }
     std::erase_if(flinging_, [&root](const NodeRef& ref) {
         Node* n = ref.resolve(root);

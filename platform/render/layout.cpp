@@ -71,15 +71,47 @@ bool readsLeftToRight(const Node& content) {
     return false;  // the interface is right to left
 }
 
+bool sameAffine(const Affine& a, const Affine& b) {
+    return a.xx == b.xx && a.yx == b.yx && a.xy == b.xy && a.yy == b.yy && a.x0 == b.x0 && a.y0 == b.y0;
+}
+
+// What a parent hands down to its children besides their rect.
+bool sameInherited(const PlacedNode& a, const PlacedNode& b) {
+    return sameAffine(a.world, b.world) && a.clipped == b.clipped && a.clip == b.clip && a.alpha == b.alpha &&
+           a.interactable == b.interactable && a.blocksTaps == b.blocksTaps;
+}
+
+bool samePlace(const PlacedNode& a, const PlacedNode& b) {
+    return a.node == b.node && a.parent == b.parent && a.before == b.before && a.local == b.local &&
+           a.bounds == b.bounds && sameInherited(a, b);
+}
+
+}  // namespace
+
 class LayoutBuilder {
 public:
-    LayoutBuilder(LayoutResult& out, const LayoutOptions& options) : out_(out), options_(options) {}
+    LayoutBuilder(LayoutResult& out, const LayoutOptions& options)
+        : out_(out), options_(options), prev_(options.previous) {
+        out_.same_ = prev_ != nullptr;
+    }
+
+    void run(const Node& root, const Rect& canvas) {
+        out_.nodes.reserve(prev_ ? prev_->nodes.size() : 256);
+        out_.memo_.reserve(out_.nodes.capacity());
+        place(root, -1, canvas);
+        if (!prev_ || out_.nodes.size() != prev_->nodes.size()) out_.same_ = false;
+    }
 
     // `slide` moves the node and everything under it on the canvas without changing their
     // rects: a scroll view's content keeps the same rects at every offset, so what it
     // draws moves by exactly the slide.
     void place(const Node& node, int parent, const Rect& localIn, const Node* before = nullptr,
                const Affine& slide = {}) {
+        if (prev_ && fresh_ == 0 && node.treeStamp() <= prev_->stamp && copy(node, parent, localIn, before, slide))
+            return;
+        // Marked itself: anything under it may have been written directly, so nothing
+        // below is copied.
+        const bool marked = !prev_ || node.selfStamp() > prev_->stamp;
         Rect local = localIn;
         Vec2 fitted = fittedSize(node, local);
         if (fitted.x != local.w || fitted.y != local.h) local = resizeAroundPivot(local, fitted, node.rect.pivot);
@@ -115,6 +147,8 @@ public:
         }
         int self = static_cast<int>(out_.nodes.size());
         out_.nodes.push_back(p);
+        out_.memo_.push_back({localIn, slide, 0, -1});
+        ++out_.placed;
 
         auto* scroll = node.get<ScrollView>();
         if (scroll) {
@@ -130,10 +164,45 @@ public:
             }
             out_.nodes[self].clipped = true;
         }
+        if (out_.same_ && (marked || static_cast<std::size_t>(self) >= prev_->nodes.size() ||
+                           !samePlace(out_.nodes[self], prev_->nodes[self])))
+            out_.same_ = false;
+        fresh_ += marked;
         placeChildren(node, self, local, scroll);
+        fresh_ -= marked;
+        out_.memo_[self].end = static_cast<int>(out_.nodes.size());
     }
 
 private:
+    // Copies the node's subtree from the previous layout when nothing in it was marked
+    // since and it is placed from the same rect, slide, sibling and parent state.
+    bool copy(const Node& node, int parent, const Rect& given, const Node* before, const Affine& slide) {
+        const int j = prev_->indexOf(&node);
+        if (j < 0 || static_cast<std::size_t>(j) >= prev_->memo_.size()) return false;
+        const PlacedNode& old = prev_->nodes[j];
+        const LayoutResult::Memo& m = prev_->memo_[j];
+        if (!(m.given == given) || !sameAffine(m.slide, slide) || old.before != before) return false;
+        if ((parent < 0) != (old.parent < 0)) return false;
+        if (parent >= 0) {
+            const PlacedNode& up = out_.nodes[parent];
+            const PlacedNode& oldUp = prev_->nodes[old.parent];
+            if (up.node != oldUp.node || !sameInherited(up, oldUp)) return false;
+        }
+        const int self = static_cast<int>(out_.nodes.size());
+        const int shift = self - j;
+        for (int k = j; k < m.end; ++k) {
+            PlacedNode q = prev_->nodes[k];
+            q.parent = k == j ? parent : q.parent + shift;
+            out_.nodes.push_back(q);
+            LayoutResult::Memo mk = prev_->memo_[k];
+            mk.end += shift;
+            mk.from = k;
+            out_.memo_.push_back(mk);
+        }
+        if (shift != 0 || parent != old.parent) out_.same_ = false;
+        return true;
+    }
+
     static Affine ownTransform(const Node& node, const Rect& local, bool isRoot) {
         const auto& t = node.rect;
         if (isRoot || (t.scale.x == 1 && t.scale.y == 1 && t.rotation == 0)) return {};
@@ -210,23 +279,42 @@ private:
     static constexpr float kCullMargin = 48;
     LayoutResult& out_;
     const LayoutOptions& options_;
+    const LayoutResult* prev_;
+    int fresh_ = 0;  // marked nodes above the one being placed
 };
-
-}  // namespace
 
 void LayoutResult::reindex() {
     index_.clear();
     index_.reserve(nodes.size());
-    for (std::size_t i = 0; i < nodes.size(); ++i) index_[nodes[i].node] = static_cast<int>(i);
+    for (std::size_t i = 0; i < nodes.size(); ++i) index_.emplace_back(nodes[i].node, static_cast<int>(i));
+    std::sort(index_.begin(), index_.end());
+}
+
+int LayoutResult::indexOf(const Node* n) const {
+    auto it = std::lower_bound(index_.begin(), index_.end(), n, [](const auto& e, const Node* key) { return e.first < key; });
+    return it != index_.end() && it->first == n ? it->second : -1;
+}
+
+int LayoutResult::subtreeEnd(std::size_t i) const {
+    if (i < memo_.size()) return memo_[i].end;
+    // Built by hand: walk on while the nodes descend from i.
+    std::size_t end = i + 1;
+    auto below = [&](std::size_t k) {
+        for (int up = nodes[k].parent; up >= 0; up = nodes[up].parent)
+            if (static_cast<std::size_t>(up) == i) return true;
+        return false;
+    };
+    while (end < nodes.size() && below(end)) ++end;
+    return static_cast<int>(end);
 }
 
 Vec2 measure(const Node& node, const Rect& parentRect) { return fittedSize(node, node.rect.resolve(parentRect)); }
 
 LayoutResult computeLayout(const Node& root, const Rect& canvas, const LayoutOptions& options) {
     LayoutResult out;
+    out.stamp = Node::currentStamp();
     if (!root.activeSelf()) return out;
-    out.nodes.reserve(256);
-    LayoutBuilder(out, options).place(root, -1, canvas);
+    LayoutBuilder(out, options).run(root, canvas);
     out.reindex();
     return out;
 }

@@ -1,7 +1,8 @@
 #pragma once
 // The layout pass: where every shown node lands on the reference canvas. Pure (reads the
 // tree, writes nothing) so drawing, hit testing and tools all share one answer.
-#include <unordered_map>
+#include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "platform/render/affine.h"
@@ -36,19 +37,47 @@ struct PlacedNode {
     bool visibleAt(Vec2 canvasPoint) const { return !clipped || clip.contains(canvasPoint); }
 };
 
+class LayoutBuilder;
+
 class LayoutResult {
 public:
     // Shown nodes in drawing order (parents before children, earlier siblings first).
     std::vector<PlacedNode> nodes;
 
     const PlacedNode* find(const Node* n) const {
-        auto it = index_.find(n);
-        return it == index_.end() ? nullptr : &nodes[it->second];
+        int i = indexOf(n);
+        return i < 0 ? nullptr : &nodes[i];
     }
     void reindex();
+    int indexOf(const Node* n) const;
+
+    // Node::currentStamp() when the layout was taken.
+    std::uint64_t stamp = 0;
+    // Nodes placed afresh; the others were copied from the previous layout.
+    int placed = 0;
+    // For node i: its index in the layout given as `LayoutOptions::previous` when its
+    // whole subtree was copied from there unchanged, else -1.
+    int reusedFrom(std::size_t i) const { return i < memo_.size() ? memo_[i].from : -1; }
+    // One past the last node of node i's subtree.
+    int subtreeEnd(std::size_t i) const;
+    // Every node sits where it sat in the previous layout, placed the same, and none was
+    // marked changed since: nothing about the picture can differ.
+    bool sameAsPrevious() const { return same_; }
 
 private:
-    std::unordered_map<const Node*, int> index_;
+    friend class LayoutBuilder;
+    // What a node was placed from, to tell whether it can be copied next time.
+    struct Memo {
+        Rect given;    // the rect its parent gave it
+        Affine slide;  // a scroll view's offset applied to it
+        int end = 0;   // one past its last descendant
+        int from = -1;
+    };
+    std::vector<Memo> memo_;
+    // Node addresses with their index, sorted by address: built once per layout without
+    // an allocation per node.
+    std::vector<std::pair<const Node*, int>> index_;
+    bool same_ = false;
 };
 
 struct LayoutOptions {
@@ -58,6 +87,9 @@ struct LayoutOptions {
     // Output pixels per canvas unit. When set, scroll offsets move content by whole
     // output pixels, so a scrolled frame can reuse what was drawn before.
     float pixelScale = 0;
+    // The last layout of the same tree with the same options and canvas: subtrees nothing
+    // marked since (Node::treeStamp) and placed as before are copied from it.
+    const LayoutResult* previous = nullptr;
 };
 
 // Lays out the tree under `root`, which covers `canvas` whatever its own rect says.

@@ -106,10 +106,14 @@ void roundedRectPath(cairo_t* cr, const Rect& r, double radius) {
 void Painter::paint(cairo_t* cr, const LayoutResult& layout, const PaintScope& scope) {
     painted_ = 0;
     if (layout.nodes.empty()) return;
-    std::vector<std::vector<int>> kids(layout.nodes.size());
-    for (std::size_t i = 1; i < layout.nodes.size(); ++i)
-        if (layout.nodes[i].parent >= 0) kids[layout.nodes[i].parent].push_back(static_cast<int>(i));
-    paintNode(cr, layout, 0, kids, scope);
+    // Nodes come parents first, each subtree in one run: ends_[i] is one past node i's
+    // last descendant, so its children are i + 1, ends_[i + 1], ... up to ends_[i].
+    const int n = static_cast<int>(layout.nodes.size());
+    ends_.resize(n);
+    for (int i = 0; i < n; ++i) ends_[i] = i + 1;
+    for (int i = n - 1; i > 0; --i)
+        if (int up = layout.nodes[i].parent; up >= 0) ends_[up] = std::max(ends_[up], ends_[i]);
+    paintNode(cr, layout, 0, scope);
 }
 
 namespace {
@@ -123,9 +127,9 @@ Rect unite(const Rect& a, const Rect& b) {
 }
 }  // namespace
 
-void Painter::paintNode(cairo_t* cr, const LayoutResult& layout, int index, const std::vector<std::vector<int>>& kids,
-                        const PaintScope& scope) {
+void Painter::paintNode(cairo_t* cr, const LayoutResult& layout, int index, const PaintScope& scope) {
     const PlacedNode& p = layout.nodes[index];
+    const bool leaf = ends_[index] == index + 1;
     const Node& node = *p.node;
     if (scope.reach && scope.dirty) {
         // Nothing of this subtree lands in the area being repainted.
@@ -137,11 +141,11 @@ void Painter::paintNode(cairo_t* cr, const LayoutResult& layout, int index, cons
                 break;
             }
         if (!needed) return;
-    } else if (scope.reach && kids[index].empty()) {
+    } else if (scope.reach && leaf) {
         const Rect& reach = (*scope.reach)[index];
         if (!(reach.w > 0 && reach.h > 0)) return;
     }
-    if (kids[index].empty() && p.clipped && !scope.reach) {
+    if (leaf && p.clipped && !scope.reach) {
         // A leaf scrolled out of its viewport draws nothing (with a scope, its reach,
         // ink included and clipped to the viewport, already says so).
         const Rect& b = p.bounds;
@@ -158,13 +162,7 @@ void Painter::paintNode(cairo_t* cr, const LayoutResult& layout, int index, cons
         if (scope.reach) {
             u = (*scope.reach)[index];
         } else {
-            std::vector<int> stack(kids[index].begin(), kids[index].end());
-            while (!stack.empty()) {
-                int k = stack.back();
-                stack.pop_back();
-                u = unite(u, layout.nodes[k].bounds);
-                stack.insert(stack.end(), kids[k].begin(), kids[k].end());
-            }
+            for (int k = index + 1; k < ends_[index]; ++k) u = unite(u, layout.nodes[k].bounds);
         }
         cairo_save(cr);
         cairo_rectangle(cr, u.x, u.y, u.w, u.h);
@@ -191,14 +189,14 @@ void Painter::paintNode(cairo_t* cr, const LayoutResult& layout, int index, cons
     }
     cairo_restore(cr);
 
-    if (!kids[index].empty()) {
+    if (!leaf) {
         bool clip = node.get<ScrollView>() != nullptr;
         if (clip) {
             cairo_save(cr);
             cairo_rectangle(cr, p.clip.x, p.clip.y, p.clip.w, p.clip.h);
             cairo_clip(cr);
         }
-        for (int k : kids[index]) paintNode(cr, layout, k, kids, scope);
+        for (int k = index + 1; k < ends_[index]; k = ends_[k]) paintNode(cr, layout, k, scope);
         if (clip) cairo_restore(cr);
     }
 

@@ -54,8 +54,7 @@ private:
     // Lays out a text for a box of boxW x boxH output pixels at `scale` output pixels per
     // canvas unit, keeping ink that passes the logical extents inside the box.
     PlacedText placeText(const Text& t, double scale, double boxW, double boxH);
-    void paintNode(cairo_t* cr, const LayoutResult& layout, int index, const std::vector<std::vector<int>>& kids,
-                   const PaintScope& scope);
+    void paintNode(cairo_t* cr, const LayoutResult& layout, int index, const PaintScope& scope);
     void drawImage(cairo_t* cr, const PlacedNode& p, const Image& img);
     void drawText(cairo_t* cr, const PlacedNode& p, const Text& t);
     void drawInputField(cairo_t* cr, const PlacedNode& p, const InputField& f);
@@ -66,6 +65,7 @@ private:
     PictureCache& pictures_;
     std::string defaultFont_ = kDefaultFontFamily;
     int painted_ = 0;
+    std::vector<int> ends_;  // per node of the layout being painted
 };
 
 // Appends a rectangle with rounded corners (radius clamped to half the short side).

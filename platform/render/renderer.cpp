@@ -190,23 +190,27 @@ std::vector<Renderer::Scroll> Renderer::findScrolls() const {
     Rect v = viewport();
     double sx = v.w / kCanvas.w, sy = v.h / kCanvas.h;
     for (std::size_t i = 0; i + 1 < nodes.size(); ++i) {
+        // A subtree the layout copied sits where it sat, scroll contents and all.
+        if (layout_.reusedFrom(i) >= 0) {
+            i = static_cast<std::size_t>(layout_.subtreeEnd(i)) - 1;
+            continue;
+        }
         const PlacedNode& p = nodes[i];
         if (!p.node->get<ScrollView>() || p.node->childCount() == 0) continue;
         const PlacedNode& c = nodes[i + 1];  // the first shown child follows its parent
         if (c.node != p.node->child(0) || c.parent != static_cast<int>(i)) continue;
-        auto ov = drawnIndex_.find(p.node);
-        auto oc = drawnIndex_.find(c.node);
-        if (ov == drawnIndex_.end() || oc == drawnIndex_.end()) continue;
-        const Drawn& oldView = drawn_[ov->second];
+        const int ov = drawnAt(p.node), oc = drawnAt(c.node);
+        if (ov < 0 || oc < 0) continue;
+        const Drawn& oldView = drawn_[ov];
         if (!(oldView.bounds == p.bounds)) continue;
-        Vec2 delta{c.bounds.x - drawn_[oc->second].bounds.x, c.bounds.y - drawn_[oc->second].bounds.y};
+        Vec2 delta{c.bounds.x - drawn_[oc].bounds.x, c.bounds.y - drawn_[oc].bounds.y};
         if (delta.x == 0 && delta.y == 0) continue;
         double dx = delta.x * sx, dy = delta.y * sy;
         if (std::abs(dx - std::round(dx)) > 1e-3 || std::abs(dy - std::round(dy)) > 1e-3) continue;
         Scroll s;
         s.view = static_cast<int>(i);
         s.content = static_cast<int>(i + 1);
-        s.oldContent = oc->second;
+        s.oldContent = oc;
         s.delta = delta;
         s.dx = static_cast<int>(std::lround(dx));
         s.dy = static_cast<int>(std::lround(dy));
@@ -252,19 +256,30 @@ void Renderer::snapshot(Frame& f, const std::vector<Scroll>& scrolls) {
     Affine output = Affine::translate(v.x, v.y) * Affine::scale(v.w / kCanvas.w, v.h / kCanvas.h);
     for (std::size_t i = 0; i < n; ++i) {
         const PlacedNode& p = nodes[i];
-        double own = ownAlpha(*p.node);
-        f.alpha[i] = (p.parent >= 0 ? f.alpha[p.parent] : 1.0) * own;
-        hidden[i] = (p.parent >= 0 && hidden[p.parent]) || own <= kInvisibleAlpha;
         int tag = p.parent >= 0 ? f.inContent[p.parent] : 0;
         for (std::size_t k = 0; k < scrolls.size(); ++k)
             if (scrolls[k].content == static_cast<int>(i)) tag = static_cast<int>(k) + 1;
         f.inContent[i] = tag;
+        // A subtree the layout copied unchanged looks as it did.
+        if (const int from = drawn_.empty() ? -1 : layout_.reusedFrom(i); from >= 0 && !tag) {
+            f.drawn[i] = drawn_[from];
+            f.drawn[i].parent = p.parent;
+            f.alpha[i] = f.drawn[i].alpha;
+            hidden[i] = f.drawn[i].hidden;
+            continue;
+        }
+        ++f.compared;
+        double own = ownAlpha(*p.node);
+        f.alpha[i] = (p.parent >= 0 ? f.alpha[p.parent] : 1.0) * own;
+        hidden[i] = (p.parent >= 0 && hidden[p.parent]) || own <= kInvisibleAlpha;
         const Scroll* scroll = tag ? &scrolls[tag - 1] : nullptr;
         const Rect* viewClip = scroll ? &nodes[scroll->view].clip : nullptr;
         Drawn& d = f.drawn[i];
         d.node = p.node;
         d.parent = p.parent;
         d.bounds = p.bounds;
+        d.alpha = f.alpha[i];
+        d.hidden = hidden[i];
         // The look: what is drawn, exactly where. For nodes of moved content also a look
         // with the position rounded to 1/128 of a canvas unit, taken as if not moved, so
         // the same node slid by the scroll compares equal to what it was.
@@ -305,8 +320,8 @@ void Renderer::snapshot(Frame& f, const std::vector<Scroll>& scrolls) {
         d.ink = d.extent = {};
         if (hidden[i] || !drawsItself(*p.node)) continue;
         // The extent is worked out again only for what changed.
-        auto it = drawnIndex_.find(p.node);
-        const Drawn* old = it != drawnIndex_.end() ? &drawn_[it->second] : nullptr;
+        const int at = drawnAt(p.node);
+        const Drawn* old = at >= 0 ? &drawn_[at] : nullptr;
         if (old && old->look == d.look) {
             d.ink = old->ink;
         } else if (old && scroll && old->near == f.shifted[i]) {
@@ -361,7 +376,7 @@ bool Renderer::canMove(const Frame& f, const Scroll& s, std::vector<Rect>& spots
     return uniform;
 }
 
-bool Renderer::edgesMove(const Frame& f, const Scroll& s) const {
+bool Renderer::edgesMove(const Frame& f, const Scroll& s, bool hasSpots) const {
     // Along a move in one direction, the viewport's partly covered edge rows (or columns)
     // have the same coverage at every pixel, so they can move with the rest when what is
     // drawn under them is one plain fill everywhere. Anything else reaching within a pixel
@@ -376,6 +391,7 @@ bool Renderer::edgesMove(const Frame& f, const Scroll& s) const {
     const PixelRect& o = s.outer;
     const Rect outer = canvasOf(o.x0, o.y0, o.x1, o.y1);
     const Rect near = canvasOf(o.x0 - 1, o.y0 - 1, o.x1 + 1, o.y1 + 1);
+    const Rect& clip = layout_.nodes[s.view].clip;
     bool uniform = true;
     for (int i = 0; i < s.content; ++i) {
         if (isEmpty(intersect(f.drawn[i].extent, near))) continue;
@@ -389,7 +405,25 @@ bool Renderer::edgesMove(const Frame& f, const Scroll& s) const {
         Rect core{b.x + r, b.y + r, b.w - 2 * r, b.h - 2 * r};
         bool covers = plainFill && core.x <= outer.x && core.y <= outer.y && core.x + core.w >= outer.x + outer.w &&
                       core.y + core.h >= outer.y + outer.h;
-        uniform = covers;
+        if (covers) {
+            uniform = true;
+            continue;
+        }
+        // A rounded fill over the whole viewport (the view's own backdrop, say) covers the
+        // edge rows alike everywhere but at its corners, and those are spots: repainted
+        // where they are and where their pixels moved to. What lies under it shows through
+        // the same along the edge, so it leaves the answer as it was; a corner reaching the
+        // edge from outside the viewport would not be repainted, so it spoils it.
+        bool overView = plainFill && b.x <= clip.x && b.y <= clip.y && b.x + b.w >= clip.x + clip.w &&
+                        b.y + b.h >= clip.y + clip.h;
+        bool round = r > 0 && !(core.x <= clip.x && core.y <= clip.y && core.x + core.w >= clip.x + clip.w &&
+                                core.y + core.h >= clip.y + clip.h);
+        bool cornersInside = true;
+        for (Rect corner : {Rect{b.x, b.y, r, r}, Rect{b.x + b.w - r, b.y, r, r}, Rect{b.x, b.y + b.h - r, r, r},
+                            Rect{b.x + b.w - r, b.y + b.h - r, r, r}})
+            if (!isEmpty(intersect(corner, near)) && isEmpty(intersect(corner, clip))) cornersInside = false;
+        if (overView && round && hasSpots && cornersInside) continue;
+        uniform = false;
     }
     return uniform;
 }
@@ -418,15 +452,16 @@ std::vector<Renderer::PixelRect> Renderer::changedRects(const Frame& f, const st
     };
     for (std::size_t i = 0; i < f.drawn.size(); ++i) {
         const Drawn& d = f.drawn[i];
-        auto it = drawnIndex_.find(d.node);
-        if (it == drawnIndex_.end()) {
+        const int reused = drawn_.empty() ? -1 : layout_.reusedFrom(i);
+        const int at = reused >= 0 ? reused : drawnAt(d.node);
+        if (at < 0) {
             addDirty(out, d.extent);
             continue;
         }
-        const Drawn& old = drawn_[it->second];
-        seen[it->second] = 1;
+        const Drawn& old = drawn_[at];
+        seen[at] = 1;
         bool samePicture = old.picture.lock().get() == d.picture.lock().get();
-        const Scroll* was = moving(oldIn[it->second]);
+        const Scroll* was = moving(oldIn[at]);
         if (was && moving(f.inContent[i]) == was) {
             if (old.near == f.shifted[i] && samePicture) continue;
             addDirty(out, shifted(*was, old.extent));
@@ -434,7 +469,7 @@ std::vector<Renderer::PixelRect> Renderer::changedRects(const Frame& f, const st
             continue;
         }
         bool unchanged = old.look == d.look && samePicture && !was;
-        if (!was) over(it->second, old.extent, unchanged ? &d.extent : nullptr);
+        if (!was) over(at, old.extent, unchanged ? &d.extent : nullptr);
         if (unchanged) continue;
         addDirty(out, was ? shifted(*was, old.extent) : old.extent);
         addDirty(out, d.extent);
@@ -519,42 +554,37 @@ void Renderer::addDirty(std::vector<PixelRect>& out, const Rect& r) const {
 
 void Renderer::paint(const std::vector<PixelRect>* rects, const std::vector<Rect>& reach) {
     Rect v = viewport();
-    // Each rect is painted on its own, clipped to that one box: the same kind of clip a
-    // full repaint has, so antialiased edges come out the same to the last bit.
-    auto area = [&](const PixelRect* r) {
-        cairo_t* cr = cairo_create(surface_);
-        std::vector<Rect> dirty;
-        if (r) {
-            double sx = kCanvas.w / v.w, sy = kCanvas.h / v.h;
-            cairo_rectangle(cr, r->x0, r->y0, r->x1 - r->x0, r->y1 - r->y0);
-            cairo_clip(cr);
-            dirty.push_back({static_cast<float>((r->x0 - v.x) * sx), static_cast<float>((r->y0 - v.y) * sy),
-                             static_cast<float>((r->x1 - r->x0) * sx), static_cast<float>((r->y1 - r->y0) * sy)});
+    // All rects in one pass, clipped to their union. They are whole output pixels, so the
+    // clip cuts no pixel in part and antialiased edges come out as in a full repaint.
+    cairo_t* cr = cairo_create(surface_);
+    std::vector<Rect> dirty;
+    if (rects) {
+        double sx = kCanvas.w / v.w, sy = kCanvas.h / v.h;
+        dirty.reserve(rects->size());
+        for (const PixelRect& r : *rects) {
+            cairo_rectangle(cr, r.x0, r.y0, r.x1 - r.x0, r.y1 - r.y0);
+            dirty.push_back({static_cast<float>((r.x0 - v.x) * sx), static_cast<float>((r.y0 - v.y) * sy),
+                             static_cast<float>((r.x1 - r.x0) * sx), static_cast<float>((r.y1 - r.y0) * sy)});
         }
-        // Letterbox bars black, the canvas white (or clear over a 3D view) under the scene.
-        cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
-        cairo_set_source_rgb(cr, 0, 0, 0);
-        cairo_paint(cr);
-        cairo_rectangle(cr, v.x, v.y, v.w, v.h);
         cairo_clip(cr);
-        if (transparentCanvas_) cairo_set_source_rgba(cr, 0, 0, 0, 0);
-        else cairo_set_source_rgb(cr, 1, 1, 1);
-        cairo_paint(cr);
-        cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
-        cairo_translate(cr, v.x, v.y);
-        cairo_scale(cr, v.w / kCanvas.w, v.h / kCanvas.h);
-        painter_.paint(cr, layout_, {&reach, r ? &dirty : nullptr});
-        if (cairo_status(cr) != CAIRO_STATUS_SUCCESS)
-            spdlog::warn("render: drawing failed: {}", cairo_status_to_string(cairo_status(cr)));
-        cairo_destroy(cr);
-        return painter_.painted();
-    };
-    int painted = 0;
-    if (!rects)
-        painted = area(nullptr);
-    else
-        for (const PixelRect& r : *rects) painted += area(&r);
-    stats_.painted = painted;
+    }
+    // Letterbox bars black, the canvas white (or clear over a 3D view) under the scene.
+    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+    cairo_set_source_rgb(cr, 0, 0, 0);
+    cairo_paint(cr);
+    cairo_rectangle(cr, v.x, v.y, v.w, v.h);
+    cairo_clip(cr);
+    if (transparentCanvas_) cairo_set_source_rgba(cr, 0, 0, 0, 0);
+    else cairo_set_source_rgb(cr, 1, 1, 1);
+    cairo_paint(cr);
+    cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+    cairo_translate(cr, v.x, v.y);
+    cairo_scale(cr, v.w / kCanvas.w, v.h / kCanvas.h);
+    painter_.paint(cr, layout_, {&reach, rects ? &dirty : nullptr});
+    if (cairo_status(cr) != CAIRO_STATUS_SUCCESS)
+        spdlog::warn("render: drawing failed: {}", cairo_status_to_string(cairo_status(cr)));
+    cairo_destroy(cr);
+    stats_.painted = painter_.painted();
     cairo_surface_flush(surface_);
 }
 
@@ -586,15 +616,22 @@ bool Renderer::render(const Node& root, std::uint64_t revision) {
         return false;
     }
     Rect v = viewport();
+    bool full = !valid_ || lastRoot_ != &root;
+    if (full) drawn_.clear();
+    previous_ = std::move(layout_);
     LayoutOptions options;
     options.pixelScale = v.w / kCanvas.w;
+    // Same tree, size and fonts as the last frame: what nothing marked keeps its place.
+    options.previous = full ? nullptr : &previous_;
     layout_ = computeLayout(root, kCanvas, options);
-
-    bool full = !valid_ || lastRoot_ != &root;
-    if (full) {
-        drawn_.clear();
-        drawnIndex_.clear();
+    if (!full && layout_.sameAsPrevious()) {
+        stats_ = {};
+        stats_.laidOut = static_cast<int>(layout_.nodes.size());
+        stats_.placed = layout_.placed;
+        lastRevision_ = revision;
+        return false;
     }
+
     std::vector<Scroll> scrolls = full ? std::vector<Scroll>{} : findScrolls();
     Frame frame;
     snapshot(frame, scrolls);
@@ -603,12 +640,14 @@ bool Renderer::render(const Node& root, std::uint64_t revision) {
     bool moving = false;
     for (std::size_t k = 0; k < scrolls.size(); ++k) {
         moves[k] = canMove(frame, scrolls[k], spots[k]);
-        scrolls[k].edges = moves[k] && spots[k].empty() && edgesMove(frame, scrolls[k]);
+        scrolls[k].edges = moves[k] && edgesMove(frame, scrolls[k], !spots[k].empty());
         moving = moving || moves[k];
     }
 
     stats_ = {};
     stats_.laidOut = static_cast<int>(layout_.nodes.size());
+    stats_.placed = layout_.placed;
+    stats_.compared = frame.compared;
     std::vector<PixelRect> rects;
     if (!full) {
         rects = changedRects(frame, scrolls, moves);
@@ -660,9 +699,6 @@ bool Renderer::render(const Node& root, std::uint64_t revision) {
     stats_.drawn = full || !rects.empty() || stats_.moved > 0;
 
     drawn_ = std::move(frame.drawn);
-    drawnIndex_.clear();
-    drawnIndex_.reserve(drawn_.size());
-    for (std::size_t i = 0; i < drawn_.size(); ++i) drawnIndex_.emplace(drawn_[i].node, static_cast<int>(i));
     valid_ = true;
     lastRoot_ = &root;
     lastRevision_ = revision;

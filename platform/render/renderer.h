@@ -54,6 +54,8 @@ public:
         int painted = 0;         // nodes whose components were drawn
         std::int64_t moved = 0;  // output pixels moved along with a scroll, not painted
         int laidOut = 0;         // nodes in the layout
+        int placed = 0;          // of those, laid out afresh (the rest kept their place)
+        int compared = 0;        // nodes whose look was worked out again
         int firstRow = 0, endRow = 0;  // output rows [first, end) that may differ from before
     };
     const FrameStats& lastFrame() const { return stats_; }
@@ -93,6 +95,8 @@ private:
         Rect ink;                             // what its components cover, unclipped
         Rect extent;                          // `ink` inside its viewport; empty: nothing drawn
         std::weak_ptr<const Picture> picture; // a freed picture's address may come back
+        double alpha = 1;                     // opacity from the groups down to it
+        bool hidden = false;                  // under a group too faint to draw
     };
     struct PixelRect {
         int x0, y0, x1, y1;
@@ -114,11 +118,12 @@ private:
         std::vector<double> alpha;
         std::vector<int> inContent;         // inside the content of scroll N-1 (0: of none)
         std::vector<std::uint64_t> shifted; // look as it was before the move
+        int compared = 0;
     };
     std::vector<Scroll> findScrolls() const;
     void snapshot(Frame& f, const std::vector<Scroll>& scrolls);
     bool canMove(const Frame& f, const Scroll& scroll, std::vector<Rect>& spots) const;
-    bool edgesMove(const Frame& f, const Scroll& scroll) const;
+    bool edgesMove(const Frame& f, const Scroll& scroll, bool hasSpots) const;
     std::vector<PixelRect> changedRects(const Frame& f, const std::vector<Scroll>& scrolls, const std::vector<char>& moves);
     void movePixels(const Scroll& scroll, std::vector<PixelRect>& dirty);
     void paint(const std::vector<PixelRect>* rects, const std::vector<Rect>& reach);
@@ -135,8 +140,11 @@ private:
     bool valid_ = false;
     bool transparentCanvas_ = false;
     FrameStats stats_;
+    // What the last frame drew, node by node in the order of its layout (kept in
+    // `previous_` while the next frame is worked out).
     std::vector<Drawn> drawn_;
-    std::unordered_map<const Node*, int> drawnIndex_;
+    LayoutResult previous_;
+    int drawnAt(const Node* n) const { return drawn_.empty() ? -1 : previous_.indexOf(n); }
     const void* lastRoot_ = nullptr;
     std::uint64_t lastRevision_ = 0;
 };

@@ -1,5 +1,6 @@
 #include "platform/scene/node.h"
 
+#include <atomic>
 #include <charconv>
 
 #include "platform/media/video_player.h"
@@ -16,7 +17,18 @@ bool isTimedComponent(const Component* c) {
 }
 }  // namespace
 
-Node::Node(std::string name) : name_(std::move(name)) {}
+namespace {
+// Relaxed is enough: a tree is only changed and laid out on one thread at a time; the
+// counter is shared so that stamps of different trees never need comparing.
+std::atomic<std::uint64_t> stampCounter{0};
+std::uint64_t nextStamp() { return stampCounter.fetch_add(1, std::memory_order_relaxed) + 1; }
+}  // namespace
+
+// A new node counts as changed, so a layout that held a freed node at the same address
+// never mistakes it for the old one.
+Node::Node(std::string name) : name_(std::move(name)), selfStamp_(nextStamp()), treeStamp_(selfStamp_) {}
+
+std::uint64_t Node::currentStamp() { return stampCounter.load(std::memory_order_relaxed); }
 
 Node::~Node() {
     // Children first, then this node's behaviours hear destroy before their data goes.
@@ -175,7 +187,18 @@ void Node::setSceneRecursive(Scene* s) {
     for (auto& c : children_) c->setSceneRecursive(s);
 }
 
+void Node::stampUp(std::uint64_t stamp) {
+    for (Node* n = this; n; n = n->parent_) n->treeStamp_ = stamp;
+}
+
 void Node::markDirty() {
+    selfStamp_ = nextStamp();
+    stampUp(selfStamp_);
+    if (scene_) scene_->bump();
+}
+
+void Node::markScrolled() {
+    stampUp(nextStamp());
     if (scene_) scene_->bump();
 }
 

@@ -2,6 +2,7 @@
 // The scene graph: a node has a name, an active flag, ordered children it owns, a rect
 // transform and components. Everything outside the tree holds plain pointers that stay
 // valid while the scene lives.
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -80,21 +81,35 @@ public:
     Scene* scene() const { return scene_; }
     void setSceneRecursive(Scene* s);
 
-    // Bumped whenever something visible about this subtree changes; the renderer
-    // redraws only when the scene's revision moved.
+    // Says that something visible in this subtree changed (this node's fields, its
+    // components, or anything below it written directly): the scene's revision moves, and
+    // the whole subtree is laid out and compared again. Call it on the node written or on
+    // an ancestor of it.
     void markDirty();
+    // Says that only the offset of this node's scroll view changed: what lies under its
+    // content is laid out again only if the content lands somewhere else.
+    void markScrolled();
+
+    // Change stamps, from one counter for the whole process: `selfStamp` moves with
+    // markDirty() on this node, `treeStamp` with any mark in its subtree. A layout taken at
+    // stamp S may keep a subtree whose treeStamp is not above S.
+    std::uint64_t selfStamp() const { return selfStamp_; }
+    std::uint64_t treeStamp() const { return treeStamp_; }
+    static std::uint64_t currentStamp();
 
 private:
     void attach(std::unique_ptr<Component> c);
     // Marks the subtree destroyed (children first) and hands it to the scene to free.
     static void retire(std::unique_ptr<Node> n);
     void retireTree();
+    void stampUp(std::uint64_t stamp);
 
     std::string name_;
     bool active_ = true;
     bool retired_ = false;
     Node* parent_ = nullptr;
     Scene* scene_ = nullptr;
+    std::uint64_t selfStamp_ = 0, treeStamp_ = 0;
     std::vector<std::unique_ptr<Node>> children_;
     std::vector<std::unique_ptr<Component>> components_;
 };

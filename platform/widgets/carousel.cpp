@@ -73,7 +73,7 @@ void Carousel::goTo(int page) {
     ensure();
     page_ = std::clamp(page, 0, std::max(0, count() - 1));
     if (scroll_) scroll_->velocity = {};
-    node().markDirty();
+    node().markScrolled();
 }
 
 void Carousel::jumpTo(int page) {
@@ -123,7 +123,7 @@ void Carousel::settle(float dt) {
     if (x == goal) return;
     float step = (goal - x) * std::min(1.0f, dt * kSettleRate);
     x = std::abs(goal - x - step) < 0.5f ? goal : x + step;
-    node().markDirty();
+    node().markScrolled();
 }
 
 void Carousel::paintDots() {

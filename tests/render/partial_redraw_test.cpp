@@ -102,28 +102,40 @@ struct Change {
     std::int64_t movedMore = 0;  // output pixels moved, more than this
 };
 
-ScrollView& scrollOf(Node& root, const char* path) { return *root.find(path)->get<ScrollView>(); }
+// A scroll offset written as the input layer and the carousel write it.
+ScrollView& scrollOf(Node& root, const char* path) {
+    Node* n = root.find(path);
+    n->markScrolled();
+    return *n->get<ScrollView>();
+}
+
+// A node about to be written directly, marked as changed.
+Node& written(Node& root, const char* path) {
+    Node* n = root.find(path);
+    n->markDirty();
+    return *n;
+}
 
 TEST(PartialRedraw, RepaintedFramesEqualFullRedraws) {
     const Change changes[] = {
-        {"text", [](Node& r) { r.find("list/grid/card1/name")->get<Text>()->text = "نام دیگر"; }, true},
-        {"colour", [](Node& r) { r.find("list/grid/card2")->get<Image>()->color = {200, 230, 255, 255}; }, true},
-        {"picture", [](Node& r) { r.find("list/grid/card0/picture")->get<Image>()->picture = solidPicture(4, 4, 0xffff0000u); },
+        {"text", [](Node& r) { r.find("list/grid/card1/name")->get<Text>()->set("نام دیگر"); }, true},
+        {"colour", [](Node& r) { r.find("list/grid/card2")->get<Image>()->setColor({200, 230, 255, 255}); }, true},
+        {"picture", [](Node& r) { r.find("list/grid/card0/picture")->get<Image>()->setPicture(solidPicture(4, 4, 0xffff0000u)); },
          true},
-        {"moved", [](Node& r) { r.find("list/grid/card3/picture")->rect.anchoredPosition.x -= 300; }, true},
+        {"moved", [](Node& r) { written(r, "list/grid/card3/picture").rect.anchoredPosition.x -= 300; }, true},
         {"hidden", [](Node& r) { r.find("list/grid/card1")->setActive(false); }, false},
         {"panel hidden", [](Node& r) { r.find("panel")->setActive(false); }, true},
         {"added", [](Node& r) { addBox(r, "toast", {300, 1600, 840, 140}).add<Image>().color = {0, 150, 80, 255}; }, true},
         {"destroyed", [](Node& r) { r.destroyChild(*r.find("badge")); }, true},
-        {"opacity", [](Node& r) { r.find("panel")->get<OpacityGroup>()->alpha = 0.2f; }, true},
-        {"disabled", [](Node& r) { r.find("list/grid/card0")->get<Button>()->interactable = false; }, true},
+        {"opacity", [](Node& r) { written(r, "panel").get<OpacityGroup>()->alpha = 0.2f; }, true},
+        {"disabled", [](Node& r) { written(r, "list/grid/card0").get<Button>()->interactable = false; }, true},
         {"restacked",
          [](Node& r) {
              Node& panel = *r.find("panel");
              r.addChild(r.detach(panel), 1);  // now under the list
          },
          true},
-        {"turned", [](Node& r) { r.find("badge")->rect.rotation = -20; }, true},
+        {"turned", [](Node& r) { written(r, "badge").rect.rotation = -20; }, true},
         {"focused and typed",
          [](Node& r) {
              auto* f = r.find("field")->get<InputField>();
@@ -133,19 +145,35 @@ TEST(PartialRedraw, RepaintedFramesEqualFullRedraws) {
          true},
         {"scrolled", [](Node& r) { scrollOf(r, "list").offset.y = 333; }, true, true},
         {"scrolled sideways", [](Node& r) { scrollOf(r, "row").offset.x = -250; }, true, true},
+        {"scrolled, marked as a change", [](Node& r) { written(r, "list").get<ScrollView>()->offset.y = 333; }, true, true},
         {"scrolled and changed",
          [](Node& r) {
              scrollOf(r, "list").offset.y = 120;
-             r.find("list/grid/card2/name")->get<Text>()->text = "تغییر همراه با پیمایش";
+             r.find("list/grid/card2/name")->get<Text>()->set("تغییر همراه با پیمایش");
              r.find("list/grid/card3")->setActive(false);
-             r.find("bar")->get<Image>()->color = {250, 250, 200, 255};
+             r.find("bar")->get<Image>()->setColor({250, 250, 200, 255});
          },
          false, true},
+        // 446 of the viewport's 540 columns keep their pixels: 59 whole rows, and its two
+        // partly covered edge rows too, whose cover is alike but at the corners.
         {"scrolled over rounded corners", [](Node& r) { scrollOf(r, "row").offset.x = -250; }, true, true,
          [](Node& r) {
              auto& bg = r.find("row")->add<Image>();
              bg.color = {90, 60, 160, 255};
              bg.cornerRadius = 60;
+         },
+         446 * 59},
+        // A rounded backdrop a little taller than the view, whose tiny corners lie in the
+        // top edge row outside the viewport: no spot repaints them, so the edge rows are painted.
+        {"scrolled over corners outside the view", [](Node& r) { scrollOf(r, "row").offset.x = -250; }, true, true,
+         [](Node& r) {
+             Node& back = r.addChild(std::make_unique<Node>("back"), 2);
+             back.rect.anchorMin = back.rect.anchorMax = back.rect.pivot = {0, 0};
+             back.rect.anchoredPosition = {0, 2218.8f};
+             back.rect.sizeDelta = {1440, 161.6f};
+             auto& bg = back.add<Image>();
+             bg.color = {90, 60, 160, 255};
+             bg.cornerRadius = 1;
          }},
         // The list's viewport keeps 540 x 625 of its 750 rows after a 125 px scroll: only
         // with the row's pixels moved too does the frame move more than that. A tag lies
@@ -169,19 +197,51 @@ TEST(PartialRedraw, RepaintedFramesEqualFullRedraws) {
              n.add<Image>().color = {20, 20, 20, 255};
          }},
         {"scrolled under a picture", [](Node& r) {
-             r.find("backdrop")->get<Image>()->picture = solidPicture(2, 2, 0xffeeddccu);
+             r.find("backdrop")->get<Image>()->setPicture(solidPicture(2, 2, 0xffeeddccu));
              scrollOf(r, "list").offset.y = 200;
          }, false},
-        {"wrapped text grew", [](Node& r) { r.find("panel/message")->get<Text>()->text += " و باز هم بیشتر"; }, true},
+        {"wrapped text grew", [](Node& r) { written(r, "panel/message").get<Text>()->text += " و باز هم بیشتر"; }, true},
         {"overflowing text",
          [](Node& r) {
-             auto* t = r.find("bar/title")->get<Text>();
+             auto* t = written(r, "bar/title").get<Text>();
              t->wrap = false;
              t->text = "عنوانی بسیار بلند که از کادر خود بیرون می‌زند و باز هم ادامه دارد";
          },
          true},
         {"everything hidden", [](Node& r) { r.setActive(false); }, false},
-        {"grid cell size", [](Node& r) { r.find("list/grid")->get<GridLayout>()->cellSize.y = 300; }, false},
+        {"grid cell size", [](Node& r) { written(r, "list/grid").get<GridLayout>()->cellSize.y = 300; }, false},
+        // Each frame lays out and compares again only what was marked and what it moved;
+        // these are the ways a kept subtree could wrongly keep its old place or look.
+        {"deep change beside a scroll", [](Node& r) {
+             scrollOf(r, "row").offset.x = -250;
+             r.find("list/grid/card4/price")->get<Text>()->set("۹۰٬۰۰۰ تومان");
+         }, true, true},
+        {"parent moved", [](Node& r) { written(r, "badge").rect.anchoredPosition.x -= 200; }, true},
+        // chip5, on screen beside it, moves along unmarked.
+        {"sibling grew in a row", [](Node& r) { written(r, "row/strip/chip6").rect.sizeDelta.x = 420; }, true},
+        {"child written, ancestor marked",
+         [](Node& r) {
+             r.find("list/grid/card3/price")->get<Text>()->color = {0, 120, 0, 255};
+             r.find("list/grid/card3/picture")->rect.anchoredPosition.y += 40;
+             r.find("list/grid/card3")->markDirty();
+         },
+         true},
+        {"ancestor faded and hidden at once",
+         [](Node& r) {
+             written(r, "panel").get<OpacityGroup>()->alpha = 0.9f;
+             r.find("list/grid/card1")->setActive(false);
+         },
+         false},
+        {"ancestor shown again", [](Node& r) { r.find("panel")->setActive(true); }, true, false,
+         [](Node& r) { r.find("panel")->setActive(false); }},
+        {"deep node removed", [](Node& r) { r.find("list/grid/card2")->destroyChild(*r.find("list/grid/card2/picture")); },
+         true},
+        {"moved to another parent",
+         [](Node& r) {
+             Node& chip = *r.find("row/strip/chip2");
+             r.find("list/grid/card0")->addChild(chip.parent()->detach(chip));
+         },
+         true},
     };
     for (const auto& c : changes) {
         SCOPED_TRACE(c.label);
@@ -212,14 +272,55 @@ TEST(PartialRedraw, NothingVisibleChangedDrawsNothing) {
     ASSERT_TRUE(r.render(*root, 1));
     // A revision bump with nothing visible changed, and a change out of sight.
     EXPECT_FALSE(r.render(*root, 2));
-    root->find("list/grid/card11/name")->get<Text>()->text = "زیر لبه";
+    root->find("list/grid/card11/name")->get<Text>()->set("زیر لبه");
     EXPECT_FALSE(r.render(*root, 3));
-    root->find("list/grid/card0/price")->get<Text>()->text = "۹۹ تومان";
+    root->find("list/grid/card0/price")->get<Text>()->set("۹۹ تومان");
     EXPECT_TRUE(r.render(*root, 4));
     EXPECT_FALSE(r.lastFrame().full);
     r.setOutputSize(1080, 1920);
     EXPECT_TRUE(r.render(*root, 4));
     EXPECT_TRUE(r.lastFrame().full);
+}
+
+// A frame lays out and compares again only the marked nodes and the way up to them; the
+// rest keeps its place and look from the frame before, and changes inside it still show.
+TEST(PartialRedraw, OnlyWhatWasMarkedIsLaidOutAgain) {
+    auto root = buildScreen();
+    Renderer r(540, 960);
+    ASSERT_TRUE(r.render(*root, 1));
+    const int all = r.lastFrame().laidOut;
+    ASSERT_GT(all, 40);
+
+    // root, list, grid, card1 and its name; the other cards, the row and the rest are kept.
+    root->find("list/grid/card1/name")->get<Text>()->set("نام دیگر");
+    ASSERT_TRUE(r.render(*root, 2));
+    EXPECT_EQ(r.lastFrame().laidOut, all);
+    EXPECT_EQ(r.lastFrame().placed, 5);
+    EXPECT_EQ(r.lastFrame().compared, 5);
+
+    // Inside a kept subtree: card2's picture moves 100 units left of where it was.
+    Node& picture = *root->find("list/grid/card2/picture");
+    const float x = r.layout().find(&picture)->bounds.x;
+    picture.rect.anchoredPosition.x -= 100;
+    picture.markDirty();
+    ASSERT_TRUE(r.render(*root, 3));
+    EXPECT_FLOAT_EQ(r.layout().find(&picture)->bounds.x, x - 100);
+
+    // A scroll that still lands on the same output pixels (a tenth of a unit is 0.04 px
+    // here) is no frame at all: only the row and the root are placed, nothing compared.
+    root->find("row")->get<ScrollView>()->offset.x = -0.1f;
+    root->find("row")->markScrolled();
+    EXPECT_FALSE(r.render(*root, 4));
+    EXPECT_EQ(r.lastFrame().placed, 2);
+    EXPECT_EQ(r.lastFrame().compared, 0);
+    // Three more units move the row by a whole pixel.
+    root->find("row")->get<ScrollView>()->offset.x = -3;
+    root->find("row")->markScrolled();
+    EXPECT_TRUE(r.render(*root, 5));
+    EXPECT_GT(r.lastFrame().moved, 0);
+    Renderer reference(540, 960);
+    ASSERT_TRUE(reference.render(*root, 5));
+    EXPECT_EQ(differingPixels(r, reference), 0);
 }
 
 // A list of many cards costs what shows: cards below the fold are neither laid out nor
@@ -248,6 +349,7 @@ TEST(PartialRedraw, OffScreenCardsAreNeitherLaidOutNorPainted) {
     EXPECT_LE(r.lastFrame().painted, 3 + 2 * 7);
 
     sv.offset.y = 440 * 500;
+    list.markScrolled();
     ASSERT_TRUE(r.render(root, 2));
     EXPECT_EQ(r.layout().find(column.child(0)), nullptr);
     EXPECT_NE(r.layout().find(column.child(500)), nullptr);

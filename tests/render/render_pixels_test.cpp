@@ -29,14 +29,18 @@ struct Quarter : ::testing::Test {
     Node root{"root"};
     Renderer r{360, 640};
     std::uint64_t rev = 1;
-    void draw() { ASSERT_TRUE(r.render(root, ++rev)); }
+    // The cases write fields directly: the root is marked as holding changes anywhere.
+    void draw() {
+        root.markDirty();
+        ASSERT_TRUE(r.render(root, ++rev));
+    }
 };
 
 TEST_F(Quarter, RedrawsOnlyWhenTheSceneOrTheSizeChanged) {
     addBox(root, "box", {0, 0, 400, 400}).add<Image>().color = {255, 0, 0, 255};
     EXPECT_TRUE(r.render(root, 7));
     EXPECT_FALSE(r.render(root, 7));
-    root.child(0)->get<Image>()->color = {0, 0, 255, 255};
+    root.child(0)->get<Image>()->setColor({0, 0, 255, 255});
     EXPECT_TRUE(r.render(root, 8));
     r.setOutputSize(360, 640);
     EXPECT_FALSE(r.render(root, 8));

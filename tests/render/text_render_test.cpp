@@ -28,7 +28,11 @@ struct TextScene : ::testing::Test {
         t.fontSize = 64;
         return t;
     }
-    void draw() { ASSERT_TRUE(r.render(root, ++rev)); }
+    // The cases write fields directly: the root is marked as holding changes anywhere.
+    void draw() {
+        root.markDirty();
+        ASSERT_TRUE(r.render(root, ++rev));
+    }
 };
 
 struct SideCase {
