@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "platform/loop/app_context.h"
+#include "platform/loop/task.h"
 #include "platform/scene/binder.h"
 #include "platform/scene/node.h"
 #include "platform/scene/scene.h"
@@ -13,7 +14,9 @@ namespace platform::widgets {
 
 namespace {
 constexpr float kFlingSpeed = 300;   // reference px/s: a release faster than this turns the page
-constexpr float kSettleRate = 12;    // how fast the row eases onto its page, per second
+// A settle takes this long whatever the distance, easing out: a page turn is some twenty
+// frames, without a long tail of pixel-sized steps that still cost a frame each.
+constexpr float kSettleSeconds = 0.35f;
 }  // namespace
 
 void Carousel::bind(Binder& b) {
@@ -26,8 +29,25 @@ void Carousel::bind(Binder& b) {
 
 void Carousel::startSlides() {
     started_ = true;
-    sinceTurn_ = 0;
+    turnFrom_ = app().time().time;
     jumpTo(0);
+    if (interval_ > 0) {
+        stopTask("slides");
+        startTask("slides", turnSlides());
+    }
+}
+
+Task Carousel::turnSlides() {
+    for (;;) {
+        // A choice or a finger on the row meanwhile moves the next turn on.
+        const double now = app().time().time, due = turnFrom_ + interval_;
+        if (now < due) {
+            co_await seconds(due - now);
+            continue;
+        }
+        turnFrom_ = now;
+        if (count() > 1) next();
+    }
 }
 
 void Carousel::chooseSlide(Node& slide) {
@@ -37,7 +57,7 @@ void Carousel::chooseSlide(Node& slide) {
             for (int i = 0; i < count(); ++i)
                 if (content_->child(i) == n) {
                     chosen_ = i;
-                    sinceTurn_ = 0;
+                    turnFrom_ = app().time().time;
                     goTo(i);
                 }
             return;
@@ -89,15 +109,8 @@ Node* Carousel::addPanel(std::string_view templateName, int at) {
 
 void Carousel::update() {
     ensure();
-    const float dt = static_cast<float>(app().time().deltaTime);
-    if (started_ && interval_ > 0 && count() > 1) {
-        sinceTurn_ = scroll_ && scroll_->dragging ? 0 : sinceTurn_ + dt;
-        if (sinceTurn_ >= interval_) {
-            sinceTurn_ = 0;
-            next();
-        }
-    }
-    settle(dt);
+    if (scroll_ && scroll_->dragging) turnFrom_ = app().time().time;  // no turn under a finger
+    settle(static_cast<float>(app().time().deltaTime));
     paintDots();
 }
 
@@ -105,6 +118,7 @@ void Carousel::settle(float dt) {
     if (!scroll_) return;
     if (scroll_->dragging) {
         wasDragging_ = true;
+        settling_ = false;  // the finger holds the row; on release a settle starts from there
         return;
     }
     const float stride = pageStride();
@@ -120,9 +134,21 @@ void Carousel::settle(float dt) {
     }
     const float goal = page_ * stride;
     float& x = scroll_->offset.x;
-    if (x == goal) return;
-    float step = (goal - x) * std::min(1.0f, dt * kSettleRate);
-    x = std::abs(goal - x - step) < 0.5f ? goal : x + step;
+    if (x == goal) {
+        settling_ = false;
+        return;
+    }
+    if (!settling_ || settleGoal_ != goal) {  // a new page, a release, or a new width
+        settling_ = true;
+        settleFrom_ = x;
+        settleGoal_ = goal;
+        settleTime_ = 0;
+    }
+    settleTime_ += dt;
+    const float left = 1 - std::min(1.0f, settleTime_ / kSettleSeconds);
+    const float eased = 1 - left * left * left;  // cubic ease-out
+    x = left == 0 ? goal : settleFrom_ + (goal - settleFrom_) * eased;
+    if (x == goal) settling_ = false;
     node().markScrolled();
 }
 

@@ -51,6 +51,9 @@ public:
 private:
     void ensure() const;
     void settle(float dt);
+    // The show's own turns: a timer task, so that a loop asleep between frames still wakes
+    // for them (time spent asleep is no frame's deltaTime).
+    Task turnSlides();
     void paintDots();
 
     mutable bool resolved_ = false;
@@ -62,8 +65,12 @@ private:
     int page_ = 0;
     int chosen_ = -1;
     bool started_ = false;
-    float interval_ = 0, sinceTurn_ = 0;
+    float interval_ = 0;
+    double turnFrom_ = 0;  // scaled time the wait for the next turn counts from
     bool wasDragging_ = false;
+    // The settle under way: from where, to where, and for how long so far.
+    float settleFrom_ = 0, settleGoal_ = 0, settleTime_ = 0;
+    bool settling_ = false;
     int paintedPage_ = -1;
     std::size_t paintedDots_ = 0;
 };

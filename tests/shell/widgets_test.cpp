@@ -118,6 +118,53 @@ TEST_F(Info, TheSlideshowIsFilledInOrderAndTurnsToAChosenSlide) {
     // Once started, the show turns on by itself every interval.
     f.run(4.1);
     EXPECT_EQ(show->current(), 3);
+    // Also when the loop slept through the interval (no frame, so no deltaTime, ran then):
+    // the show tells the loop when its turn is due.
+    f.frames();
+    EXPECT_LE(f.app->secondsUntilDue(), 4.0);
+    f.app->beginIdle();
+    f.clock.advance(4.2);
+    f.frames();
+    EXPECT_EQ(show->current(), 0) << "the turn after the last page wraps to the first";
+}
+
+// A turn eases onto the next page in a fixed third of a second, never past it; a finger
+// that catches the row mid-turn and lets go makes it settle from where it was let go.
+TEST_F(Info, ATurnSettlesInAboutAThirdOfASecondAndAReleaseSettlesFromTheFinger) {
+    auto* show = node("canvas/slides")->get<platform::widgets::Carousel>();
+    auto* scroll = node("canvas/slides")->get<platform::ScrollView>();
+    f.frames(2);
+    ASSERT_GE(show->count(), 2);
+    const float stride = show->pageStride();
+    EXPECT_EQ(stride, node("canvas/slides/panels")->child(0)->rect.sizeDelta.x) << "a turn moves by one slide";
+    show->goTo(0);
+    scroll->offset.x = 0;
+    show->goTo(1);
+    std::vector<float> at;
+    for (int i = 0; i < 40 && scroll->offset.x != stride; ++i) {
+        f.frames();
+        at.push_back(scroll->offset.x);
+    }
+    ASSERT_EQ(scroll->offset.x, stride);
+    EXPECT_GE(at.size(), 18u) << "not a jump";
+    EXPECT_LE(at.size(), 22u) << "0.35 s at 60 frames a second, no long tail";
+    for (std::size_t i = 1; i < at.size(); ++i) {
+        EXPECT_GT(at[i], at[i - 1]) << "frame " << i;
+        EXPECT_LE(at[i], stride) << "frame " << i;
+    }
+
+    // Mid-turn the finger takes the row past the page and lets go without speed.
+    show->goTo(0);
+    f.frames(6);
+    scroll->dragging = true;
+    f.frames();
+    scroll->offset.x = 0.4f * stride;
+    scroll->velocity = {};
+    f.frames();
+    scroll->dragging = false;
+    f.frames();
+    EXPECT_LT(scroll->offset.x, 0.4f * stride) << "settling towards page 0";
+    EXPECT_GT(scroll->offset.x, 0.3f * stride) << "from where it was let go, no jump";
 }
 
 // The home list of "main" with its pull control.
