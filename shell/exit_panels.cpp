@@ -30,6 +30,9 @@ void screen::setfalse() { check = false; }
 
 void screen::update() {
     if (!check) return;
+    // The wait is counted in frames' time, and a loop with nothing due sleeps between
+    // frames: keep them coming until the buttons are out.
+    if (timeelpsd <= dleybeforloadin) app().requestFrame();
     timeelpsd += static_cast<float>(app().time().deltaTime);
     if (timeelpsd > dleybeforloadin) reveal();
 }

@@ -120,9 +120,14 @@ TEST(DelayedButtons, TheDownloadsScreenRevealsItsThirdButtonToo) {
     Screen s("ardownloads");
     auto* release = s.node("canvas/actions/release");
     EXPECT_FALSE(release->activeSelf());
-    s.f.run(2.1);
+    s.f.run(1);
+    // Nothing else moves on this screen: the wait itself must keep the loop from sleeping.
+    EXPECT_TRUE(s.f.app->frameWanted()) << "the loop would sleep through the wait";
+    s.f.run(1.1);
     EXPECT_TRUE(release->activeSelf());
     EXPECT_TRUE(s.node("canvas/topbar/back")->activeSelf());
+    s.f.frames(2);
+    EXPECT_FALSE(s.f.app->frameWanted()) << "once out, the buttons ask for no more frames";
 }
 
 TEST(LanguageReset, RemovesTheMarkerAndOpensTheLanguageScreenEitherWay) {
