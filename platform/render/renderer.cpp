@@ -1,6 +1,7 @@
 #include "platform/render/renderer.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 
@@ -95,6 +96,28 @@ Rect intersect(const Rect& a, const Rect& b) {
     float x1 = std::min(a.x + a.w, b.x + b.w), y1 = std::min(a.y + a.h, b.y + b.h);
     if (x1 <= x0 || y1 <= y0) return {};
     return {x0, y0, x1 - x0, y1 - y0};
+}
+
+// Whether `outer` holds all of `inner`.
+bool holds(const Rect& outer, const Rect& inner) {
+    return outer.x <= inner.x && outer.y <= inner.y && outer.x + outer.w >= inner.x + inner.w &&
+           outer.y + outer.h >= inner.y + inner.h;
+}
+
+// The four r x r squares at the corners of `b`.
+std::array<Rect, 4> cornersOf(const Rect& b, float r) {
+    return {Rect{b.x, b.y, r, r}, Rect{b.x + b.w - r, b.y, r, r}, Rect{b.x, b.y + b.h - r, r, r},
+            Rect{b.x + b.w - r, b.y + b.h - r, r, r}};
+}
+
+// The node's image when it draws one opaque colour and nothing else, axis-aligned (so the
+// same everywhere it covers but at its rounded corners); null otherwise.
+const Image* plainFillOf(const PlacedNode& p, double alpha) {
+    const Node& n = *p.node;
+    auto* img = n.get<Image>();
+    bool plain = img && !img->picture && img->color.a == 255 && alpha >= 0.998 && p.world.axisAligned() &&
+                 !n.get<Text>() && !n.get<InputField>() && !(n.childCount() == 0 && (n.get<Slider>() || n.get<Toggle>()));
+    return plain ? img : nullptr;
 }
 
 void grow(Rect& acc, const Rect& r) {
@@ -351,24 +374,19 @@ bool Renderer::canMove(const Frame& f, const Scroll& s, std::vector<Rect>& spots
         const Drawn& d = f.drawn[i];
         if (isEmpty(intersect(d.extent, clip))) continue;
         const PlacedNode& p = layout_.nodes[i];
-        const Node& n = *p.node;
-        auto* img = n.get<Image>();
-        bool plainFill = img && !img->picture && img->color.a == 255 && f.alpha[i] >= 0.998 && p.world.axisAligned() &&
-                         !n.get<Text>() && !n.get<InputField>() && !(n.childCount() == 0 && (n.get<Slider>() || n.get<Toggle>()));
+        const Image* img = plainFillOf(p, f.alpha[i]);
         const Rect& b = p.bounds;
-        const Rect& c = clip;
-        if (plainFill && b.x <= c.x && b.y <= c.y && b.x + b.w >= c.x + c.w && b.y + b.h >= c.y + c.h) {
+        if (img && holds(b, clip)) {
             uniform = true;
             float r = std::min({img->cornerRadius, b.w / 2, b.h / 2});
             Rect core{b.x + r, b.y + r, b.w - 2 * r, b.h - 2 * r};
-            bool round = r > 0 && !(core.x <= c.x && core.y <= c.y && core.x + core.w >= c.x + c.w && core.y + core.h >= c.y + c.h);
+            bool round = r > 0 && !holds(core, clip);
             if (!round) {
                 spots.clear();
                 continue;
             }
-            for (Rect corner : {Rect{b.x, b.y, r, r}, Rect{b.x + b.w - r, b.y, r, r}, Rect{b.x, b.y + b.h - r, r, r},
-                                Rect{b.x + b.w - r, b.y + b.h - r, r, r}})
-                if (Rect in = intersect(corner, c); !isEmpty(in)) spots.push_back(in);
+            for (Rect corner : cornersOf(b, r))
+                if (Rect in = intersect(corner, clip); !isEmpty(in)) spots.push_back(in);
             continue;
         }
         uniform = false;
@@ -396,16 +414,11 @@ bool Renderer::edgesMove(const Frame& f, const Scroll& s, bool hasSpots) const {
     for (int i = 0; i < s.content; ++i) {
         if (isEmpty(intersect(f.drawn[i].extent, near))) continue;
         const PlacedNode& p = layout_.nodes[i];
-        const Node& n = *p.node;
-        auto* img = n.get<Image>();
-        bool plainFill = img && !img->picture && img->color.a == 255 && f.alpha[i] >= 0.998 && p.world.axisAligned() &&
-                         !n.get<Text>() && !n.get<InputField>() && !(n.childCount() == 0 && (n.get<Slider>() || n.get<Toggle>()));
+        const Image* img = plainFillOf(p, f.alpha[i]);
         const Rect& b = p.bounds;
-        float r = plainFill ? std::min({img->cornerRadius, b.w / 2, b.h / 2}) : 0;
+        float r = img ? std::min({img->cornerRadius, b.w / 2, b.h / 2}) : 0;
         Rect core{b.x + r, b.y + r, b.w - 2 * r, b.h - 2 * r};
-        bool covers = plainFill && core.x <= outer.x && core.y <= outer.y && core.x + core.w >= outer.x + outer.w &&
-                      core.y + core.h >= outer.y + outer.h;
-        if (covers) {
+        if (img && holds(core, outer)) {
             uniform = true;
             continue;
         }
@@ -414,13 +427,10 @@ bool Renderer::edgesMove(const Frame& f, const Scroll& s, bool hasSpots) const {
         // where they are and where their pixels moved to. What lies under it shows through
         // the same along the edge, so it leaves the answer as it was; a corner reaching the
         // edge from outside the viewport would not be repainted, so it spoils it.
-        bool overView = plainFill && b.x <= clip.x && b.y <= clip.y && b.x + b.w >= clip.x + clip.w &&
-                        b.y + b.h >= clip.y + clip.h;
-        bool round = r > 0 && !(core.x <= clip.x && core.y <= clip.y && core.x + core.w >= clip.x + clip.w &&
-                                core.y + core.h >= clip.y + clip.h);
+        bool overView = img && holds(b, clip);
+        bool round = r > 0 && !holds(core, clip);
         bool cornersInside = true;
-        for (Rect corner : {Rect{b.x, b.y, r, r}, Rect{b.x + b.w - r, b.y, r, r}, Rect{b.x, b.y + b.h - r, r, r},
-                            Rect{b.x + b.w - r, b.y + b.h - r, r, r}})
+        for (Rect corner : cornersOf(b, r))
             if (!isEmpty(intersect(corner, near)) && isEmpty(intersect(corner, clip))) cornersInside = false;
         if (overView && round && hasSpots && cornersInside) continue;
         uniform = false;
