@@ -173,6 +173,7 @@ void homeFeed(benchmark::State& state, std::chrono::milliseconds delay, bool sep
     long frames = 0;
     double loadMs = 0;
     std::vector<double> feedMs;
+    std::vector<double> mainCpuMs;  // the loop thread's own CPU over each feed
     std::optional<CriticalPath> critical;
     for (auto _ : state) {
         testing_support::HomeFeedClient client(via, kApiKey);
@@ -192,6 +193,7 @@ void homeFeed(benchmark::State& state, std::chrono::milliseconds delay, bool sep
         // length and main-thread CPU, transfers in flight, decodes not yet collected).
         const bool traced = std::getenv("FEED_TRACE") != nullptr;
         std::string trace;
+        double cpuMs = 0;
         while (!testing_support::homeFeedComplete(home)) {
             const auto t0 = Clock::now();
             timespec c0{}, c1{};
@@ -201,15 +203,17 @@ void homeFeed(benchmark::State& state, std::chrono::milliseconds delay, bool sep
                 return;
             }
             clock_gettime(CLOCK_THREAD_CPUTIME_ID, &c1);
+            const double turnCpuMs = (c1.tv_sec - c0.tv_sec) * 1e3 + (c1.tv_nsec - c0.tv_nsec) / 1e6;
+            cpuMs += turnCpuMs;
             if (traced)
                 trace += fmt::format("{:7.2f} {:5.2f} cpu {:5.2f} net {:2} dec {:2}\n", msSince(opened), msSince(t0),
-                                     (c1.tv_sec - c0.tv_sec) * 1e3 + (c1.tv_nsec - c0.tv_nsec) / 1e6,
-                                     client.transport.inFlight(), client.app->pictures().pending());
+                                     turnCpuMs, client.transport.inFlight(), client.app->pictures().pending());
         }
         if (!trace.empty()) std::fprintf(stderr, "%s---\n", trace.c_str());
         const double ms = msSince(opened);
         state.SetIterationTime(ms / 1000);
         feedMs.push_back(ms);
+        mainCpuMs.push_back(cpuMs);
         frames += static_cast<long>(loop.frames());
         if (!critical) {
             // Three times, the median by its length: one pass is as noisy as one feed.
@@ -224,6 +228,8 @@ void homeFeed(benchmark::State& state, std::chrono::milliseconds delay, bool sep
     state.counters["frames"] = benchmark::Counter(static_cast<double>(frames), benchmark::Counter::kAvgIterations);
     state.counters["load_ms"] = benchmark::Counter(loadMs, benchmark::Counter::kAvgIterations);
     state.counters["median_ms"] = median;
+    std::sort(mainCpuMs.begin(), mainCpuMs.end());
+    state.counters["main_cpu_ms"] = mainCpuMs.empty() ? 0 : mainCpuMs[mainCpuMs.size() / 2];
     if (critical) {
         state.counters["critical_ms"] = critical->ms;
         state.counters["request_ms"] = critical->longestRequestMs;

@@ -32,17 +32,18 @@ Scene::~Scene() {
     graveyard_.clear();
 }
 
-bool Scene::hasTemplate(std::string_view templateName) const { return templates_.contains(std::string(templateName)); }
+bool Scene::hasTemplate(std::string_view templateName) const { return templates_.find(templateName) != templates_.end(); }
 
 Node* Scene::instantiate(std::string_view templateName, Node& parent, int at) {
-    auto it = templates_.find(std::string(templateName));
+    auto it = templates_.find(templateName);
     if (it == templates_.end()) {
         spdlog::error("scene {}: no template named {}", name_, templateName);
         return nullptr;
     }
+    const std::shared_ptr<const nlohmann::json> held = it->second;
     SceneLoader loader(app_);
     std::string error;
-    Node* n = loader.instantiate(*this, *it, parent, at, error);
+    Node* n = loader.instantiate(*this, *held, parent, at, error);
     if (!n) spdlog::error("scene {}: template {}: {}", name_, templateName, error);
     return n;
 }

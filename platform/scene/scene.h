@@ -1,6 +1,7 @@
 #pragma once
 // One loaded scene: its node tree, its templates and its behaviours in scene order.
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -75,7 +76,9 @@ private:
     std::unique_ptr<Node> root_;
     std::vector<Behaviour*> behaviours_;
     std::vector<Component*> timed_;
-    nlohmann::json templates_ = nlohmann::json::object();
+    // Shared and immutable: an instantiation holds its template while a file it includes
+    // may register a template of the same name anew.
+    std::map<std::string, std::shared_ptr<const nlohmann::json>, std::less<>> templates_;
     std::string sourceFile_;
     // What a scene from a content bundle came from, kept while the scene is shown, so
     // its behaviours can still take the bundle's files when they wake.

@@ -258,8 +258,10 @@ SceneLoadResult SceneLoader::load(const std::string& sceneName) {
     return {nullptr, error};
 }
 
-json SceneLoader::expandIncludes(const json& j, const std::filesystem::path& dir, Scene& scene, std::string& error,
-                                 int depth) {
+// A node that includes nothing is used where it stands: copying each node's subtree here
+// made building a card cost its depth times its size.
+const json& SceneLoader::expandIncludes(const json& j, const std::filesystem::path& dir, Scene& scene,
+                                        std::string& error, json& expanded, int depth) {
     if (depth > kMaxDepth) throw LoadError("includes nested too deeply");
     if (!j.is_object()) throw LoadError("a node must be a JSON object");
     auto inc = j.find("include");
@@ -273,20 +275,24 @@ json SceneLoader::expandIncludes(const json& j, const std::filesystem::path& dir
     if (!error.empty()) throw LoadError(error);
     if (!included.is_object()) throw LoadError(file.string() + ": expected a node object");
     if (auto t = included.find("templates"); t != included.end() && t->is_object())
-        for (auto& [k, v] : t->items()) scene.templates_[k] = v;
+        for (auto& [k, v] : t->items()) scene.templates_[k] = std::make_shared<const json>(v);
     json node = included.contains("node") ? included["node"] : included;
     node.erase("templates");
     // Keys of the including node win over those of the file it includes.
     for (auto& [k, v] : j.items())
         if (k != "include") node[k] = v;
-    return expandIncludes(node, dir, scene, error, depth + 1);
+    json inner;
+    const json& result = expandIncludes(node, dir, scene, error, inner, depth + 1);
+    expanded = &result == &node ? std::move(node) : std::move(inner);
+    return expanded;
 }
 
 std::unique_ptr<Node> SceneLoader::build(Scene& scene, const json& raw, const std::filesystem::path& dir, Pending& p,
                                          const std::string& where, int depth) {
     if (depth > kMaxDepth) throw LoadError(where + ": nodes nested too deeply");
     std::string error;
-    json j = expandIncludes(raw, dir, scene, error, 0);
+    json expanded;
+    const json& j = expandIncludes(raw, dir, scene, error, expanded, 0);
     auto node = std::make_unique<Node>(str(j, "name"));
     std::string here = where.empty() ? node->name() : where + "/" + node->name();
     // An included file's paths start at its own node; the file's children inherit that.
@@ -515,7 +521,7 @@ SceneLoadResult SceneLoader::loadJson(const std::string& sceneName, const json& 
     auto scene = std::make_unique<Scene>(sceneName, app_);
     scene->sourceFile_ = file.string();
     if (auto t = j.find("templates"); t != j.end() && t->is_object())
-        for (auto& [k, v] : t->items()) scene->templates_[k] = v;
+        for (auto& [k, v] : t->items()) scene->templates_[k] = std::make_shared<const json>(v);
     Pending pending;
     try {
         // "root" is the top node, or a list of top nodes.

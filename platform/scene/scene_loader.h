@@ -42,8 +42,9 @@ private:
     std::unique_ptr<Node> build(Scene& scene, const nlohmann::json& j, const std::filesystem::path& dir, Pending& p,
                                 const std::string& where, int depth);
     bool bindAll(Scene& scene, Node& base, Pending& p, std::string& error);
-    nlohmann::json expandIncludes(const nlohmann::json& j, const std::filesystem::path& dir, Scene& scene,
-                                  std::string& error, int depth);
+    // `j` itself, or `j` merged over the file it includes, kept in `expanded`.
+    const nlohmann::json& expandIncludes(const nlohmann::json& j, const std::filesystem::path& dir, Scene& scene,
+                                         std::string& error, nlohmann::json& expanded, int depth);
 
     AppContext& app_;
 };

@@ -108,6 +108,24 @@ TEST_F(SceneFiles, IncludedFilesMergeWithTheIncludingNode) {
     EXPECT_EQ(card->at("0")->get<Text>()->text, "از فایل دیگر");
 }
 
+// A template whose nodes include a file that registers a template of the same name: the
+// one being placed is built whole, as it was when placing began; the next placement uses
+// the newly registered one.
+TEST_F(SceneFiles, ATemplateRegisteredAnewWhilePlacingDoesNotChangeThePlacementUnderWay) {
+    ASSERT_TRUE(f.open("retemplated")) << f.app->scenes().lastError();
+    Node* list = f.node("canvas/list");
+    Node* tile = f.app->scene()->instantiate("tile", *list);
+    ASSERT_NE(tile, nullptr);
+    ASSERT_EQ(tile->childCount(), 3u);
+    EXPECT_EQ(tile->at("0")->get<Text>()->text, "رو");
+    EXPECT_EQ(tile->at("1")->get<Text>()->text, "دوم");
+    EXPECT_EQ(tile->at("2")->get<Text>()->text, "سوم");
+    Node* next = f.app->scene()->instantiate("tile", *list);
+    ASSERT_NE(next, nullptr);
+    EXPECT_EQ(next->childCount(), 0u);
+    EXPECT_EQ(next->get<Text>()->text, "another tile");
+}
+
 // A controller on a carrier node is bound by the screen files: each names its own nodes
 // from its root, and another screen's from the scene root ("/...").
 TEST_F(SceneFiles, ScreenFilesBindTheCarriersControllerFromTheirOwnNode) {
