@@ -3,6 +3,7 @@
 #include "app/all_behaviours.h"
 #include "catalog/image.h"
 #include "core/default_settings.h"
+#include "platform/render/app_binding.h"
 #include "platform/scene/scene.h"
 #include "platform/scene/scene_manager.h"
 #include "platform/scene/ui.h"
@@ -47,6 +48,8 @@ HomeFeedClient::HomeFeedClient(const std::string& root, const std::string& apiKe
     shop::registerAllBehaviours(registry);
     app = std::make_unique<platform::AppContext>(platform::Services{prefs, transport, *network, settings, clock},
                                                  registry, SHOP_SOURCE_ASSETS);
+    // The scene's own pictures and icons, as the app loads them.
+    platform::render::installPictureLoader(*app);
 }
 
 HomeFeedClient::~HomeFeedClient() = default;

@@ -1,7 +1,7 @@
 #pragma once
 // The app's controllers in this process against a seeded shop on loopback: the shop, a
-// client app built as the app builds it (curl, the picture decoder's workers, memory
-// stores), and the test that every home picture is on screen. Shared by the home feed's
+// client app built as the app builds it (curl, the picture decoder's workers, the scene's
+// pictures and icons, memory stores), and the test that every home picture is on screen. Shared by the home feed's
 // end-to-end test and its benchmark.
 #include <filesystem>
 #include <memory>
