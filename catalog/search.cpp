@@ -76,6 +76,9 @@ void search::searchclose() {
 void search::setbool() {
     f_.mainsearchinput->blur();
     f_.searchobj->setActive(false);
+    // Done again before the results came: the newer search replaces the one under way,
+    // which would otherwise add its cards to the same list.
+    stopTask("searchshow");
     startTask("searchshow", searchshow());
 }
 

@@ -1,6 +1,8 @@
 // The suggestion trigger and the two search lists.
 #include "tests/catalog/catalog_fixture.h"
 
+#include <functional>
+
 #include "catalog/search_state.h"
 
 using namespace catalog_test;
@@ -112,6 +114,42 @@ TEST_F(Search, AfterASuggestionTheLayoutButtonsListTheSearchResults) {
     controller<shop::getproduct>().productclick("3");
     EXPECT_FALSE(f.app->state().get<shop::catalog::SearchState>().searchbool) << "a category clears it";
     EXPECT_EQ(sent("/products"), 1u);
+}
+
+// Done pressed again, or the text changed again, before the reply: the newer search
+// replaces the one under way, and its list holds one copy of the results.
+TEST_F(Search, ASearchStartedAgainReplacesTheOneUnderWay) {
+    picturesServed();
+    struct Case {
+        const char* what;
+        std::function<void()> search;
+        std::function<Node*()> list;
+    };
+    const Case cases[] = {
+        {"Done twice",
+         [&] {
+             f.app->state().get<shop::catalog::SearchState>().searchbool = false;
+             controller<shop::search>().setbool();
+         },
+         [&] { return f.node("canvas/content/products/list/grid"); }},
+        {"typed on", [&] { input().insert("ک"); }, [&] { return suggestions(); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        input().setText("abc");
+        f.frames();
+        for (auto id : f.transport.pending()) f.transport.reply(id, 200, listReply({}));
+        f.frames();
+        c.search();
+        f.frames();
+        c.search();
+        f.frames();
+        for (auto id : f.transport.pending())
+            if (f.transport.request(id).path().ends_with("/search"))
+                f.transport.reply(id, 200, listReply({record("1"), record("2")}));
+        f.frames(4);
+        EXPECT_EQ(c.list()->childCount(), 2u);
+    }
 }
 
 }  // namespace
