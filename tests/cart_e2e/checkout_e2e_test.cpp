@@ -97,8 +97,8 @@ TEST_F(Buying, FromTheListsThroughCheckoutToThePaidInvoiceAndBackIntoTheApp) {
     // A category from the drawer; its first card's cart button.
     ok("tap canvas/topbar/menu");
     ok("wait 0.6");
-    ok("tap canvas/navobj/panel/entries/categorieshead");
-    ok("tap canvas/navobj/panel/entries/categories/c1");
+    ok("tap canvas/navobj/panel/scroll/entries/categorieshead");
+    ok("tap canvas/navobj/panel/scroll/entries/categories/c1");
     ASSERT_TRUE(app->waitFor("canvas/navobj/background", "active", false)) << "the drawer closes for the list";
     ASSERT_TRUE(waitForChildren(kGrid, 2));
     ASSERT_TRUE(app->waitFor("canvas", "shown", true));

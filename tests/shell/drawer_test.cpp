@@ -160,11 +160,11 @@ TEST_F(Drawer, TappingTheBackgroundClosesOnlyWhenAllowed) {
 }
 
 TEST_F(Drawer, TheCategoriesEntryFoldsTheListOpenAndShut) {
-    auto* list = node("canvas/navobj/panel/entries/categories");
+    auto* list = node("canvas/navobj/panel/scroll/entries/categories");
     EXPECT_FALSE(list->activeSelf());
-    tap("canvas/navobj/panel/entries/categorieshead");
+    tap("canvas/navobj/panel/scroll/entries/categorieshead");
     EXPECT_TRUE(list->activeSelf());
-    tap("canvas/navobj/panel/entries/categorieshead");
+    tap("canvas/navobj/panel/scroll/entries/categorieshead");
     EXPECT_FALSE(list->activeSelf());
 }
 

@@ -18,7 +18,7 @@ using nlohmann::json;
 
 namespace {
 
-constexpr const char* kEntries = "canvas/navobj/panel/entries";
+constexpr const char* kEntries = "canvas/navobj/panel/scroll/entries";
 
 struct Shell : ::testing::Test {
     std::filesystem::path dir = std::filesystem::temp_directory_path() / ("shop-shell-e2e-" + std::to_string(::getpid()));
@@ -82,8 +82,12 @@ TEST_F(Shell, EveryLinkOfTheDrawerReachesTheBrowserInOrder) {
         {"channels/aparat", "https://www.aparat.com/kitshop_demo"},
     };
     openDrawer();
+    // With the categories unfolded the last entries lie below the screen: the menu
+    // scrolls to them.
+    ok("tap " + std::string(kEntries) + "/categorieshead");
     json expected = json::array();
     for (const auto& c : cases) {
+        ok("scrollto " + std::string(kEntries) + "/" + c.entry);
         ok("tap " + std::string(kEntries) + "/" + c.entry);
         expected.push_back(c.address);
     }
