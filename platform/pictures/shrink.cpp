@@ -17,7 +17,9 @@ Size decodedSize(Size source, Size shown) {
 std::size_t Shrinker::bytesFor(Size source, Size out) {
     const std::size_t pixels = static_cast<std::size_t>(out.width) * static_cast<std::size_t>(out.height);
     if (source == out) return pixels * 4;
-    return pixels * (4 + 4 * sizeof(std::uint64_t)) + (static_cast<std::size_t>(source.width) + out.height) * 2 * sizeof(int);
+    const std::size_t columns = static_cast<std::size_t>(source.width) * 4 * sizeof(std::uint64_t);
+    return pixels * (4 + 4 * sizeof(std::uint64_t)) + columns +
+           (static_cast<std::size_t>(source.width) + out.height) * 2 * sizeof(int);
 }
 
 Shrinker::Shrinker(Size source, Size out, bool rowsInOrder)
@@ -26,8 +28,6 @@ Shrinker::Shrinker(Size source, Size out, bool rowsInOrder)
     picture_.height = out.height;
     picture_.pixels.assign(static_cast<std::size_t>(out.width) * out.height, 0);
     if (direct_) return;
-    const std::size_t rows = inOrder_ ? 1 : static_cast<std::size_t>(out.height);
-    sums_.assign(rows * static_cast<std::size_t>(out.width) * 4, 0);
     binX_.resize(static_cast<std::size_t>(source.width));
     countX_.assign(static_cast<std::size_t>(out.width), 0);
     countY_.assign(static_cast<std::size_t>(out.height), 0);
@@ -37,9 +37,69 @@ Shrinker::Shrinker(Size source, Size out, bool rowsInOrder)
         ++countX_[static_cast<std::size_t>(b)];
     }
     for (int y = 0; y < source.height; ++y) ++countY_[static_cast<std::size_t>(outRow(y))];
+    if (!inOrder_) {
+        sums_.assign(static_cast<std::size_t>(out.height) * static_cast<std::size_t>(out.width) * 4, 0);
+        return;
+    }
+    const int rowsPerBin = countY_.empty() ? 0 : *std::max_element(countY_.begin(), countY_.end());
+    const std::size_t lanes = static_cast<std::size_t>(source.width) * 4;
+    if (rowsPerBin <= 0xFFFF / 255)
+        columns16_.resize(lanes);
+    else if (static_cast<unsigned long long>(rowsPerBin) <= 0xFFFFFFFFull / 255)
+        columns32_.resize(lanes);
+    else
+        columns64_.resize(lanes);
 }
 
 int Shrinker::outRow(int y) const { return static_cast<int>(static_cast<long long>(y) * out_.height / source_.height); }
+
+std::uint32_t* Shrinker::directRow(int y) {
+    if (!direct_ || y < 0 || y >= source_.height) return nullptr;
+    return picture_.pixels.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(source_.width);
+}
+
+namespace {
+
+// Adds (or, for the first row, copies) n channel bytes into n lanes, byte by byte in
+// memory order whatever the machine's byte order. In blocks of a fixed length, which
+// the compiler turns into vector widening adds even at its cheapest vectoriser setting.
+template <class Lane>
+void sumColumns(Lane* __restrict lanes, const unsigned char* __restrict bytes, std::size_t n, bool first) {
+    constexpr std::size_t kBlock = 32;
+    std::size_t i = 0;
+    if (first) {
+        for (; i + kBlock <= n; i += kBlock)
+            for (std::size_t k = 0; k < kBlock; ++k) lanes[i + k] = bytes[i + k];
+        for (; i < n; ++i) lanes[i] = bytes[i];
+    } else {
+        for (; i + kBlock <= n; i += kBlock)
+            for (std::size_t k = 0; k < kBlock; ++k) lanes[i + k] = static_cast<Lane>(lanes[i + k] + bytes[i + k]);
+        for (; i < n; ++i) lanes[i] = static_cast<Lane>(lanes[i] + bytes[i]);
+    }
+}
+
+}  // namespace
+
+template <class Lane>
+void Shrinker::addInOrder(std::vector<Lane>& columns, const std::uint32_t* pixels, int n) {
+    const bool first = rowsInOpen_ == 0;
+    const std::size_t used = static_cast<std::size_t>(n) * 4;
+    sumColumns(columns.data(), reinterpret_cast<const unsigned char*>(pixels), used, first);
+    // A short first row: the columns it does not reach start from nothing.
+    if (first) std::fill(columns.begin() + static_cast<std::ptrdiff_t>(used), columns.end(), Lane{0});
+    ++rowsInOpen_;
+}
+
+void Shrinker::closeOpenRow() {
+    if (rowsInOpen_ == 0) return;  // no row came: the picture's row stays as it is
+    if (!columns16_.empty())
+        averageColumns(openRow_, columns16_.data());
+    else if (!columns32_.empty())
+        averageColumns(openRow_, columns32_.data());
+    else
+        averageColumns(openRow_, columns64_.data());
+    rowsInOpen_ = 0;
+}
 
 void Shrinker::add(int y, int x0, int step, const std::uint32_t* pixels, int n) {
     if (y < 0 || y >= source_.height || x0 < 0 || step <= 0) return;
@@ -52,18 +112,21 @@ void Shrinker::add(int y, int x0, int step, const std::uint32_t* pixels, int n) 
         return;
     }
     const int oy = outRow(y);
-    std::uint64_t* row;
     if (inOrder_) {
         if (x0 != 0 || step != 1 || oy < openRow_) return;
         if (oy > openRow_) {
-            average(openRow_, sums_.data());
-            std::fill(sums_.begin(), sums_.end(), 0);
+            closeOpenRow();
             openRow_ = oy;
         }
-        row = sums_.data();
-    } else {
-        row = sums_.data() + static_cast<std::size_t>(oy) * static_cast<std::size_t>(out_.width) * 4;
+        if (!columns16_.empty())
+            addInOrder(columns16_, pixels, n);
+        else if (!columns32_.empty())
+            addInOrder(columns32_, pixels, n);
+        else
+            addInOrder(columns64_, pixels, n);
+        return;
     }
+    std::uint64_t* row = sums_.data() + static_cast<std::size_t>(oy) * static_cast<std::size_t>(out_.width) * 4;
     // Byte by byte in memory order, whatever the machine's byte order.
     if (step == 1 && x0 == 0) {
         // A whole row: each output column's run of source pixels is summed in registers
@@ -94,6 +157,16 @@ void Shrinker::add(int y, int x0, int step, const std::uint32_t* pixels, int n) 
     }
 }
 
+namespace {
+
+// The rounded mean of `count` channel values summing to `sum`; `r` from reciprocals().
+inline unsigned char mean(std::uint64_t sum, std::uint64_t count, std::uint64_t r) {
+    if (r) return static_cast<unsigned char>(((sum + count / 2) * r) >> 32);
+    return static_cast<unsigned char>((sum + count / 2) / count);
+}
+
+}  // namespace
+
 void Shrinker::average(int oy, const std::uint64_t* sums) {
     const int countY = countY_[static_cast<std::size_t>(oy)];
     if (countY == 0) return;
@@ -101,14 +174,38 @@ void Shrinker::average(int oy, const std::uint64_t* sums) {
     std::uint32_t* out = picture_.pixels.data() + static_cast<std::size_t>(oy) * out_.width;
     for (int ox = 0; ox < out_.width; ++ox) {
         const std::uint64_t n = static_cast<std::uint64_t>(countX_[static_cast<std::size_t>(ox)]) * countY;
+        if (n == 0) continue;
         const std::uint64_t r = m[static_cast<std::size_t>(ox)];
         const std::uint64_t* s = sums + static_cast<std::size_t>(ox) * 4;
         auto* d = reinterpret_cast<unsigned char*>(out + ox);
-        if (r) {
-            for (int c = 0; c < 4; ++c) d[c] = static_cast<unsigned char>(((s[c] + n / 2) * r) >> 32);
-        } else if (n) {
-            for (int c = 0; c < 4; ++c) d[c] = static_cast<unsigned char>((s[c] + n / 2) / n);
+        for (int c = 0; c < 4; ++c) d[c] = mean(s[c], n, r);
+    }
+}
+
+template <class Lane>
+void Shrinker::averageColumns(int oy, const Lane* columns) {
+    const int countY = countY_[static_cast<std::size_t>(oy)];
+    if (countY == 0) return;
+    const std::vector<std::uint64_t>& m = reciprocals(countY);
+    std::uint32_t* out = picture_.pixels.data() + static_cast<std::size_t>(oy) * out_.width;
+    const Lane* c = columns;
+    for (int ox = 0; ox < out_.width; ++ox) {
+        const int cx = countX_[static_cast<std::size_t>(ox)];
+        std::uint64_t t0 = 0, t1 = 0, t2 = 0, t3 = 0;
+        for (int k = 0; k < cx; ++k, c += 4) {
+            t0 += c[0];
+            t1 += c[1];
+            t2 += c[2];
+            t3 += c[3];
         }
+        const std::uint64_t n = static_cast<std::uint64_t>(cx) * static_cast<std::uint64_t>(countY);
+        if (n == 0) continue;
+        const std::uint64_t r = m[static_cast<std::size_t>(ox)];
+        auto* d = reinterpret_cast<unsigned char*>(out + ox);
+        d[0] = mean(t0, n, r);
+        d[1] = mean(t1, n, r);
+        d[2] = mean(t2, n, r);
+        d[3] = mean(t3, n, r);
     }
 }
 
@@ -132,12 +229,15 @@ const std::vector<std::uint64_t>& Shrinker::reciprocals(int countY) {
 Picture Shrinker::finish() {
     if (!direct_) {
         if (inOrder_) {
-            average(openRow_, sums_.data());
+            closeOpenRow();
         } else {
             for (int oy = 0; oy < out_.height; ++oy)
                 average(oy, sums_.data() + static_cast<std::size_t>(oy) * static_cast<std::size_t>(out_.width) * 4);
         }
         sums_ = {};
+        columns16_ = {};
+        columns32_ = {};
+        columns64_ = {};
     }
     return std::move(picture_);
 }

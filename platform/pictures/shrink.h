@@ -33,12 +33,23 @@ public:
 
     // Premultiplied ARGB32 pixels of source row y at columns x0, x0 + step, ... (n of them).
     void add(int y, int x0, int step, const std::uint32_t* pixels, int n);
+    // When nothing is shrunk (source == out): the picture's own row y, for a decoder to
+    // write the whole row straight into instead of calling add(). Null otherwise or when
+    // y is outside the picture.
+    std::uint32_t* directRow(int y);
     // The finished picture; the shrinker is spent.
     Picture finish();
 
 private:
     // Averages output row oy from `sums` (4 channels per output pixel of that row).
     void average(int oy, const std::uint64_t* sums);
+    // Rows in order: the open output row's per-source-column sums, binned across and
+    // averaged into the picture.
+    template <class Lane>
+    void averageColumns(int oy, const Lane* columns);
+    template <class Lane>
+    void addInOrder(std::vector<Lane>& columns, const std::uint32_t* pixels, int n);
+    void closeOpenRow();
     int outRow(int y) const;
     // Per output column, the multiplier that divides by its count times countY; 0 where
     // a plain division is needed.
@@ -47,11 +58,18 @@ private:
     Size source_, out_;
     bool direct_, inOrder_;
     Picture picture_;
-    // 4 channels per output pixel, in the pixel's byte order: every output row, or only
-    // the open one when rows come in order.
+    // Rows kept whole: 4 channels per output pixel of every output row, in the pixel's
+    // byte order.
     std::vector<std::uint64_t> sums_;
+    // Rows in order: 4 channels per source column, summed down the open output row's
+    // source rows. The narrowest lane that cannot overflow is used (16 bits up to 257
+    // rows per output row), so the sum runs over as many channels per instruction as it can.
+    std::vector<std::uint16_t> columns16_;
+    std::vector<std::uint32_t> columns32_;
+    std::vector<std::uint64_t> columns64_;
     std::vector<int> binX_, countX_, countY_;
     int openRow_ = 0;
+    int rowsInOpen_ = 0;  // source rows summed into the columns so far
     std::array<std::pair<int, std::vector<std::uint64_t>>, 2> reciprocals_{};
     std::size_t nextReciprocals_ = 0;
 };

@@ -42,6 +42,12 @@ TEST(Shrinker, EveryOutputPixelIsTheRoundedMeanOfItsSourcePixels) {
         {{255, 255}, {1, 1}},      // one bin of 65025: divided, not multiplied
         {{64, 64}, {1, 64}},       // 64 per bin, every row its own
         {{9, 5}, {9, 5}},          // nothing to shrink
+        {{599, 301}, {300, 151}},  // just under 2 each way: bins of one and two, odd sides
+        {{801, 33}, {501, 21}},    // just under 1.6
+        {{359, 361}, {181, 183}},  // odd sides just under 2, wider than tall
+        {{31, 17}, {30, 16}},      // one wide bin among ones
+        {{7, 9}, {3, 2}},          // narrow: fewer columns than one vector
+        {{2, 600}, {1, 2}},        // 300 rows per output row: wider column sums
     };
     std::mt19937 random(7);
     for (const auto& c : cases) {
@@ -59,6 +65,23 @@ TEST(Shrinker, EveryOutputPixelIsTheRoundedMeanOfItsSourcePixels) {
                                                 << "x" << c.out.height << (inOrder ? " in order" : " kept whole");
         }
     }
+}
+
+TEST(Shrinker, ShortRowsInOrderCountWhatIsMissingAsNothing) {
+    // A row that stops short adds only its pixels; the rest of its columns must not keep
+    // the previous output row's sums. Every third row is cut to a few pixels.
+    const Size source{70, 12}, out{30, 5};
+    std::mt19937 random(11);
+    std::vector<std::uint32_t> src(static_cast<std::size_t>(source.width) * source.height);
+    for (auto& p : src) p = static_cast<std::uint32_t>(random());
+    std::vector<std::uint32_t> given = src;
+    auto widthOf = [](int y) { return y % 3 == 0 ? 5 + y : 70; };
+    for (int y = 0; y < source.height; ++y)
+        for (int x = widthOf(y); x < source.width; ++x) given[static_cast<std::size_t>(y) * source.width + x] = 0;
+    Shrinker shrinker(source, out, true);
+    for (int y = 0; y < source.height; ++y)
+        shrinker.add(y, 0, 1, src.data() + static_cast<std::size_t>(y) * source.width, widthOf(y));
+    EXPECT_EQ(shrinker.finish().pixels, boxAverage(given, source, out));
 }
 
 }  // namespace
