@@ -17,7 +17,7 @@ Size decodedSize(Size source, Size shown) {
 std::size_t Shrinker::bytesFor(Size source, Size out) {
     const std::size_t pixels = static_cast<std::size_t>(out.width) * static_cast<std::size_t>(out.height);
     if (source == out) return pixels * 4;
-    const std::size_t columns = static_cast<std::size_t>(source.width) * 4 * sizeof(std::uint64_t);
+    const std::size_t columns = (static_cast<std::size_t>(source.width) + 1) * 4 * sizeof(std::uint64_t);
     return pixels * (4 + 4 * sizeof(std::uint64_t)) + columns +
            (static_cast<std::size_t>(source.width) + out.height) * 2 * sizeof(int);
 }
@@ -42,7 +42,16 @@ Shrinker::Shrinker(Size source, Size out, bool rowsInOrder)
         return;
     }
     const int rowsPerBin = countY_.empty() ? 0 : *std::max_element(countY_.begin(), countY_.end());
-    const std::size_t lanes = static_cast<std::size_t>(source.width) * 4;
+    totals_.resize(static_cast<std::size_t>(out.width) * 4);
+    fewestColumns_ = countX_.empty() ? 0 : *std::min_element(countX_.begin(), countX_.end());
+    extraColumn_.resize(countX_.size());
+    for (std::size_t i = 0; i < countX_.size(); ++i) {
+        const int extra = countX_[i] - fewestColumns_;
+        oneExtraAtMost_ = oneExtraAtMost_ && extra <= 1;
+        extraColumn_[i] = static_cast<unsigned char>(extra <= 1 ? extra : 0);
+    }
+    // One pixel of zeros past the last column, for binAcross.
+    const std::size_t lanes = static_cast<std::size_t>(source.width) * 4 + 4;
     if (rowsPerBin <= 0xFFFF / 255)
         columns16_.resize(lanes);
     else if (static_cast<unsigned long long>(rowsPerBin) <= 0xFFFFFFFFull / 255)
@@ -159,10 +168,52 @@ void Shrinker::add(int y, int x0, int step, const std::uint32_t* pixels, int n) 
 
 namespace {
 
-// The rounded mean of `count` channel values summing to `sum`; `r` from reciprocals().
-inline unsigned char mean(std::uint64_t sum, std::uint64_t count, std::uint64_t r) {
-    if (r) return static_cast<unsigned char>(((sum + count / 2) * r) >> 32);
+// v * ceil(2^31 / n) >> 31 is v / n exactly for every v < 256 n when n * 256 n < 2^31,
+// which covers every sum of n channel values plus n / 2. Larger counts divide.
+constexpr std::uint64_t kMostMultiplied = 2895;
+
+std::uint32_t multiplierFor(std::uint64_t n) {
+    return n && n <= kMostMultiplied ? static_cast<std::uint32_t>(((std::uint64_t{1} << 31) + n - 1) / n) : 0;
+}
+
+// The rounded mean of `count` channel values summing to `sum`; `m` from multiplierFor().
+inline unsigned char mean(std::uint64_t sum, std::uint64_t count, std::uint32_t m) {
+    if (m) return static_cast<unsigned char>(((sum + count / 2) * m) >> 31);
     return static_cast<unsigned char>((sum + count / 2) / count);
+}
+
+// out[i] = (totals[i] * multipliers[i]) >> 31 for n lanes, in fixed-length blocks the
+// compiler turns into vector multiplies. Every total is below 2^20 and every multiplier
+// at most 2^31, so the product fits 64 bits.
+void divideLanes(unsigned char* __restrict out, const std::uint32_t* __restrict totals,
+                 const std::uint32_t* __restrict multipliers, std::size_t n) {
+    constexpr std::size_t kBlock = 16;
+    std::size_t i = 0;
+    for (; i + kBlock <= n; i += kBlock)
+        for (std::size_t k = 0; k < kBlock; ++k)
+            out[i + k] = static_cast<unsigned char>((std::uint64_t{totals[i + k]} * multipliers[i + k]) >> 31);
+    for (; i < n; ++i) out[i] = static_cast<unsigned char>((std::uint64_t{totals[i]} * multipliers[i]) >> 31);
+}
+
+// Sums across one output row whose pixels take `fewest` or `fewest + 1` source columns
+// each: the first `fewest` always, the extra one masked in, so the uneven pattern of
+// counts costs no mispredicted branch. Reads one pixel past the last column when that
+// has no extra: the columns carry a pixel of zero padding. Fewest >= 0 fixes the count
+// at compile time.
+template <int Fewest, class Lane>
+void binAcross(std::uint32_t* __restrict t, const std::uint32_t* __restrict h, const Lane* __restrict c,
+               const unsigned char* __restrict extra, int w, int fewest) {
+    const int n = Fewest >= 0 ? Fewest : fewest;
+    for (int ox = 0; ox < w; ++ox, t += 4, h += 4) {
+        std::uint32_t a[4] = {h[0], h[1], h[2], h[3]};
+        for (int k = 0; k < n; ++k, c += 4)
+            for (int ch = 0; ch < 4; ++ch) a[ch] += c[ch];
+        const std::uint32_t e = extra[ox];
+        const std::uint32_t mask = 0u - e;
+        for (int ch = 0; ch < 4; ++ch) a[ch] += c[ch] & mask;
+        c += 4 * e;
+        for (int ch = 0; ch < 4; ++ch) t[ch] = a[ch];
+    }
 }
 
 }  // namespace
@@ -170,15 +221,15 @@ inline unsigned char mean(std::uint64_t sum, std::uint64_t count, std::uint64_t 
 void Shrinker::average(int oy, const std::uint64_t* sums) {
     const int countY = countY_[static_cast<std::size_t>(oy)];
     if (countY == 0) return;
-    const std::vector<std::uint64_t>& m = reciprocals(countY);
+    const Divisors& d = divisors(countY);
     std::uint32_t* out = picture_.pixels.data() + static_cast<std::size_t>(oy) * out_.width;
     for (int ox = 0; ox < out_.width; ++ox) {
         const std::uint64_t n = static_cast<std::uint64_t>(countX_[static_cast<std::size_t>(ox)]) * countY;
         if (n == 0) continue;
-        const std::uint64_t r = m[static_cast<std::size_t>(ox)];
+        const std::uint32_t m = d.multipliers[static_cast<std::size_t>(ox) * 4];
         const std::uint64_t* s = sums + static_cast<std::size_t>(ox) * 4;
-        auto* d = reinterpret_cast<unsigned char*>(out + ox);
-        for (int c = 0; c < 4; ++c) d[c] = mean(s[c], n, r);
+        auto* p = reinterpret_cast<unsigned char*>(out + ox);
+        for (int c = 0; c < 4; ++c) p[c] = mean(s[c], n, m);
     }
 }
 
@@ -186,44 +237,73 @@ template <class Lane>
 void Shrinker::averageColumns(int oy, const Lane* columns) {
     const int countY = countY_[static_cast<std::size_t>(oy)];
     if (countY == 0) return;
-    const std::vector<std::uint64_t>& m = reciprocals(countY);
+    const Divisors& d = divisors(countY);
     std::uint32_t* out = picture_.pixels.data() + static_cast<std::size_t>(oy) * out_.width;
     const Lane* c = columns;
-    for (int ox = 0; ox < out_.width; ++ox) {
-        const int cx = countX_[static_cast<std::size_t>(ox)];
-        std::uint64_t t0 = 0, t1 = 0, t2 = 0, t3 = 0;
-        for (int k = 0; k < cx; ++k, c += 4) {
-            t0 += c[0];
-            t1 += c[1];
-            t2 += c[2];
-            t3 += c[3];
+    if (d.anyDivision) {
+        // Counts this large only come from shrinking thousands of pixels into one;
+        // their sums may not fit 32 bits.
+        for (int ox = 0; ox < out_.width; ++ox) {
+            const int cx = countX_[static_cast<std::size_t>(ox)];
+            std::uint64_t t[4] = {0, 0, 0, 0};
+            for (int k = 0; k < cx; ++k, c += 4)
+                for (int ch = 0; ch < 4; ++ch) t[ch] += c[ch];
+            const std::uint64_t n = static_cast<std::uint64_t>(cx) * static_cast<std::uint64_t>(countY);
+            if (n == 0) continue;
+            auto* p = reinterpret_cast<unsigned char*>(out + ox);
+            const std::uint32_t m = d.multipliers[static_cast<std::size_t>(ox) * 4];
+            for (int ch = 0; ch < 4; ++ch) p[ch] = mean(t[ch], n, m);
         }
-        const std::uint64_t n = static_cast<std::uint64_t>(cx) * static_cast<std::uint64_t>(countY);
-        if (n == 0) continue;
-        const std::uint64_t r = m[static_cast<std::size_t>(ox)];
-        auto* d = reinterpret_cast<unsigned char*>(out + ox);
-        d[0] = mean(t0, n, r);
-        d[1] = mean(t1, n, r);
-        d[2] = mean(t2, n, r);
-        d[3] = mean(t3, n, r);
+        return;
     }
+    // Across first, each output pixel's columns plus the rounding in 32 bits (every
+    // count is small here, so every sum is below 2^20); then every lane of the row is
+    // divided at once.
+    const int w = out_.width;
+    if (oneExtraAtMost_) {
+        if (fewestColumns_ == 1)
+            binAcross<1>(totals_.data(), d.halves.data(), c, extraColumn_.data(), w, 1);
+        else if (fewestColumns_ == 2)
+            binAcross<2>(totals_.data(), d.halves.data(), c, extraColumn_.data(), w, 2);
+        else
+            binAcross<-1>(totals_.data(), d.halves.data(), c, extraColumn_.data(), w, fewestColumns_);
+    } else {
+        std::uint32_t* t = totals_.data();
+        const std::uint32_t* h = d.halves.data();
+        for (int ox = 0; ox < w; ++ox, t += 4, h += 4) {
+            std::uint32_t a[4] = {h[0], h[1], h[2], h[3]};
+            for (int k = countX_[static_cast<std::size_t>(ox)]; k > 0; --k, c += 4)
+                for (int ch = 0; ch < 4; ++ch) a[ch] += c[ch];
+            for (int ch = 0; ch < 4; ++ch) t[ch] = a[ch];
+        }
+    }
+    divideLanes(reinterpret_cast<unsigned char*>(out), totals_.data(), d.multipliers.data(),
+                static_cast<std::size_t>(w) * 4);
 }
 
-// (v * ceil(2^32 / n)) >> 32 is v / n exactly for every v < 256 n when n < 4096, which
-// covers every sum of n channel values plus n / 2. Rows with the same count share a
-// table; a row's counts take at most two values, so this is computed twice at most.
-const std::vector<std::uint64_t>& Shrinker::reciprocals(int countY) {
-    for (auto& [count, table] : reciprocals_)
-        if (count == countY) return table;
-    auto& [count, table] = reciprocals_[nextReciprocals_];
-    nextReciprocals_ = (nextReciprocals_ + 1) % reciprocals_.size();
-    count = countY;
-    table.resize(countX_.size());
+// Rows with the same count share a table; a row's counts take at most two values, so
+// this is computed twice at most.
+const Shrinker::Divisors& Shrinker::divisors(int countY) {
+    for (auto& d : divisors_)
+        if (d.countY == countY) return d;
+    Divisors& d = divisors_[nextDivisors_];
+    nextDivisors_ = (nextDivisors_ + 1) % divisors_.size();
+    d.countY = countY;
+    d.anyDivision = false;
+    d.halves.resize(countX_.size() * 4);
+    d.multipliers.resize(countX_.size() * 4);
     for (std::size_t i = 0; i < countX_.size(); ++i) {
         const std::uint64_t n = static_cast<std::uint64_t>(countX_[i]) * static_cast<std::uint64_t>(countY);
-        table[i] = n && n < 4096 ? ((std::uint64_t{1} << 32) + n - 1) / n : 0;
+        const std::uint32_t m = multiplierFor(n);
+        // An output column with no source columns (only when enlarging) keeps its zero:
+        // its lanes get a zero multiplier but are no division.
+        d.anyDivision = d.anyDivision || (n && !m);
+        for (std::size_t c = 0; c < 4; ++c) {
+            d.halves[i * 4 + c] = static_cast<std::uint32_t>(std::min<std::uint64_t>(n / 2, 0xFFFFFFFFu));
+            d.multipliers[i * 4 + c] = m;
+        }
     }
-    return table;
+    return d;
 }
 
 Picture Shrinker::finish() {

@@ -51,9 +51,15 @@ private:
     void addInOrder(std::vector<Lane>& columns, const std::uint32_t* pixels, int n);
     void closeOpenRow();
     int outRow(int y) const;
-    // Per output column, the multiplier that divides by its count times countY; 0 where
-    // a plain division is needed.
-    const std::vector<std::uint64_t>& reciprocals(int countY);
+    // Per output pixel of a row with countY source rows: how to divide its sums.
+    struct Divisors {
+        int countY = 0;
+        // Per channel lane (4 per output pixel): half the count, the rounding added to
+        // a sum, and the multiplier that divides by the count.
+        std::vector<std::uint32_t> halves, multipliers;
+        bool anyDivision = false;  // some count too large for a multiplier
+    };
+    const Divisors& divisors(int countY);
 
     Size source_, out_;
     bool direct_, inOrder_;
@@ -68,10 +74,16 @@ private:
     std::vector<std::uint32_t> columns32_;
     std::vector<std::uint64_t> columns64_;
     std::vector<int> binX_, countX_, countY_;
+    // Output columns take fewestColumns_ or one more source columns each (bins of a
+    // floor division come in two sizes); extraColumn_ says which, 0 or 1.
+    int fewestColumns_ = 0;
+    bool oneExtraAtMost_ = true;
+    std::vector<unsigned char> extraColumn_;
     int openRow_ = 0;
     int rowsInOpen_ = 0;  // source rows summed into the columns so far
-    std::array<std::pair<int, std::vector<std::uint64_t>>, 2> reciprocals_{};
-    std::size_t nextReciprocals_ = 0;
+    std::vector<std::uint32_t> totals_;  // the open row's sums per output channel
+    std::array<Divisors, 2> divisors_{};
+    std::size_t nextDivisors_ = 0;
 };
 
 }  // namespace platform::pictures
