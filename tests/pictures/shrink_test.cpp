@@ -48,22 +48,43 @@ TEST(Shrinker, EveryOutputPixelIsTheRoundedMeanOfItsSourcePixels) {
         {{31, 17}, {30, 16}},      // one wide bin among ones
         {{7, 9}, {3, 2}},          // narrow: fewer columns than one vector
         {{2, 600}, {1, 2}},        // 300 rows per output row: wider column sums
+        {{2895, 1}, {1, 1}},       // the largest count still divided by a multiplier
+        {{61, 50}, {1, 1}},        // a count just past it: divided
     };
     std::mt19937 random(7);
+    // Random pixels, and near-white ones, whose sums come closest to where a rounding
+    // multiplier would be off by one.
     for (const auto& c : cases) {
-        std::vector<std::uint32_t> src(static_cast<std::size_t>(c.source.width) * c.source.height);
-        for (auto& p : src) p = static_cast<std::uint32_t>(random());
-        const auto expected = boxAverage(src, c.source, c.out);
-        for (bool inOrder : {true, false}) {
-            Shrinker shrinker(c.source, c.out, inOrder);
-            for (int y = 0; y < c.source.height; ++y)
-                shrinker.add(y, 0, 1, src.data() + static_cast<std::size_t>(y) * c.source.width, c.source.width);
-            const auto picture = shrinker.finish();
-            ASSERT_EQ(picture.width, c.out.width);
-            ASSERT_EQ(picture.height, c.out.height);
-            EXPECT_EQ(picture.pixels, expected) << c.source.width << "x" << c.source.height << " -> " << c.out.width
-                                                << "x" << c.out.height << (inOrder ? " in order" : " kept whole");
+        for (std::uint32_t floor : {0u, 0xF0F0F0F0u}) {
+            std::vector<std::uint32_t> src(static_cast<std::size_t>(c.source.width) * c.source.height);
+            for (auto& p : src) p = static_cast<std::uint32_t>(random()) | floor;
+            const auto expected = boxAverage(src, c.source, c.out);
+            for (bool inOrder : {true, false}) {
+                Shrinker shrinker(c.source, c.out, inOrder);
+                for (int y = 0; y < c.source.height; ++y)
+                    shrinker.add(y, 0, 1, src.data() + static_cast<std::size_t>(y) * c.source.width, c.source.width);
+                const auto picture = shrinker.finish();
+                ASSERT_EQ(picture.width, c.out.width);
+                ASSERT_EQ(picture.height, c.out.height);
+                EXPECT_EQ(picture.pixels, expected) << c.source.width << "x" << c.source.height << " -> " << c.out.width
+                                                    << "x" << c.out.height << (inOrder ? " in order" : " kept whole");
+            }
         }
+    }
+}
+
+TEST(Shrinker, ACountTooLargeForAMultiplierIsDividedExactly) {
+    // 60 x 51 pixels into one: a count of 3060. Each channel sums to 732869 (1529 pixels
+    // of 240, the rest 239), whose rounded mean 239.9997 is where a 31-bit multiplier for
+    // 3060 would give 240.
+    const Size source{60, 51}, out{1, 1};
+    std::vector<std::uint32_t> src(3060, 0xEFEFEFEFu);
+    std::fill(src.begin(), src.begin() + 1529, 0xF0F0F0F0u);
+    for (bool inOrder : {true, false}) {
+        Shrinker shrinker(source, out, inOrder);
+        for (int y = 0; y < source.height; ++y)
+            shrinker.add(y, 0, 1, src.data() + static_cast<std::size_t>(y) * source.width, source.width);
+        EXPECT_EQ(shrinker.finish().pixels, std::vector<std::uint32_t>{0xEFEFEFEFu}) << inOrder;
     }
 }
 
