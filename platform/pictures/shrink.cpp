@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <type_traits>
 
 namespace platform::pictures {
 
@@ -43,6 +45,7 @@ Shrinker::Shrinker(Size source, Size out, bool rowsInOrder)
     }
     const int rowsPerBin = countY_.empty() ? 0 : *std::max_element(countY_.begin(), countY_.end());
     totals_.resize(static_cast<std::size_t>(out.width) * 4);
+    totals16_.resize(static_cast<std::size_t>(out.width) * 4);
     fewestColumns_ = countX_.empty() ? 0 : *std::min_element(countX_.begin(), countX_.end());
     extraColumn_.resize(countX_.size());
     for (std::size_t i = 0; i < countX_.size(); ++i) {
@@ -216,6 +219,47 @@ void binAcross(std::uint32_t* __restrict t, const std::uint32_t* __restrict h, c
     }
 }
 
+// Sums of n <= 16 channel values plus n / 2 stay below 2^16, and for such n
+// (t * ceil(2^16 / n)) >> 16 is t / n exactly for every t < 256 n (256 n * n <= 2^16).
+constexpr std::uint64_t kNarrowest = 16;
+
+// binAcross in 16-bit lanes, a pixel's four at a time in one 64-bit word: no sum
+// reaches 2^16, so no lane carries into the next, whatever the byte order.
+template <int Fewest>
+void binAcross16(std::uint16_t* __restrict t, const std::uint16_t* __restrict h, const std::uint16_t* __restrict c,
+                 const unsigned char* __restrict extra, int w, int fewest) {
+    const int n = Fewest >= 0 ? Fewest : fewest;
+    auto load = [](const std::uint16_t* p) {
+        std::uint64_t v;
+        std::memcpy(&v, p, sizeof v);
+        return v;
+    };
+    for (int ox = 0; ox < w; ++ox, t += 4, h += 4) {
+        std::uint64_t a = load(h);
+        for (int k = 0; k < n; ++k, c += 4) a += load(c);
+        const std::uint64_t e = extra[ox];
+        a += load(c) & (0 - e);
+        c += 4 * e;
+        std::memcpy(t, &a, sizeof a);
+    }
+}
+
+// out[i] = totals[i] / count, in fixed blocks the compiler turns into vector high-half
+// multiplies.
+void divideLanes16(unsigned char* __restrict out, const std::uint16_t* __restrict totals,
+                   const std::uint16_t* __restrict multipliers, const std::uint16_t* __restrict keep,
+                   std::size_t n) {
+    constexpr std::size_t kBlock = 16;
+    std::size_t i = 0;
+    for (; i + kBlock <= n; i += kBlock)
+        for (std::size_t k = 0; k < kBlock; ++k)
+            out[i + k] = static_cast<unsigned char>(
+                ((static_cast<std::uint32_t>(totals[i + k]) * multipliers[i + k]) >> 16) + (totals[i + k] & keep[i + k]));
+    for (; i < n; ++i)
+        out[i] = static_cast<unsigned char>(((static_cast<std::uint32_t>(totals[i]) * multipliers[i]) >> 16) +
+                                            (totals[i] & keep[i]));
+}
+
 }  // namespace
 
 void Shrinker::average(int oy, const std::uint64_t* sums) {
@@ -256,10 +300,21 @@ void Shrinker::averageColumns(int oy, const Lane* columns) {
         }
         return;
     }
+    const int w = out_.width;
+    if constexpr (std::is_same_v<Lane, std::uint16_t>) {
+        if (d.narrow && oneExtraAtMost_) {
+            if (fewestColumns_ == 1)
+                binAcross16<1>(totals16_.data(), d.halves16.data(), c, extraColumn_.data(), w, 1);
+            else
+                binAcross16<-1>(totals16_.data(), d.halves16.data(), c, extraColumn_.data(), w, fewestColumns_);
+            divideLanes16(reinterpret_cast<unsigned char*>(out), totals16_.data(), d.multipliers16.data(),
+                          d.keep16.data(), static_cast<std::size_t>(w) * 4);
+            return;
+        }
+    }
     // Across first, each output pixel's columns plus the rounding in 32 bits (every
     // count is small here, so every sum is below 2^20); then every lane of the row is
     // divided at once.
-    const int w = out_.width;
     if (oneExtraAtMost_) {
         if (fewestColumns_ == 1)
             binAcross<1>(totals_.data(), d.halves.data(), c, extraColumn_.data(), w, 1);
@@ -292,15 +347,26 @@ const Shrinker::Divisors& Shrinker::divisors(int countY) {
     d.anyDivision = false;
     d.halves.resize(countX_.size() * 4);
     d.multipliers.resize(countX_.size() * 4);
+    d.narrow = true;
+    d.halves16.resize(countX_.size() * 4);
+    d.multipliers16.resize(countX_.size() * 4);
+    d.keep16.resize(countX_.size() * 4);
     for (std::size_t i = 0; i < countX_.size(); ++i) {
         const std::uint64_t n = static_cast<std::uint64_t>(countX_[i]) * static_cast<std::uint64_t>(countY);
         const std::uint32_t m = multiplierFor(n);
         // An output column with no source columns (only when enlarging) keeps its zero:
         // its lanes get a zero multiplier but are no division.
         d.anyDivision = d.anyDivision || (n && !m);
+        d.narrow = d.narrow && n <= kNarrowest;
+        // A count of 1 would need a multiplier of 2^16: it keeps its sum instead.
+        const auto m16 = static_cast<std::uint16_t>(n > 1 && n <= kNarrowest ? ((1u << 16) + n - 1) / n : 0);
+        const auto keep16 = static_cast<std::uint16_t>(n == 1 ? 0xFFFF : 0);
         for (std::size_t c = 0; c < 4; ++c) {
             d.halves[i * 4 + c] = static_cast<std::uint32_t>(std::min<std::uint64_t>(n / 2, 0xFFFFFFFFu));
             d.multipliers[i * 4 + c] = m;
+            d.halves16[i * 4 + c] = static_cast<std::uint16_t>(std::min<std::uint64_t>(n / 2, 0xFFFF));
+            d.multipliers16[i * 4 + c] = m16;
+            d.keep16[i * 4 + c] = keep16;
         }
     }
     return d;

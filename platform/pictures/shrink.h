@@ -58,6 +58,10 @@ private:
         // a sum, and the multiplier that divides by the count.
         std::vector<std::uint32_t> halves, multipliers;
         bool anyDivision = false;  // some count too large for a multiplier
+        // Every count at most 16: the same in 16 bits (sums below 2^16, the
+        // division a high-half multiply; a count of 1 keeps its sum as it is).
+        bool narrow = false;
+        std::vector<std::uint16_t> halves16, multipliers16, keep16;
     };
     const Divisors& divisors(int countY);
 
@@ -82,6 +86,7 @@ private:
     int openRow_ = 0;
     int rowsInOpen_ = 0;  // source rows summed into the columns so far
     std::vector<std::uint32_t> totals_;  // the open row's sums per output channel
+    std::vector<std::uint16_t> totals16_;
     std::array<Divisors, 2> divisors_{};
     std::size_t nextDivisors_ = 0;
 };
