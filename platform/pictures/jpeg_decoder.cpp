@@ -68,8 +68,10 @@ unsigned scaleEighths(Size source, Size out) {
 }
 
 // Rows asked of the library per call: up to one of its row groups (16 rows of a 4:2:0
-// file), so each call hands over all it has ready.
+// file), so each call hands over all it has ready; fewer for wide pictures, so the
+// rows being shrunk stay well under the size the allocator hands out as fresh pages.
 constexpr int kRowsPerRead = 16;
+constexpr std::size_t kRowBytes = 64 * 1024;
 
 struct Work {
     std::optional<Shrinker> shrinker;
@@ -113,12 +115,14 @@ const char* decodeInto(std::string_view bytes, const DecodeOptions& o, jpeg_deco
     // picture's own, with no copy between.
     const bool intoPicture = direct && scaled == out;
     const std::size_t width = static_cast<std::size_t>(scaled.width);
-    if (!intoPicture) work.rows.resize(width * kRowsPerRead);
-    if (!direct) work.rgb.resize(width * 3 * kRowsPerRead);
+    const int perRead = intoPicture ? kRowsPerRead
+                                    : static_cast<int>(std::clamp<std::size_t>(kRowBytes / (width * 4), 1, kRowsPerRead));
+    if (!intoPicture) work.rows.resize(width * static_cast<std::size_t>(perRead));
+    if (!direct) work.rgb.resize(width * 3 * static_cast<std::size_t>(perRead));
     while (cinfo.output_scanline < cinfo.output_height) {
         if (cancelled(o)) return kCancelled;
         const int y = static_cast<int>(cinfo.output_scanline);
-        const int want = std::min(kRowsPerRead, scaled.height - y);
+        const int want = std::min(perRead, scaled.height - y);
         unsigned char* rows[kRowsPerRead];
         for (int k = 0; k < want; ++k) {
             const auto i = static_cast<std::size_t>(k);
