@@ -33,8 +33,9 @@ public:
         // those are the ones whose working memory runs into the hundreds of MB. A
         // screen of pictures decodes about as fast as there are workers, and a small
         // file costs little beside its pixels (a 1 MP progressive JPEG keeps about
-        // 6 MB of tables), so up to eight run at once.
-        int workers = std::clamp(static_cast<int>(std::thread::hardware_concurrency()) - 1, 2, 8);
+        // 6 MB of tables), so up to twelve run at once: on a 15-core machine the home
+        // feed's last picture came sooner with twelve than with eight or with fourteen.
+        int workers = std::clamp(static_cast<int>(std::thread::hardware_concurrency()) - 1, 2, 12);
         std::size_t largePixels = 1000 * 1000;
         // No thread: jobs are decoded by collect(), in the frame loop. For tests that
         // want every step in a known frame.

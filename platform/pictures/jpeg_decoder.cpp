@@ -6,6 +6,7 @@
 // A picture shown smaller than it is decodes through the library's own scaling (1/8,
 // 1/4, 1/2 or all of each side, done in the inverse DCT, so the full-size picture is
 // never made), and the remaining factor is taken out row by row by a Shrinker.
+#include <algorithm>
 #include <bit>
 #include <csetjmp>
 #include <cstdio>
@@ -66,9 +67,15 @@ unsigned scaleEighths(Size source, Size out) {
     return 8;
 }
 
+// Rows asked of the library per call: up to one of its row groups (16 rows of a 4:2:0
+// file), so each call hands over all it has ready; fewer for wide pictures, so the
+// rows being shrunk stay well under the size the allocator hands out as fresh pages.
+constexpr int kRowsPerRead = 16;
+constexpr std::size_t kRowBytes = 64 * 1024;
+
 struct Work {
     std::optional<Shrinker> shrinker;
-    std::vector<std::uint32_t> row;
+    std::vector<std::uint32_t> rows;
     std::vector<unsigned char> rgb;
     PictureBudget::Reservation reservation;
 };
@@ -104,21 +111,38 @@ const char* decodeInto(std::string_view bytes, const DecodeOptions& o, jpeg_deco
     jpeg_start_decompress(&cinfo);
     if (cinfo.output_components != (direct ? 4 : 3)) return "JPEG has an unsupported colour layout";
     work.shrinker.emplace(scaled, out, true);
-    work.row.resize(static_cast<std::size_t>(scaled.width));
-    if (!direct) work.rgb.resize(static_cast<std::size_t>(scaled.width) * 3);
+    // Nothing left to shrink and the library writes our layout: its rows are the
+    // picture's own, with no copy between.
+    const bool intoPicture = direct && scaled == out;
+    const std::size_t width = static_cast<std::size_t>(scaled.width);
+    const int perRead = intoPicture ? kRowsPerRead
+                                    : static_cast<int>(std::clamp<std::size_t>(kRowBytes / (width * 4), 1, kRowsPerRead));
+    if (!intoPicture) work.rows.resize(width * static_cast<std::size_t>(perRead));
+    if (!direct) work.rgb.resize(width * 3 * static_cast<std::size_t>(perRead));
     while (cinfo.output_scanline < cinfo.output_height) {
         if (cancelled(o)) return kCancelled;
         const int y = static_cast<int>(cinfo.output_scanline);
-        unsigned char* rows[1] = {direct ? reinterpret_cast<unsigned char*>(work.row.data()) : work.rgb.data()};
-        if (jpeg_read_scanlines(&cinfo, rows, 1) != 1) return "JPEG data ended early";
-        if (!direct) {
-            for (int x = 0; x < scaled.width; ++x) {
-                const unsigned char* p = work.rgb.data() + x * 3;
-                work.row[static_cast<std::size_t>(x)] =
-                    0xFF000000u | (std::uint32_t(p[0]) << 16) | (std::uint32_t(p[1]) << 8) | p[2];
-            }
+        const int want = std::min(perRead, scaled.height - y);
+        unsigned char* rows[kRowsPerRead];
+        for (int k = 0; k < want; ++k) {
+            const auto i = static_cast<std::size_t>(k);
+            rows[k] = intoPicture ? reinterpret_cast<unsigned char*>(work.shrinker->directRow(y + k))
+                      : direct    ? reinterpret_cast<unsigned char*>(work.rows.data() + i * width)
+                                  : work.rgb.data() + i * width * 3;
         }
-        work.shrinker->add(y, 0, 1, work.row.data(), scaled.width);
+        const int got = static_cast<int>(jpeg_read_scanlines(&cinfo, rows, static_cast<JDIMENSION>(want)));
+        if (got <= 0) return "JPEG data ended early";
+        if (intoPicture) continue;
+        for (int k = 0; k < got; ++k) {
+            std::uint32_t* row = work.rows.data() + static_cast<std::size_t>(k) * width;
+            if (!direct) {
+                for (std::size_t x = 0; x < width; ++x) {
+                    const unsigned char* p = rows[k] + x * 3;
+                    row[x] = 0xFF000000u | (std::uint32_t(p[0]) << 16) | (std::uint32_t(p[1]) << 8) | p[2];
+                }
+            }
+            work.shrinker->add(y + k, 0, 1, row, scaled.width);
+        }
     }
     if (err.cut) return "JPEG data ended early";
     jpeg_finish_decompress(&cinfo);

@@ -78,23 +78,31 @@ const char* decodeInto(png_structp png, png_infop info, Source& src, const Decod
     const Size out = decodedSize(source, o.shown);
     if (!reserveFor(o, out, work.reservation)) return kBudgetSpent;
     work.shrinker.emplace(source, out, !interlaced);
-    work.rgba.resize(static_cast<std::size_t>(w) * 4);
-    work.row.resize(w);
+    if (interlaced || source != out) {
+        work.rgba.resize(static_cast<std::size_t>(w) * 4);
+        work.row.resize(w);
+    }
     for (int pass = 0; pass < (interlaced ? 7 : 1); ++pass) {
         const png_uint_32 rows = interlaced ? PNG_PASS_ROWS(h, pass) : h;
         const png_uint_32 cols = interlaced ? PNG_PASS_COLS(w, pass) : w;
         if (rows == 0 || cols == 0) continue;  // libpng skips empty passes too
         for (png_uint_32 r = 0; r < rows; ++r) {
             if (cancelled(o)) return kCancelled;
-            png_read_row(png, work.rgba.data(), nullptr);
-            for (png_uint_32 x = 0; x < cols; ++x) {
-                const unsigned char* p = work.rgba.data() + static_cast<std::size_t>(x) * 4;
-                work.row[x] = premultiply(p[0], p[1], p[2], p[3]);
-            }
             const int y = static_cast<int>(interlaced ? PNG_ROW_FROM_PASS_ROW(r, pass) : r);
+            // A whole row at full size is read into the picture's own row and
+            // premultiplied where it lies (each pixel is read before it is written).
+            std::uint32_t* own = interlaced ? nullptr : work.shrinker->directRow(y);
+            unsigned char* bytes = own ? reinterpret_cast<unsigned char*>(own) : work.rgba.data();
+            std::uint32_t* row = own ? own : work.row.data();
+            png_read_row(png, bytes, nullptr);
+            for (png_uint_32 x = 0; x < cols; ++x) {
+                const unsigned char* p = bytes + static_cast<std::size_t>(x) * 4;
+                row[x] = premultiply(p[0], p[1], p[2], p[3]);
+            }
+            if (own) continue;
             const int x0 = interlaced ? static_cast<int>(PNG_PASS_START_COL(pass)) : 0;
             const int step = interlaced ? 1 << PNG_PASS_COL_SHIFT(pass) : 1;
-            work.shrinker->add(y, x0, step, work.row.data(), static_cast<int>(cols));
+            work.shrinker->add(y, x0, step, row, static_cast<int>(cols));
         }
     }
     png_read_end(png, nullptr);

@@ -2,8 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <type_traits>
+
+#include "platform/pictures/shrink_lanes.h"
 
 namespace platform::pictures {
+
+using namespace lanes;
 
 Size decodedSize(Size source, Size shown) {
     if (shown.width <= 0 || shown.height <= 0 || source.width <= 0 || source.height <= 0) return source;
@@ -17,7 +22,9 @@ Size decodedSize(Size source, Size shown) {
 std::size_t Shrinker::bytesFor(Size source, Size out) {
     const std::size_t pixels = static_cast<std::size_t>(out.width) * static_cast<std::size_t>(out.height);
     if (source == out) return pixels * 4;
-    return pixels * (4 + 4 * sizeof(std::uint64_t)) + (static_cast<std::size_t>(source.width) + out.height) * 2 * sizeof(int);
+    const std::size_t columns = (static_cast<std::size_t>(source.width) + 1) * 4 * sizeof(std::uint64_t);
+    return pixels * (4 + 4 * sizeof(std::uint64_t)) + columns +
+           (static_cast<std::size_t>(source.width) + out.height) * 2 * sizeof(int);
 }
 
 Shrinker::Shrinker(Size source, Size out, bool rowsInOrder)
@@ -26,8 +33,6 @@ Shrinker::Shrinker(Size source, Size out, bool rowsInOrder)
     picture_.height = out.height;
     picture_.pixels.assign(static_cast<std::size_t>(out.width) * out.height, 0);
     if (direct_) return;
-    const std::size_t rows = inOrder_ ? 1 : static_cast<std::size_t>(out.height);
-    sums_.assign(rows * static_cast<std::size_t>(out.width) * 4, 0);
     binX_.resize(static_cast<std::size_t>(source.width));
     countX_.assign(static_cast<std::size_t>(out.width), 0);
     countY_.assign(static_cast<std::size_t>(out.height), 0);
@@ -37,9 +42,57 @@ Shrinker::Shrinker(Size source, Size out, bool rowsInOrder)
         ++countX_[static_cast<std::size_t>(b)];
     }
     for (int y = 0; y < source.height; ++y) ++countY_[static_cast<std::size_t>(outRow(y))];
+    if (!inOrder_) {
+        sums_.assign(static_cast<std::size_t>(out.height) * static_cast<std::size_t>(out.width) * 4, 0);
+        return;
+    }
+    const int rowsPerBin = countY_.empty() ? 0 : *std::max_element(countY_.begin(), countY_.end());
+    totals_.resize(static_cast<std::size_t>(out.width) * 4);
+    totals16_.resize(static_cast<std::size_t>(out.width) * 4);
+    fewestColumns_ = countX_.empty() ? 0 : *std::min_element(countX_.begin(), countX_.end());
+    extraColumn_.resize(countX_.size());
+    for (std::size_t i = 0; i < countX_.size(); ++i) {
+        const int extra = countX_[i] - fewestColumns_;
+        oneExtraAtMost_ = oneExtraAtMost_ && extra <= 1;
+        extraColumn_[i] = static_cast<unsigned char>(extra <= 1 ? extra : 0);
+    }
+    // One pixel of zeros past the last column, for binAcross.
+    const std::size_t lanes = static_cast<std::size_t>(source.width) * 4 + 4;
+    if (rowsPerBin <= 0xFFFF / 255)
+        columns16_.resize(lanes);
+    else if (static_cast<unsigned long long>(rowsPerBin) <= 0xFFFFFFFFull / 255)
+        columns32_.resize(lanes);
+    else
+        columns64_.resize(lanes);
 }
 
 int Shrinker::outRow(int y) const { return static_cast<int>(static_cast<long long>(y) * out_.height / source_.height); }
+
+std::uint32_t* Shrinker::directRow(int y) {
+    if (!direct_ || y < 0 || y >= source_.height) return nullptr;
+    return picture_.pixels.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(source_.width);
+}
+
+template <class Lane>
+void Shrinker::addInOrder(std::vector<Lane>& columns, const std::uint32_t* pixels, int n) {
+    const bool first = rowsInOpen_ == 0;
+    const std::size_t used = static_cast<std::size_t>(n) * 4;
+    sumColumns(columns.data(), reinterpret_cast<const unsigned char*>(pixels), used, first);
+    // A short first row: the columns it does not reach start from nothing.
+    if (first) std::fill(columns.begin() + static_cast<std::ptrdiff_t>(used), columns.end(), Lane{0});
+    ++rowsInOpen_;
+}
+
+void Shrinker::closeOpenRow() {
+    if (rowsInOpen_ == 0) return;  // no row came: the picture's row stays as it is
+    if (!columns16_.empty())
+        averageColumns(openRow_, columns16_.data());
+    else if (!columns32_.empty())
+        averageColumns(openRow_, columns32_.data());
+    else
+        averageColumns(openRow_, columns64_.data());
+    rowsInOpen_ = 0;
+}
 
 void Shrinker::add(int y, int x0, int step, const std::uint32_t* pixels, int n) {
     if (y < 0 || y >= source_.height || x0 < 0 || step <= 0) return;
@@ -52,18 +105,21 @@ void Shrinker::add(int y, int x0, int step, const std::uint32_t* pixels, int n) 
         return;
     }
     const int oy = outRow(y);
-    std::uint64_t* row;
     if (inOrder_) {
         if (x0 != 0 || step != 1 || oy < openRow_) return;
         if (oy > openRow_) {
-            average(openRow_, sums_.data());
-            std::fill(sums_.begin(), sums_.end(), 0);
+            closeOpenRow();
             openRow_ = oy;
         }
-        row = sums_.data();
-    } else {
-        row = sums_.data() + static_cast<std::size_t>(oy) * static_cast<std::size_t>(out_.width) * 4;
+        if (!columns16_.empty())
+            addInOrder(columns16_, pixels, n);
+        else if (!columns32_.empty())
+            addInOrder(columns32_, pixels, n);
+        else
+            addInOrder(columns64_, pixels, n);
+        return;
     }
+    std::uint64_t* row = sums_.data() + static_cast<std::size_t>(oy) * static_cast<std::size_t>(out_.width) * 4;
     // Byte by byte in memory order, whatever the machine's byte order.
     if (step == 1 && x0 == 0) {
         // A whole row: each output column's run of source pixels is summed in registers
@@ -97,47 +153,125 @@ void Shrinker::add(int y, int x0, int step, const std::uint32_t* pixels, int n) 
 void Shrinker::average(int oy, const std::uint64_t* sums) {
     const int countY = countY_[static_cast<std::size_t>(oy)];
     if (countY == 0) return;
-    const std::vector<std::uint64_t>& m = reciprocals(countY);
+    const Divisors& d = divisors(countY);
     std::uint32_t* out = picture_.pixels.data() + static_cast<std::size_t>(oy) * out_.width;
     for (int ox = 0; ox < out_.width; ++ox) {
         const std::uint64_t n = static_cast<std::uint64_t>(countX_[static_cast<std::size_t>(ox)]) * countY;
-        const std::uint64_t r = m[static_cast<std::size_t>(ox)];
+        if (n == 0) continue;
+        const std::uint32_t m = d.multipliers[static_cast<std::size_t>(ox) * 4];
         const std::uint64_t* s = sums + static_cast<std::size_t>(ox) * 4;
-        auto* d = reinterpret_cast<unsigned char*>(out + ox);
-        if (r) {
-            for (int c = 0; c < 4; ++c) d[c] = static_cast<unsigned char>(((s[c] + n / 2) * r) >> 32);
-        } else if (n) {
-            for (int c = 0; c < 4; ++c) d[c] = static_cast<unsigned char>((s[c] + n / 2) / n);
-        }
+        auto* p = reinterpret_cast<unsigned char*>(out + ox);
+        for (int c = 0; c < 4; ++c) p[c] = mean(s[c], n, m);
     }
 }
 
-// (v * ceil(2^32 / n)) >> 32 is v / n exactly for every v < 256 n when n < 4096, which
-// covers every sum of n channel values plus n / 2. Rows with the same count share a
-// table; a row's counts take at most two values, so this is computed twice at most.
-const std::vector<std::uint64_t>& Shrinker::reciprocals(int countY) {
-    for (auto& [count, table] : reciprocals_)
-        if (count == countY) return table;
-    auto& [count, table] = reciprocals_[nextReciprocals_];
-    nextReciprocals_ = (nextReciprocals_ + 1) % reciprocals_.size();
-    count = countY;
-    table.resize(countX_.size());
+template <class Lane>
+void Shrinker::averageColumns(int oy, const Lane* columns) {
+    const int countY = countY_[static_cast<std::size_t>(oy)];
+    if (countY == 0) return;
+    const Divisors& d = divisors(countY);
+    std::uint32_t* out = picture_.pixels.data() + static_cast<std::size_t>(oy) * out_.width;
+    const Lane* c = columns;
+    if (d.anyDivision) {
+        // Counts this large only come from shrinking thousands of pixels into one;
+        // their sums may not fit 32 bits.
+        for (int ox = 0; ox < out_.width; ++ox) {
+            const int cx = countX_[static_cast<std::size_t>(ox)];
+            std::uint64_t t[4] = {0, 0, 0, 0};
+            for (int k = 0; k < cx; ++k, c += 4)
+                for (int ch = 0; ch < 4; ++ch) t[ch] += c[ch];
+            const std::uint64_t n = static_cast<std::uint64_t>(cx) * static_cast<std::uint64_t>(countY);
+            if (n == 0) continue;
+            auto* p = reinterpret_cast<unsigned char*>(out + ox);
+            const std::uint32_t m = d.multipliers[static_cast<std::size_t>(ox) * 4];
+            for (int ch = 0; ch < 4; ++ch) p[ch] = mean(t[ch], n, m);
+        }
+        return;
+    }
+    const int w = out_.width;
+    if constexpr (std::is_same_v<Lane, std::uint16_t>) {
+        if (d.narrow && oneExtraAtMost_) {
+            if (fewestColumns_ == 1)
+                binAcross16<1>(totals16_.data(), d.halves16.data(), c, extraColumn_.data(), w, 1);
+            else
+                binAcross16<-1>(totals16_.data(), d.halves16.data(), c, extraColumn_.data(), w, fewestColumns_);
+            divideLanes16(reinterpret_cast<unsigned char*>(out), totals16_.data(), d.multipliers16.data(),
+                          d.keep16.data(), static_cast<std::size_t>(w) * 4);
+            return;
+        }
+    }
+    // Across first, each output pixel's columns plus the rounding in 32 bits (every
+    // count is small here, so every sum is below 2^20); then every lane of the row is
+    // divided at once.
+    if (oneExtraAtMost_) {
+        if (fewestColumns_ == 1)
+            binAcross<1>(totals_.data(), d.halves.data(), c, extraColumn_.data(), w, 1);
+        else if (fewestColumns_ == 2)
+            binAcross<2>(totals_.data(), d.halves.data(), c, extraColumn_.data(), w, 2);
+        else
+            binAcross<-1>(totals_.data(), d.halves.data(), c, extraColumn_.data(), w, fewestColumns_);
+    } else {
+        std::uint32_t* t = totals_.data();
+        const std::uint32_t* h = d.halves.data();
+        for (int ox = 0; ox < w; ++ox, t += 4, h += 4) {
+            std::uint32_t a[4] = {h[0], h[1], h[2], h[3]};
+            for (int k = countX_[static_cast<std::size_t>(ox)]; k > 0; --k, c += 4)
+                for (int ch = 0; ch < 4; ++ch) a[ch] += c[ch];
+            for (int ch = 0; ch < 4; ++ch) t[ch] = a[ch];
+        }
+    }
+    divideLanes(reinterpret_cast<unsigned char*>(out), totals_.data(), d.multipliers.data(),
+                static_cast<std::size_t>(w) * 4);
+}
+
+// Rows with the same count share a table; a row's counts take at most two values, so
+// this is computed twice at most.
+const Shrinker::Divisors& Shrinker::divisors(int countY) {
+    for (auto& d : divisors_)
+        if (d.countY == countY) return d;
+    Divisors& d = divisors_[nextDivisors_];
+    nextDivisors_ = (nextDivisors_ + 1) % divisors_.size();
+    d.countY = countY;
+    d.anyDivision = false;
+    d.halves.resize(countX_.size() * 4);
+    d.multipliers.resize(countX_.size() * 4);
+    d.narrow = true;
+    d.halves16.resize(countX_.size() * 4);
+    d.multipliers16.resize(countX_.size() * 4);
+    d.keep16.resize(countX_.size() * 4);
     for (std::size_t i = 0; i < countX_.size(); ++i) {
         const std::uint64_t n = static_cast<std::uint64_t>(countX_[i]) * static_cast<std::uint64_t>(countY);
-        table[i] = n && n < 4096 ? ((std::uint64_t{1} << 32) + n - 1) / n : 0;
+        const std::uint32_t m = multiplierFor(n);
+        // An output column with no source columns (only when enlarging) keeps its zero:
+        // its lanes get a zero multiplier but are no division.
+        d.anyDivision = d.anyDivision || (n && !m);
+        d.narrow = d.narrow && n <= kNarrowest;
+        // A count of 1 would need a multiplier of 2^16: it keeps its sum instead.
+        const auto m16 = static_cast<std::uint16_t>(n > 1 && n <= kNarrowest ? ((1u << 16) + n - 1) / n : 0);
+        const auto keep16 = static_cast<std::uint16_t>(n == 1 ? 0xFFFF : 0);
+        for (std::size_t c = 0; c < 4; ++c) {
+            d.halves[i * 4 + c] = static_cast<std::uint32_t>(std::min<std::uint64_t>(n / 2, 0xFFFFFFFFu));
+            d.multipliers[i * 4 + c] = m;
+            d.halves16[i * 4 + c] = static_cast<std::uint16_t>(std::min<std::uint64_t>(n / 2, 0xFFFF));
+            d.multipliers16[i * 4 + c] = m16;
+            d.keep16[i * 4 + c] = keep16;
+        }
     }
-    return table;
+    return d;
 }
 
 Picture Shrinker::finish() {
     if (!direct_) {
         if (inOrder_) {
-            average(openRow_, sums_.data());
+            closeOpenRow();
         } else {
             for (int oy = 0; oy < out_.height; ++oy)
                 average(oy, sums_.data() + static_cast<std::size_t>(oy) * static_cast<std::size_t>(out_.width) * 4);
         }
         sums_ = {};
+        columns16_ = {};
+        columns32_ = {};
+        columns64_ = {};
     }
     return std::move(picture_);
 }

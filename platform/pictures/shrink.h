@@ -33,27 +33,62 @@ public:
 
     // Premultiplied ARGB32 pixels of source row y at columns x0, x0 + step, ... (n of them).
     void add(int y, int x0, int step, const std::uint32_t* pixels, int n);
+    // When nothing is shrunk (source == out): the picture's own row y, for a decoder to
+    // write the whole row straight into instead of calling add(). Null otherwise or when
+    // y is outside the picture.
+    std::uint32_t* directRow(int y);
     // The finished picture; the shrinker is spent.
     Picture finish();
 
 private:
     // Averages output row oy from `sums` (4 channels per output pixel of that row).
     void average(int oy, const std::uint64_t* sums);
+    // Rows in order: the open output row's per-source-column sums, binned across and
+    // averaged into the picture.
+    template <class Lane>
+    void averageColumns(int oy, const Lane* columns);
+    template <class Lane>
+    void addInOrder(std::vector<Lane>& columns, const std::uint32_t* pixels, int n);
+    void closeOpenRow();
     int outRow(int y) const;
-    // Per output column, the multiplier that divides by its count times countY; 0 where
-    // a plain division is needed.
-    const std::vector<std::uint64_t>& reciprocals(int countY);
+    // Per output pixel of a row with countY source rows: how to divide its sums.
+    struct Divisors {
+        int countY = 0;
+        // Per channel lane (4 per output pixel): half the count, the rounding added to
+        // a sum, and the multiplier that divides by the count.
+        std::vector<std::uint32_t> halves, multipliers;
+        bool anyDivision = false;  // some count too large for a multiplier
+        // Every count at most 16: the same in 16 bits (sums below 2^16, the
+        // division a high-half multiply; a count of 1 keeps its sum as it is).
+        bool narrow = false;
+        std::vector<std::uint16_t> halves16, multipliers16, keep16;
+    };
+    const Divisors& divisors(int countY);
 
     Size source_, out_;
     bool direct_, inOrder_;
     Picture picture_;
-    // 4 channels per output pixel, in the pixel's byte order: every output row, or only
-    // the open one when rows come in order.
+    // Rows kept whole: 4 channels per output pixel of every output row, in the pixel's
+    // byte order.
     std::vector<std::uint64_t> sums_;
+    // Rows in order: 4 channels per source column, summed down the open output row's
+    // source rows. The narrowest lane that cannot overflow is used (16 bits up to 257
+    // rows per output row), so the sum runs over as many channels per instruction as it can.
+    std::vector<std::uint16_t> columns16_;
+    std::vector<std::uint32_t> columns32_;
+    std::vector<std::uint64_t> columns64_;
     std::vector<int> binX_, countX_, countY_;
+    // Output columns take fewestColumns_ or one more source columns each (bins of a
+    // floor division come in two sizes); extraColumn_ says which, 0 or 1.
+    int fewestColumns_ = 0;
+    bool oneExtraAtMost_ = true;
+    std::vector<unsigned char> extraColumn_;
     int openRow_ = 0;
-    std::array<std::pair<int, std::vector<std::uint64_t>>, 2> reciprocals_{};
-    std::size_t nextReciprocals_ = 0;
+    int rowsInOpen_ = 0;  // source rows summed into the columns so far
+    std::vector<std::uint32_t> totals_;  // the open row's sums per output channel
+    std::vector<std::uint16_t> totals16_;
+    std::array<Divisors, 2> divisors_{};
+    std::size_t nextDivisors_ = 0;
 };
 
 }  // namespace platform::pictures

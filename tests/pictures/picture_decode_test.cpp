@@ -176,7 +176,9 @@ TEST(PictureDecode, JpegShownSmallerKeepsEveryRowAndColumn) {
     struct Case {
         Size source, shown;
     };
-    const Case cases[] = {{{600, 300}, {376, 188}}, {{1000, 500}, {130, 65}}, {{4800, 2400}, {376, 188}}};
+    // 2000 x 100 is shrunk from its full size, its rows the widest the decoder keeps.
+    const Case cases[] = {
+        {{600, 300}, {376, 188}}, {{1000, 500}, {130, 65}}, {{4800, 2400}, {376, 188}}, {{2000, 100}, {1100, 55}}};
     for (const auto& c : cases) {
         JpegSpec spec;
         spec.width = c.source.width;
