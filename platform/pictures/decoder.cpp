@@ -7,27 +7,28 @@
 
 namespace platform::pictures {
 
-PictureDecoder::PictureDecoder(Config config) : config_(config), budget_(config.budgetBytes) {}
+// The workers start with the decoder, before any screen asks for a picture: making a
+// dozen threads took a tenth of the loop's time while the home feed fanned out.
+PictureDecoder::PictureDecoder(Config config) : config_(config), budget_(config.budgetBytes) {
+    if (!config_.inlineDecoding) ensureWorkers();
+}
 
 PictureDecoder::~PictureDecoder() { stop(); }
 
 void PictureDecoder::stop() {
     for (auto& [id, w] : waiters_) w.cancelled->store(true);  // a decode under way stops at its next row
     {
-        std::lock_guard lock(mutex_);
+        std::lock_guard lock(queueMutex_);
         stopping_ = true;
         for (auto& job : queue_) job.cancelled->store(true);
         queue_.clear();
     }
-    wake_.notify_all();
+    available_.release(static_cast<std::ptrdiff_t>(workers_.size()));
     for (auto& t : workers_) t.join();
     workers_.clear();
 }
 
-void PictureDecoder::setWakeup(std::function<void()> wakeup) {
-    std::lock_guard lock(mutex_);
-    wakeup_ = std::move(wakeup);
-}
+void PictureDecoder::setWakeup(std::function<void()> wakeup) { wakeup_ = std::move(wakeup); }
 
 void PictureDecoder::setInline(bool inlineDecoding) { config_.inlineDecoding = inlineDecoding; }
 
@@ -42,11 +43,13 @@ PictureDecoder::JobId PictureDecoder::start(std::string bytes, Size shown, Decod
     auto flag = std::make_shared<std::atomic<bool>>(false);
     waiters_[id] = Waiter{0, nullptr, flag};
     {
-        std::lock_guard lock(mutex_);
+        std::lock_guard lock(queueMutex_);
         queue_.push_back(Job{id, std::move(bytes), shown, limits, std::move(flag)});
-        if (!config_.inlineDecoding) ensureWorkers();
     }
-    wake_.notify_one();
+    if (!config_.inlineDecoding) {
+        ensureWorkers();
+        available_.release();
+    }
     return id;
 }
 
@@ -62,7 +65,7 @@ void PictureDecoder::cancel(JobId job) {
     if (it == waiters_.end()) return;
     it->second.cancelled->store(true);
     waiters_.erase(it);
-    std::lock_guard lock(mutex_);
+    std::lock_guard lock(queueMutex_);
     queue_.erase(std::remove_if(queue_.begin(), queue_.end(), [job](const Job& j) { return j.id == job; }),
                  queue_.end());
 }
@@ -97,22 +100,26 @@ DecodeResult PictureDecoder::runUnlocked(const Job& job) {
 void PictureDecoder::workerLoop() {
     // Background work: when cores are short, the frame loop's thread goes first.
     ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), 5);
-    std::unique_lock lock(mutex_);
     for (;;) {
-        wake_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
-        if (stopping_) return;
-        Job job = std::move(queue_.front());
-        queue_.pop_front();
-        lock.unlock();
+        // One count per job queued (a cancelled job leaves its count behind) and one per
+        // worker at stop.
+        available_.acquire();
+        Job job;
+        {
+            std::lock_guard lock(queueMutex_);
+            if (stopping_) return;
+            if (queue_.empty()) continue;
+            job = std::move(queue_.front());
+            queue_.pop_front();
+        }
         DecodeResult result = run(job);
         const JobId id = job.id;
         job = {};  // the file's bytes go now, not when the next job comes
-        lock.lock();
-        done_.emplace_back(id, std::move(result));
-        std::function<void()> wakeup = wakeup_;
-        lock.unlock();
-        if (wakeup) wakeup();
-        lock.lock();
+        {
+            std::lock_guard lock(doneMutex_);
+            done_.emplace_back(id, std::move(result));
+        }
+        if (wakeup_) wakeup_();
     }
 }
 
@@ -120,18 +127,18 @@ void PictureDecoder::collect(const std::function<void(EventId)>& signal) {
     if (config_.inlineDecoding) {
         std::deque<Job> jobs;
         {
-            std::lock_guard lock(mutex_);
+            std::lock_guard lock(queueMutex_);
             jobs.swap(queue_);
         }
         for (auto& job : jobs) {
             DecodeResult r = run(job);
-            std::lock_guard lock(mutex_);
+            std::lock_guard lock(doneMutex_);
             done_.emplace_back(job.id, std::move(r));
         }
     }
     std::vector<std::pair<JobId, DecodeResult>> finished;
     {
-        std::lock_guard lock(mutex_);
+        std::lock_guard lock(doneMutex_);
         finished.swap(done_);
     }
     for (auto& [id, result] : finished) {

@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <semaphore>
 #include <string>
 #include <thread>
 #include <unordered_map>
@@ -52,7 +53,8 @@ public:
     PictureDecoder& operator=(const PictureDecoder&) = delete;
 
     // Called from a worker whenever a job is done, so a frame loop that sleeps until
-    // something happens wakes up to collect it. Set it before the first job.
+    // something happens wakes up to collect it. Set it before the first job: the workers
+    // read it without a lock.
     void setWakeup(std::function<void()> wakeup);
     // Switches between a worker thread and decoding in collect(); only while idle.
     void setInline(bool inlineDecoding);
@@ -95,11 +97,15 @@ private:
     PictureBudget budget_;
     std::function<void()> wakeup_;
 
-    mutable std::mutex mutex_;
-    std::condition_variable wake_;
+    // The queue and the finished jobs have a lock each, and the workers wait on a count
+    // rather than a condition: with a dozen workers, one lock and its condition kept the
+    // loop's thread waiting in start() and collect().
+    std::mutex queueMutex_;
     std::deque<Job> queue_;
-    std::vector<std::pair<JobId, DecodeResult>> done_;
     bool stopping_ = false;
+    std::counting_semaphore<> available_{0};
+    std::mutex doneMutex_;
+    std::vector<std::pair<JobId, DecodeResult>> done_;
     std::vector<std::thread> workers_;
     std::mutex largeDecode_;  // held by a worker decoding a large file
     std::atomic<int> largeNow_{0};
