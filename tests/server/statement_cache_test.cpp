@@ -74,6 +74,7 @@ TEST_F(SqliteStatements, AReleasedStatementIsReusedAndOneInUseIsNot) {
 
 TEST_F(SqliteStatements, TwoHandlesOfOneTextAtOnceEachReadTheirOwnRows) {
     const char* sql = "SELECT id FROM t WHERE id >= ? ORDER BY id";
+    conn_->prepare(sql).bind(1, 1).run();  // one kept: the first handle below takes it
     auto first = conn_->prepare(sql);
     first.bind(1, 1);
     ASSERT_TRUE(first.step());
