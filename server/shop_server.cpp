@@ -8,6 +8,7 @@
 #include "seed/seed.h"
 #include "util/secrets.h"
 #include "web/bank_page.h"
+#include "web/routes.h"
 #include "web/static_content.h"
 #include "web/web_pages.h"
 
@@ -15,7 +16,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <regex>
 
 namespace shop {
 
@@ -64,24 +64,21 @@ struct ShopServer::Impl {
     http::HttpResponse route(const http::HttpRequest& req);
 };
 
-namespace {
-const std::regex kApiPath(R"(/api/+([A-Za-z_]+)/*)");
-const std::regex kBankPath(R"(/go_bank/([0-9A-Za-z]+)/([0-9]+)/?)");
-}  // namespace
-
 http::HttpResponse ShopServer::Impl::route(const http::HttpRequest& req) {
     const bool api = req.path.rfind("/api", 0) == 0;
     if (req.bodyTooLarge)
         return api ? jsonReply(api::Reply::fail(api::status::tooLarge, api::Envelope::Text)) : plainStatus(413);
-    std::smatch m;
-    if (req.method == "POST" && std::regex_match(req.path, m, kApiPath))
-        return jsonReply(router->handle(m[1].str(), req.body, originOf(req), req.client, nowSeconds()));
+    if (req.method == "POST")
+        if (auto endpoint = web::apiEndpoint(req.path))
+            return jsonReply(router->handle(*endpoint, req.body, originOf(req), req.client, nowSeconds()));
     // Anything else under /api/ gets a JSON status reply, never a page.
     if (api) return jsonReply(api::Reply::fail(api::status::notFound, api::Envelope::Text));
-    if (std::regex_match(req.path, m, kBankPath) && (req.method == "GET" || req.method == "POST")) {
+    auto bank = web::bankPath(req.path);
+    if (bank && (req.method == "GET" || req.method == "POST")) {
         auto conn = pool->acquire();
-        auto page = req.method == "POST" ? web::confirmInvoice(*conn, m[1].str(), m[2].str(), req.body, nowSeconds())
-                                         : web::showInvoice(*conn, m[1].str(), m[2].str());
+        const std::string invoice(bank->invoice), gateway(bank->gateway);
+        auto page = req.method == "POST" ? web::confirmInvoice(*conn, invoice, gateway, req.body, nowSeconds())
+                                         : web::showInvoice(*conn, invoice, gateway);
         return htmlPage(page.httpStatus, std::move(page.html));
     }
     if (req.method != "GET") return plainStatus(404);

@@ -22,25 +22,28 @@ constexpr const char* kProductColumns =
 Json productRecord(const db::Statement& q, const std::string& origin) {
     std::int64_t id = q.integer(0);
     std::string picture = origin + productPicturePath(id, 1);
-    return Json{{"id", std::to_string(id)},
-                {"name", q.text(1)},
-                {"price", text::formatToman(q.integer(2))},
-                {"pro_indentiy_Code", q.text(3)},
-                {"tedad_ghete", q.text(4)},
-                {"abad", q.text(5)},
-                {"pro_type", q.text(6)},
-                {"jens", q.text(7)},
-                {"jens_name", q.text(7)},
-                {"bana", q.text(8)},
-                {"citys_name", q.text(9)},
-                {"city", q.text(9)},
-                {"pro_age", q.text(10)},
-                {"is_big", q.integer(11) ? "1" : "0"},
-                {"pro_vazn", q.integer(12)},
-                {"ar_link", q.integer(13) ? origin + bundlePath(id) : ""},
-                {"img", picture},
-                {"img_gallery", picture},
-                {"is_fave", q.integer(15) != 0}};
+    // Built field by field: the lists make one of these for every row.
+    return Fields(19)
+        .add("id", std::to_string(id))
+        .add("name", q.text(1))
+        .add("price", text::formatToman(q.integer(2)))
+        .add("pro_indentiy_Code", q.text(3))
+        .add("tedad_ghete", q.text(4))
+        .add("abad", q.text(5))
+        .add("pro_type", q.text(6))
+        .add("jens", q.text(7))
+        .add("jens_name", q.text(7))
+        .add("bana", q.text(8))
+        .add("citys_name", q.text(9))
+        .add("city", q.text(9))
+        .add("pro_age", q.text(10))
+        .add("is_big", q.integer(11) ? "1" : "0")
+        .add("pro_vazn", q.integer(12))
+        .add("ar_link", q.integer(13) ? origin + bundlePath(id) : "")
+        .add("img", picture)
+        .add("img_gallery", std::move(picture))
+        .add("is_fave", q.integer(15) != 0)
+        .take();
 }
 
 std::int64_t viewerId(db::Connection& conn, const std::string& userId) {
@@ -130,18 +133,20 @@ Reply productInfo(Services& s, const Call& c) {
     Json rec = productRecord(q, c.origin);
     Json gallery = Json::array();
     for (int i = 1; i <= q.integer(14); ++i) gallery.push_back(c.origin + productPicturePath(*id, i));
-    rec["img_gallery1"] = gallery;
+    rec["img_gallery1"] = std::move(gallery);
     auto rel = conn->prepare(
         "SELECT p.id, p.name, p.is_big FROM related_products r JOIN products p ON p.id = r.related_id "
         "WHERE r.product_id = ? ORDER BY p.id");
     rel.bind(1, *id);
     Json related = Json::array();
     while (rel.step())
-        related.push_back({{"id", std::to_string(rel.integer(0))},
-                           {"name", rel.text(1)},
-                           {"is_big", rel.integer(2) ? "1" : "0"},
-                           {"img", c.origin + productPicturePath(rel.integer(0), 1)}});
-    rec["mortabet1"] = related;
+        related.push_back(Fields(4)
+                              .add("id", std::to_string(rel.integer(0)))
+                              .add("name", rel.text(1))
+                              .add("is_big", rel.integer(2) ? "1" : "0")
+                              .add("img", c.origin + productPicturePath(rel.integer(0), 1))
+                              .take());
+    rec["mortabet1"] = std::move(related);
     return Reply::ok(std::move(rec));
 }
 

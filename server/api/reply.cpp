@@ -14,9 +14,10 @@ Json emptyData(Envelope e) {
 Reply Reply::fail(const char* code, Envelope e) { return {code, emptyData(e)}; }
 
 std::string Reply::body() const {
-    Json j = {{"status", status}, {"data", data}};
+    // As the envelope object {"status", "data"} would dump, without first copying `data` into one.
     // Stored texts are validated UTF-8; replace rather than throw if one is not.
-    return j.dump(-1, ' ', false, Json::error_handler_t::replace);
+    auto dump = [](const Json& j) { return j.dump(-1, ' ', false, Json::error_handler_t::replace); };
+    return "{\"status\":" + dump(Json(status)) + ",\"data\":" + dump(data) + "}";
 }
 
 }  // namespace shop::api

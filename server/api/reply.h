@@ -38,4 +38,20 @@ struct Reply {
 
 Json emptyData(Envelope e);
 
+// An object filled field by field, in order: what Json{{"key", value}, ...} makes, without
+// the temporary two-element array an initializer list builds for every field. Keys must
+// differ (they are not looked up).
+class Fields {
+public:
+    explicit Fields(std::size_t count) : json_(Json::object()) { json_.get_ref<Json::object_t&>().reserve(count); }
+    Fields& add(const char* key, Json value) {
+        json_.get_ref<Json::object_t&>().emplace_back(key, std::move(value));
+        return *this;
+    }
+    Json take() { return std::move(json_); }
+
+private:
+    Json json_;
+};
+
 }  // namespace shop::api

@@ -83,6 +83,11 @@ CREATE TABLE IF NOT EXISTS products (
   created_at INTEGER NOT NULL
 );
 CREATE INDEX IF NOT EXISTS products_category ON products (category_id);
+-- The lists read products in these orders, a page at a time: without them every
+-- home section sorted the whole catalogue to answer six rows.
+CREATE INDEX IF NOT EXISTS products_popularity ON products (popularity DESC, id);
+CREATE INDEX IF NOT EXISTS products_sold ON products (sold DESC, id);
+CREATE INDEX IF NOT EXISTS products_newest ON products (created_at DESC, id DESC);
 CREATE TABLE IF NOT EXISTS related_products (
   product_id INTEGER NOT NULL REFERENCES products(id),
   related_id INTEGER NOT NULL REFERENCES products(id),

@@ -1,6 +1,7 @@
 // The SQLite backend: one file in WAL mode, so request threads read in
 // parallel while SQLite serialises the writers.
 #include "db/backends.h"
+#include "db/sqlite_statements.h"
 
 #include <sqlite3.h>
 
@@ -10,51 +11,6 @@
 namespace shop::db {
 
 namespace {
-
-[[noreturn]] void fail(sqlite3* db, std::string_view what) {
-    throw DbError(std::string(what) + ": " + (db ? sqlite3_errmsg(db) : "no connection"));
-}
-
-class SqliteStatement final : public StatementImpl {
-public:
-    SqliteStatement(sqlite3* db, std::string_view sql) : db_(db) {
-        if (sqlite3_prepare_v2(db, sql.data(), static_cast<int>(sql.size()), &stmt_, nullptr) != SQLITE_OK)
-            fail(db, "prepare");
-    }
-    ~SqliteStatement() override { sqlite3_finalize(stmt_); }
-
-    void bindInteger(int index, std::int64_t v) override {
-        if (sqlite3_bind_int64(stmt_, index, v) != SQLITE_OK) fail(db_, "bind");
-    }
-    void bindText(int index, std::string_view v) override {
-        if (sqlite3_bind_text64(stmt_, index, v.data(), v.size(), SQLITE_TRANSIENT, SQLITE_UTF8) != SQLITE_OK)
-            fail(db_, "bind");
-    }
-    void bindBlob(int index, std::string_view bytes) override {
-        if (sqlite3_bind_blob64(stmt_, index, bytes.data(), bytes.size(), SQLITE_TRANSIENT) != SQLITE_OK)
-            fail(db_, "bind");
-    }
-    void bindNull(int index) override {
-        if (sqlite3_bind_null(stmt_, index) != SQLITE_OK) fail(db_, "bind");
-    }
-    bool step() override {
-        int rc = sqlite3_step(stmt_);
-        if (rc == SQLITE_ROW) return true;
-        if (rc == SQLITE_DONE) return false;
-        fail(db_, "step");
-    }
-    std::int64_t integer(int column) const override { return sqlite3_column_int64(stmt_, column); }
-    std::string text(int column) const override {
-        const void* p = sqlite3_column_blob(stmt_, column);
-        int n = sqlite3_column_bytes(stmt_, column);
-        return p ? std::string(static_cast<const char*>(p), static_cast<std::size_t>(n)) : std::string();
-    }
-    bool isNull(int column) const override { return sqlite3_column_type(stmt_, column) == SQLITE_NULL; }
-
-private:
-    sqlite3* db_;
-    sqlite3_stmt* stmt_ = nullptr;
-};
 
 // SQLite's own busy timeout sleeps in steps of up to 100 ms; writers here hold the lock
 // for well under a millisecond, so retry at a finer grain, for about 10 s in all.
@@ -92,11 +48,16 @@ public:
         }
         exec("PRAGMA synchronous=NORMAL");
         exec("PRAGMA foreign_keys=ON");
+        statements_ = std::make_shared<sqlite::StatementCache>(db_);
     }
-    ~SqliteConnection() override { sqlite3_close_v2(db_); }
+    ~SqliteConnection() override {
+        statements_->close();
+        // A statement handle still held keeps the connection open until it is released.
+        sqlite3_close_v2(db_);
+    }
 
     Backend backend() const override { return Backend::Sqlite; }
-    Statement prepare(std::string_view sql) override { return Statement(std::make_unique<SqliteStatement>(db_, sql)); }
+    Statement prepare(std::string_view sql) override { return statements_->prepare(sql); }
     void exec(std::string_view sql) override {
         std::string s(sql);
         char* err = nullptr;
@@ -114,6 +75,7 @@ public:
 
 private:
     sqlite3* db_ = nullptr;
+    std::shared_ptr<sqlite::StatementCache> statements_;
 };
 
 }  // namespace

@@ -163,7 +163,11 @@ private:
         dispatch(std::move(r));
     }
 
-    // The handler runs on the worker pool; the reply is written back on this connection's strand.
+    // The handler runs on the worker pool, and the worker sends the reply too, as far as the
+    // socket takes it at once: the one I/O thread serves every connection, and serializing
+    // and copying replies there held up the others. The rest of the reply, if any, and
+    // what follows it go back to this connection's strand. Nothing else touches the
+    // connection meanwhile: no operation of it is pending while its handler runs.
     void dispatch(HttpRequest r) {
         stream_.expires_never();
         asio::post(*server_.workers, [self = shared_from_this(), r = std::move(r)]() mutable {
@@ -174,10 +178,9 @@ private:
                 spdlog::error("{} {} failed: {}", r.method, r.path, e.what());
                 res = HttpResponse{500, "text/plain; charset=utf-8", "500\n", {}};
             }
-            bool head = r.head;
-            asio::post(self->stream_.get_executor(), [self, res = std::move(res), head]() mutable {
-                self->write(std::move(res), head);
-            });
+            // A server that is stopping writes no more replies; the connection closes with it.
+            if (self->server_.stopping) return;
+            self->write(std::move(res), r.head, true);
         });
     }
 
@@ -191,38 +194,58 @@ private:
         return m;
     }
 
-    void write(HttpResponse res, bool head) {
+    // `onWorker`: called by the worker that ran the handler, see dispatch().
+    void write(HttpResponse res, bool head, bool onWorker = false) {
         if (server_.stopping) keepAlive_ = false;
         if (!res.file.empty()) {
             bhttp::file_body::value_type file;
             beast::error_code ec;
             file.open(res.file.c_str(), beast::file_mode::scan, ec);
             if (!ec) {
-                if (head) return sendHead(res, file.size());
+                if (head) return sendHead(res, file.size(), onWorker);
                 auto m = message<bhttp::file_body>(res);
                 m->body() = std::move(file);
                 m->prepare_payload();
-                return send(std::move(m));
+                return send(std::move(m), onWorker);
             }
             res = HttpResponse{404, "text/plain; charset=utf-8", "404\n", {}};
         }
-        if (head) return sendHead(res, res.body.size());
+        if (head) return sendHead(res, res.body.size(), onWorker);
         auto m = message<bhttp::string_body>(res);
         m->body() = std::move(res.body);
         m->prepare_payload();
-        send(std::move(m));
+        send(std::move(m), onWorker);
     }
 
-    void sendHead(const HttpResponse& res, std::uint64_t length) {
+    void sendHead(const HttpResponse& res, std::uint64_t length, bool onWorker) {
         auto m = message<bhttp::empty_body>(res);
         m->content_length(length);
-        send(std::move(m));
+        send(std::move(m), onWorker);
     }
 
     template <class Body>
-    void send(std::shared_ptr<bhttp::response<Body>> m) {
+    void send(std::shared_ptr<bhttp::response<Body>> m, bool onWorker) {
         auto sr = std::make_shared<bhttp::response_serializer<Body>>(*m);
+        if (onWorker) return sendAtOnce(std::move(m), std::move(sr));
         writeSome(std::move(m), std::move(sr));
+    }
+
+    // Writes what the socket takes without waiting (it is non-blocking), then hands the
+    // connection back to its strand. A reply sent whole is freed here, where it was made.
+    template <class Body>
+    void sendAtOnce(std::shared_ptr<bhttp::response<Body>> m, std::shared_ptr<bhttp::response_serializer<Body>> sr) {
+        beast::error_code ec;
+        while (!sr->is_done() && !ec) bhttp::write_some(stream_.socket(), *sr, ec);
+        if (ec == asio::error::would_block || ec == asio::error::try_again) ec = {};
+        if (sr->is_done()) {
+            sr.reset();
+            m.reset();
+        }
+        asio::post(stream_.get_executor(), [self = shared_from_this(), m = std::move(m), sr = std::move(sr), ec]() mutable {
+            if (ec) return self->close();
+            if (sr) return self->writeSome(std::move(m), std::move(sr));
+            self->afterReply();
+        });
     }
 
     // Written piece by piece: the stall limit applies to each piece, so a large
@@ -235,10 +258,14 @@ private:
                                 [self = shared_from_this(), m = std::move(m), sr = std::move(sr)](beast::error_code ec, std::size_t) mutable {
                                     if (ec) return self->close();
                                     if (!sr->is_done()) return self->writeSome(std::move(m), std::move(sr));
-                                    if (self->drainAfterReply_) return self->drain();
-                                    if (!self->keepAlive_) return self->close();
-                                    self->waitForRequest(self->limits().idleTimeout);
+                                    self->afterReply();
                                 });
+    }
+
+    void afterReply() {
+        if (drainAfterReply_) return drain();
+        if (!keepAlive_) return close();
+        waitForRequest(limits().idleTimeout);
     }
 
     // After refusing an oversized body: stop sending, then read and drop what the client
@@ -292,6 +319,8 @@ void HttpServer::Impl::accept() {
         std::string address = e ? std::string() : peer.address().to_string();
         if (!e && admit(address)) {
             socket.set_option(tcp::no_delay(true), e);
+            // Replies are first written by the worker that made them, without waiting (see Session).
+            socket.non_blocking(true, e);
             std::make_shared<Session>(std::move(socket), *this, address)->run();
         } else {
             spdlog::debug("connection from {} refused: too many held", address);

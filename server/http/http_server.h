@@ -1,7 +1,8 @@
 #pragma once
 // The shop's HTTP/1.1 listener. Sockets are served by a few event-driven I/O
 // threads, so a connection that sends slowly holds a socket and a timer but
-// never a thread; request handlers run on a separate worker pool. Every
+// never a thread; request handlers run on a separate worker pool, and a
+// worker writes its reply as far as the socket takes it without waiting. Every
 // request must arrive whole (header and body) within one deadline counted
 // from its first byte, and each client address may hold only so many
 // connections at once.
