@@ -107,9 +107,8 @@ struct CurlTransport::Impl {
                 const std::uint64_t one = 1;
                 [[maybe_unused]] const auto written = ::write(readyFd, &one, sizeof one);
             }
-            // A command handed over after the look above wakes this wait, and libcurl
-            // shortens it to its own next timer: with nothing in flight the thread sleeps.
-            if (idle) engine.wait(std::chrono::minutes(1));
+            // A command handed over after the look above wakes this wait.
+            if (idle) engine.wait(std::chrono::milliseconds(1000));
         }
     }
 
