@@ -1,200 +1,486 @@
 #include "platform/net/curl_transport.h"
 
-#include <poll.h>
-#include <pthread.h>
+#include <curl/curl.h>
 #include <spdlog/spdlog.h>
-#include <sys/eventfd.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
-#include <condition_variable>
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
 #include <mutex>
-#include <thread>
 #include <unordered_map>
-#include <unordered_set>
 
-#include "platform/net/curl_engine.h"
+#include "platform/net/url_policy.h"
 
 namespace platform {
+namespace {
 
-// The loop's thread checks a request, hands it over and later collects its result; the
-// network thread does everything libcurl does. Connecting, sending and reading replies
-// used to take most of the loop's time while a screen fanned out its requests.
+using Clock = std::chrono::steady_clock;
+
+struct EasyDeleter {
+    void operator()(CURL* e) const { curl_easy_cleanup(e); }
+};
+struct MultiDeleter {
+    void operator()(CURLM* m) const { curl_multi_cleanup(m); }
+};
+struct ShareDeleter {
+    void operator()(CURLSH* s) const { curl_share_cleanup(s); }
+};
+struct SlistDeleter {
+    void operator()(curl_slist* l) const { curl_slist_free_all(l); }
+};
+struct FileCloser {
+    void operator()(std::FILE* f) const { std::fclose(f); }
+};
+using EasyPtr = std::unique_ptr<CURL, EasyDeleter>;
+using MultiPtr = std::unique_ptr<CURLM, MultiDeleter>;
+using SharePtr = std::unique_ptr<CURLSH, ShareDeleter>;
+using SlistPtr = std::unique_ptr<curl_slist, SlistDeleter>;
+using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
+
+// Idle easy handles kept for reuse; more than this are freed.
+constexpr std::size_t kIdlePoolSize = 8;
+
+void initCurlOnce() {
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+const char* methodName(HttpRequest::Method method) {
+    return method == HttpRequest::Method::Post ? "POST" : "GET";
+}
+
+bool isRedirect(long status) {
+    return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
+
+long long millisecondsSince(Clock::time_point start) {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
+}
+
+}  // namespace
+
 struct CurlTransport::Impl {
-    struct Command {
-        bool cancel = false;
+    struct Transfer {
         TransferId id = 0;
         HttpRequest request;
-        UrlVerdict verdict;
-        std::shared_ptr<TransferCell> cell;
+        bool post = false;  // method of the current hop; a redirect may turn a POST into a GET
+        EasyPtr easy;
+        SlistPtr headers;
+        std::string body;
+        FilePtr file;
+        std::string partPath;
+        std::uint64_t received = 0;
+        std::uint64_t cap = 0;
+        int redirects = 0;
+        bool overCap = false;
+        bool writeFailed = false;
+        bool plainHttp = false;
+        bool refusedSocket = false;
+        bool leftPlainHttp = false;  // some hop was https: plain http is refused from then on
+        int sendsThisHop = 0;        // times libcurl was about to send this hop's request
+        bool resendRefused = false;
+        std::string hostAndPath;
+        std::string origin;
+        Clock::time_point started;
+        char errorText[CURL_ERROR_SIZE] = {};
     };
 
-    std::shared_ptr<spdlog::logger> logger;
-    CurlEngine engine;
-
-    // The loop's thread only.
-    TransferId nextId = 1;
-    std::unordered_map<TransferId, std::shared_ptr<TransferCell>> running;  // result not yet here
+    CurlTransportOptions options;
+    SharePtr share;
+    MultiPtr multi;
+    std::vector<EasyPtr> idle;
+    std::unordered_map<TransferId, std::unique_ptr<Transfer>> active;
     std::vector<std::pair<TransferId, HttpResult>> finished;
+    TransferId nextId = 1;
 
-    // Shared, under `mutex`.
-    std::mutex mutex;
-    std::condition_variable applied;
-    std::vector<Command> inbox;
-    std::vector<std::pair<TransferId, HttpResult>> outbox;
-    std::unordered_set<TransferId> cancelling;  // a result that still comes for these is dropped
-    std::uint64_t queued = 0;                   // commands handed over
-    std::uint64_t done = 0;                     // of them, carried out
-    bool stopping = false;
-
-    int readyFd = -1;  // readable while results may be waiting in `outbox`
-    std::thread thread;
-
-    explicit Impl(CurlTransportOptions options) : logger(options.logger), engine(std::move(options)) {
-        readyFd = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
-        if (readyFd < 0) log().error("HTTP client: no event descriptor; transfers are looked at every millisecond");
-        thread = std::thread([this] { run(); });
-        pthread_setname_np(thread.native_handle(), "http");
+    explicit Impl(CurlTransportOptions opts) : options(std::move(opts)) {
+        initCurlOnce();
+        share.reset(curl_share_init());
+        if (share) curl_share_setopt(share.get(), CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION);
+        multi.reset(curl_multi_init());
+        if (multi) {
+            curl_multi_setopt(multi.get(), CURLMOPT_MAX_HOST_CONNECTIONS, options.maxConnectionsPerHost);
+        }
     }
 
     ~Impl() {
-        {
-            std::lock_guard lock(mutex);
-            stopping = true;
-        }
-        engine.wakeup();
-        thread.join();
-        if (readyFd >= 0) ::close(readyFd);
-    }
-
-    spdlog::logger& log() const { return logger ? *logger : *spdlog::default_logger_raw(); }
-
-    // --- the network thread ---
-
-    void run() {
-        std::vector<Command> commands;
-        for (;;) {
-            std::uint64_t taken = 0;
-            {
-                std::lock_guard lock(mutex);
-                if (stopping) return;
-                commands.swap(inbox);
-                taken = queued;
-            }
-            for (Command& c : commands) {
-                if (c.cancel) engine.cancel(c.id);
-                else engine.start(c.id, std::move(c.request), c.verdict, std::move(c.cell));
-            }
-            engine.drive();
-            auto results = engine.takeFinished();
-            bool published = false;
-            bool idle = false;
-            {
-                std::lock_guard lock(mutex);
-                for (auto& r : results) {
-                    if (cancelling.contains(r.first)) continue;
-                    outbox.push_back(std::move(r));
-                    published = true;
-                }
-                // A cancel carried out above leaves nothing behind to drop later.
-                for (const Command& c : commands)
-                    if (c.cancel) cancelling.erase(c.id);
-                done = taken;
-                idle = inbox.empty() && !stopping;
-            }
-            if (!commands.empty()) applied.notify_all();
-            commands.clear();
-            if (published && readyFd >= 0) {
-                const std::uint64_t one = 1;
-                [[maybe_unused]] const auto written = ::write(readyFd, &one, sizeof one);
-            }
-            // A command handed over after the look above wakes this wait.
-            if (idle) engine.wait(std::chrono::milliseconds(1000));
+        for (auto& [id, transfer] : active) {
+            curl_multi_remove_handle(multi.get(), transfer->easy.get());
+            discardFile(*transfer);
         }
     }
 
-    // --- the loop's thread ---
+    spdlog::logger& log() const { return options.logger ? *options.logger : *spdlog::default_logger_raw(); }
 
-    void hand(Command command) {
-        bool wake = false;
-        {
-            std::lock_guard lock(mutex);
-            wake = inbox.empty();  // otherwise the thread is already on its way to the inbox
-            inbox.push_back(std::move(command));
-            ++queued;
+    // --- libcurl callbacks: they only touch the transfer's own buffers ---
+
+    static size_t onData(char* data, size_t size, size_t count, void* user) {
+        auto& t = *static_cast<Transfer*>(user);
+        const size_t bytes = size * count;
+        if (bytes == 0) return 0;
+        if (bytes > t.cap - t.received) {
+            t.overCap = true;
+            return CURL_WRITEFUNC_ERROR;
         }
-        if (wake) engine.wakeup();
+        if (t.file) {
+            if (std::fwrite(data, 1, bytes, t.file.get()) != bytes) {
+                t.writeFailed = true;
+                return CURL_WRITEFUNC_ERROR;
+            }
+        } else {
+            t.body.append(data, bytes);
+        }
+        t.received += bytes;
+        return bytes;
+    }
+
+    // Second line of the loopback rule: even if a name resolves somewhere unexpected,
+    // a plain http connection only ever goes to a loopback address.
+    static curl_socket_t onOpenSocket(void* user, curlsocktype purpose, curl_sockaddr* address) {
+        auto& t = *static_cast<Transfer*>(user);
+        if (purpose == CURLSOCKTYPE_IPCXN && t.plainHttp && !isLoopbackAddress(&address->addr)) {
+            t.refusedSocket = true;
+            return CURL_SOCKET_BAD;
+        }
+        return ::socket(address->family, address->socktype | SOCK_CLOEXEC, address->protocol);
+    }
+
+    // libcurl silently sends a request again on a fresh connection when a reused one
+    // turns out dead before any reply byte came. The shop may already have acted on the
+    // first copy (a cart line, a comment), so a request goes out at most once: a second
+    // send of the same hop ends the transfer as a broken reply instead.
+    static int onBeforeSend(void* user, char*, char*, int, int) {
+        auto& t = *static_cast<Transfer*>(user);
+        if (++t.sendsThisHop > 1) {
+            t.resendRefused = true;
+            return CURL_PREREQFUNC_ABORT;
+        }
+        return CURL_PREREQFUNC_OK;
+    }
+
+    // --- handles ---
+
+    EasyPtr acquireEasy() {
+        if (!idle.empty()) {
+            EasyPtr easy = std::move(idle.back());
+            idle.pop_back();
+            return easy;
+        }
+        return EasyPtr(curl_easy_init());
+    }
+
+    void recycle(EasyPtr easy) {
+        if (!easy) return;
+        curl_easy_reset(easy.get());  // keeps the handle's TLS session and DNS caches
+        if (idle.size() < kIdlePoolSize) idle.push_back(std::move(easy));
+    }
+
+    void configureCommon(Transfer& t) {
+        CURL* e = t.easy.get();
+        curl_easy_setopt(e, CURLOPT_PRIVATE, static_cast<void*>(&t));
+        if (share) curl_easy_setopt(e, CURLOPT_SHARE, share.get());
+        curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
+        curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
+        curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+        // Redirects are followed here, not by libcurl, so every hop passes checkUrl().
+        curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 0L);
+        curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
+        curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
+        if (!options.caFile.empty()) curl_easy_setopt(e, CURLOPT_CAINFO, options.caFile.c_str());
+        // A proxy from the environment would carry plain http off the machine.
+        curl_easy_setopt(e, CURLOPT_PROXY, "");
+        curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(options.connectTimeout.count()));
+        curl_easy_setopt(e, CURLOPT_LOW_SPEED_LIMIT, options.lowSpeedBytesPerSecond);
+        curl_easy_setopt(e, CURLOPT_LOW_SPEED_TIME, static_cast<long>(options.lowSpeedWindow.count()));
+        curl_easy_setopt(e, CURLOPT_TCP_KEEPALIVE, 1L);
+        curl_easy_setopt(e, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(t.cap));
+        curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &Impl::onData);
+        curl_easy_setopt(e, CURLOPT_WRITEDATA, static_cast<void*>(&t));
+        curl_easy_setopt(e, CURLOPT_OPENSOCKETFUNCTION, &Impl::onOpenSocket);
+        curl_easy_setopt(e, CURLOPT_OPENSOCKETDATA, static_cast<void*>(&t));
+        curl_easy_setopt(e, CURLOPT_ERRORBUFFER, t.errorText);
+        curl_easy_setopt(e, CURLOPT_PREREQFUNCTION, &Impl::onBeforeSend);
+        curl_easy_setopt(e, CURLOPT_PREREQDATA, static_cast<void*>(&t));
+    }
+
+    // Method, body and headers of one hop. Only the content type goes out beyond what
+    // HTTP itself needs; libcurl's own Accept and Expect lines are switched off.
+    bool configureHop(Transfer& t, const std::string& url) {
+        CURL* e = t.easy.get();
+        SlistPtr list;
+        const auto append = [&list](const std::string& line) {
+            curl_slist* grown = curl_slist_append(list.get(), line.c_str());
+            if (grown == nullptr) return false;  // the old list is still ours to free
+            (void)list.release();
+            list.reset(grown);
+            return true;
+        };
+        // "Content-Type:" with nothing after it removes libcurl's default type.
+        const std::string type = "Content-Type:" + (t.request.contentType.empty() ? "" : " " + t.request.contentType);
+        const bool built = t.post ? append(type) && append("Expect:") && append("Accept:") : append("Accept:");
+        if (!built) return false;
+        t.headers = std::move(list);
+
+        if (curl_easy_setopt(e, CURLOPT_URL, url.c_str()) != CURLE_OK) return false;
+        if (t.post) {
+            curl_easy_setopt(e, CURLOPT_POST, 1L);
+            curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(t.request.body.size()));
+            curl_easy_setopt(e, CURLOPT_POSTFIELDS, t.request.body.data());
+        } else {
+            curl_easy_setopt(e, CURLOPT_HTTPGET, 1L);
+        }
+        curl_easy_setopt(e, CURLOPT_HTTPHEADER, t.headers.get());
+        return true;
+    }
+
+    // --- lifecycle ---
+
+    void refuse(TransferId id, const HttpRequest& request, std::string_view where, std::string error) {
+        log().warn("{} {} refused: {}", methodName(request.method), where.empty() ? "<invalid URL>" : where, error);
+        HttpResult result;
+        result.error = std::move(error);
+        finished.emplace_back(id, std::move(result));
     }
 
     TransferId start(HttpRequest request) {
         const TransferId id = nextId++;
         const UrlVerdict verdict = checkUrl(request.url);
-        // Refused here, so the refusal is there to collect before start() returns.
-        std::string refused;
-        if (!verdict.refusal.empty()) refused = verdict.refusal;
-        else if (request.contentType.find_first_of("\r\n") != std::string::npos) refused = "invalid content type";
-        else if (request.sink == HttpRequest::Sink::File && request.filePath.empty()) refused = "no file path for download";
-        if (!refused.empty()) {
-            finished.emplace_back(id, refusal(log(), request, verdict.hostAndPath, std::move(refused)));
+        if (!verdict.refusal.empty()) {
+            refuse(id, request, verdict.hostAndPath, verdict.refusal);
             return id;
         }
-        auto cell = std::make_shared<TransferCell>();
-        running.emplace(id, cell);
-        hand(Command{false, id, std::move(request), verdict, std::move(cell)});
+        if (request.contentType.find_first_of("\r\n") != std::string::npos) {
+            refuse(id, request, verdict.hostAndPath, "invalid content type");
+            return id;
+        }
+        if (request.sink == HttpRequest::Sink::File && request.filePath.empty()) {
+            refuse(id, request, verdict.hostAndPath, "no file path for download");
+            return id;
+        }
+
+        auto t = std::make_unique<Transfer>();
+        t->id = id;
+        t->post = request.method == HttpRequest::Method::Post;
+        t->cap = request.maxBytes != 0 ? request.maxBytes : options.defaultMaxBytes;
+        t->plainHttp = verdict.plainHttp;
+        t->leftPlainHttp = !verdict.plainHttp;
+        t->hostAndPath = verdict.hostAndPath;
+        t->origin = verdict.origin;
+        t->started = Clock::now();
+        t->request = std::move(request);
+        if (t->request.sink == HttpRequest::Sink::File) {
+            t->partPath = t->request.filePath + ".part";
+            t->file.reset(std::fopen(t->partPath.c_str(), "wb"));
+            if (!t->file) {
+                refuse(id, t->request, t->hostAndPath, "cannot open download file");
+                return id;
+            }
+        }
+        t->easy = acquireEasy();
+        if (!t->easy || !multi) {
+            discardFile(*t);
+            refuse(id, t->request, t->hostAndPath, "out of transfer handles");
+            return id;
+        }
+        configureCommon(*t);
+        if (!configureHop(*t, verdict.url) || curl_multi_add_handle(multi.get(), t->easy.get()) != CURLM_OK) {
+            discardFile(*t);
+            recycle(std::move(t->easy));
+            refuse(id, t->request, t->hostAndPath, "cannot start transfer");
+            return id;
+        }
+        active.emplace(id, std::move(t));
+        // Connect and send now rather than at the loop's next turn. On loopback the whole
+        // exchange may end right here; it then waits in `finished` like any other.
+        poll();
         return id;
     }
 
-    // Returns once the transfer is gone: its connection dropped and a download's part
-    // file removed.
+    void discardFile(Transfer& t) {
+        if (t.partPath.empty()) return;
+        t.file.reset();
+        std::error_code ignored;
+        std::filesystem::remove(t.partPath, ignored);
+    }
+
+    // Detaches the transfer from libcurl and forgets it; the reference dies here.
+    void drop(TransferId id) {
+        const auto it = active.find(id);
+        if (it == active.end()) return;
+        curl_multi_remove_handle(multi.get(), it->second->easy.get());
+        recycle(std::move(it->second->easy));
+        active.erase(it);
+    }
+
     void cancel(TransferId id) {
-        if (std::erase_if(finished, [id](const auto& entry) { return entry.first == id; }) > 0) return;
-        if (running.erase(id) == 0) return;
-        std::unique_lock lock(mutex);
-        if (std::erase_if(outbox, [id](const auto& entry) { return entry.first == id; }) > 0) return;
-        cancelling.insert(id);
-        inbox.push_back(Command{true, id, {}, {}, {}});
-        const std::uint64_t mine = ++queued;
-        engine.wakeup();
-        applied.wait(lock, [&] { return done >= mine || stopping; });
+        if (const auto it = active.find(id); it != active.end()) {
+            Transfer& t = *it->second;
+            discardFile(t);
+            log().debug("{} {} cancelled after {} ms", methodName(t.request.method), t.hostAndPath,
+                        millisecondsSince(t.started));
+            drop(id);
+            return;
+        }
+        std::erase_if(finished, [id](const auto& entry) { return entry.first == id; });
+    }
+
+    std::string describe(const Transfer& t, CURLcode code) const {
+        if (t.overCap || code == CURLE_FILESIZE_EXCEEDED) return fmt::format("reply larger than {} bytes", t.cap);
+        if (t.writeFailed) return "cannot write download file";
+        if (t.refusedSocket) return std::string(kPlainHttpRefused);
+        if (t.resendRefused) return "connection lost before the reply; the request is not sent again";
+        std::string text = curl_easy_strerror(code);
+        if (t.errorText[0] != '\0') {
+            text += ": ";
+            text += t.errorText;
+        }
+        return text;
+    }
+
+    void fail(Transfer& t, std::string error) {
+        discardFile(t);
+        log().warn("{} {} failed after {} ms: {}", methodName(t.request.method), t.hostAndPath,
+                   millisecondsSince(t.started), error);
+        HttpResult result;
+        result.error = std::move(error);
+        const TransferId id = t.id;
+        drop(id);
+        finished.emplace_back(id, std::move(result));
+    }
+
+    void succeed(Transfer& t, long status) {
+        HttpResult result;
+        result.completed = true;
+        result.status = status;
+        if (t.file) {
+            const bool written = std::fflush(t.file.get()) == 0;
+            t.file.reset();
+            if (!written) return fail(t, "cannot write download file");
+            if (status >= 200 && status < 300) {
+                std::error_code error;
+                std::filesystem::rename(t.partPath, t.request.filePath, error);
+                if (error) return fail(t, "cannot store download: " + error.message());
+            } else {
+                discardFile(t);  // an error page is not the file that was asked for
+            }
+        } else {
+            result.body = std::move(t.body);
+        }
+        log().debug("{} {} -> {} in {} ms, {} bytes", methodName(t.request.method), t.hostAndPath, status,
+                    millisecondsSince(t.started), t.received);
+        const TransferId id = t.id;
+        drop(id);
+        finished.emplace_back(id, std::move(result));
+    }
+
+    // True when the transfer goes on to its next hop, or has been ended here.
+    bool followRedirect(Transfer& t, long status) {
+        char* location = nullptr;
+        curl_easy_getinfo(t.easy.get(), CURLINFO_REDIRECT_URL, &location);
+        if (location == nullptr) return false;
+        if (t.redirects >= options.maxRedirects) {
+            fail(t, "too many redirects");
+            return true;
+        }
+        const UrlVerdict verdict = checkUrl(location);
+        if (!verdict.refusal.empty()) {
+            fail(t, verdict.refusal);
+            return true;
+        }
+        // Plain http is only ever the configured loopback address and its loopback
+        // hops; a step down from https would carry the form in the clear.
+        if (verdict.plainHttp && t.leftPlainHttp) {
+            fail(t, "redirect from https to plain http refused");
+            return true;
+        }
+        // Browsers turn a POST into a GET on 301, 302 and 303; 307 and 308 keep it, and
+        // a form is never handed to a host it was not addressed to.
+        const bool keepsBody = t.post && (status == 307 || status == 308);
+        if (keepsBody && verdict.origin != t.origin) {
+            fail(t, "redirect of a form to another host refused");
+            return true;
+        }
+        curl_multi_remove_handle(multi.get(), t.easy.get());
+        ++t.redirects;
+        t.plainHttp = verdict.plainHttp;
+        t.leftPlainHttp = t.leftPlainHttp || !verdict.plainHttp;
+        t.hostAndPath = verdict.hostAndPath;
+        t.origin = verdict.origin;
+        t.sendsThisHop = 0;
+        if (!keepsBody) t.post = false;
+        t.body.clear();
+        t.received = 0;
+        t.errorText[0] = '\0';
+        if (t.file) {
+            std::fflush(t.file.get());
+            std::rewind(t.file.get());
+            if (::ftruncate(::fileno(t.file.get()), 0) != 0) {
+                fail(t, "cannot write download file");
+                return true;
+            }
+        }
+        if (!configureHop(t, verdict.url) || curl_multi_add_handle(multi.get(), t.easy.get()) != CURLM_OK) {
+            fail(t, "cannot follow redirect");
+        }
+        return true;
+    }
+
+    void onDone(Transfer& t, CURLcode code) {
+        long status = 0;
+        curl_easy_getinfo(t.easy.get(), CURLINFO_RESPONSE_CODE, &status);
+        if (code == CURLE_OK && !t.overCap) {
+            if (isRedirect(status) && followRedirect(t, status)) return;
+            succeed(t, status);
+        } else {
+            fail(t, describe(t, code));
+        }
+    }
+
+    void perform() {
+        int running = 0;
+        if (const CURLMcode rc = curl_multi_perform(multi.get(), &running); rc != CURLM_OK) {
+            log().error("HTTP client: {}", curl_multi_strerror(rc));
+        }
+    }
+
+    // False when libcurl cannot wait; the caller then waits on `fds` alone.
+    bool wait(std::vector<WaitFd>& fds, std::chrono::milliseconds timeout) {
+        std::vector<curl_waitfd> extra;
+        extra.reserve(fds.size());
+        for (const WaitFd& w : fds) extra.push_back({w.fd, CURL_WAIT_POLLIN, 0});
+        const int ms = static_cast<int>(std::clamp<std::chrono::milliseconds::rep>(timeout.count(), 0, 1 << 30));
+        int ready = 0;
+        if (curl_multi_poll(multi.get(), extra.data(), static_cast<unsigned>(extra.size()), ms, &ready) != CURLM_OK)
+            return false;
+        for (std::size_t i = 0; i < fds.size(); ++i)
+            fds[i].ready = (extra[i].revents & (CURL_WAIT_POLLIN | CURL_WAIT_POLLPRI)) != 0;
+        return true;
     }
 
     void poll() {
-        std::lock_guard lock(mutex);
-        for (auto& r : outbox) {
-            running.erase(r.first);
-            finished.push_back(std::move(r));
-        }
-        outbox.clear();
-    }
-
-    void wait(std::vector<WaitFd>& fds, std::chrono::milliseconds timeout) {
-        bool waiting = !finished.empty();
-        if (!waiting) {
-            std::lock_guard lock(mutex);
-            waiting = !outbox.empty();
-        }
-        // Results not yet collected are something that arrived: no sleeping over them.
-        if (waiting) timeout = std::chrono::milliseconds(0);
-        if (readyFd < 0) timeout = std::min(timeout, std::chrono::milliseconds(1));
-        std::vector<pollfd> polled;
-        polled.reserve(fds.size() + 1);
-        for (const WaitFd& w : fds) polled.push_back({w.fd, POLLIN, 0});
-        if (readyFd >= 0) polled.push_back({readyFd, POLLIN, 0});
-        const int ms = static_cast<int>(std::clamp<std::chrono::milliseconds::rep>(timeout.count(), 0, 1 << 30));
-        const int n = ::poll(polled.data(), polled.size(), ms);
-        for (std::size_t i = 0; i < fds.size(); ++i)
-            fds[i].ready = n > 0 && (polled[i].revents & (POLLIN | POLLHUP | POLLERR)) != 0;
-        if (readyFd >= 0 && n > 0 && (polled.back().revents & POLLIN) != 0) {
-            std::uint64_t count = 0;
-            [[maybe_unused]] const auto got = ::read(readyFd, &count, sizeof count);
+        if (!multi) return;
+        perform();
+        int queued = 0;
+        while (CURLMsg* message = curl_multi_info_read(multi.get(), &queued)) {
+            if (message->msg != CURLMSG_DONE) continue;
+            CURL* easy = message->easy_handle;
+            const CURLcode code = message->data.result;
+            char* owner = nullptr;
+            curl_easy_getinfo(easy, CURLINFO_PRIVATE, &owner);
+            if (owner != nullptr) onDone(*reinterpret_cast<Transfer*>(owner), code);
         }
     }
 
     std::optional<TransferProgress> progress(TransferId id) const {
-        const auto it = running.find(id);
-        if (it == running.end()) return std::nullopt;
+        const auto it = active.find(id);
+        if (it == active.end()) return std::nullopt;
+        curl_off_t length = -1;
+        curl_easy_getinfo(it->second->easy.get(), CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
         TransferProgress p;
-        p.received = it->second->received.load(std::memory_order_relaxed);
-        p.total = it->second->total.load(std::memory_order_relaxed);
+        p.received = it->second->received;
+        p.total = length > 0 ? static_cast<std::uint64_t>(length) : 0;
         return p;
     }
 };
@@ -205,7 +491,11 @@ CurlTransport::~CurlTransport() = default;
 TransferId CurlTransport::start(HttpRequest request) { return impl_->start(std::move(request)); }
 void CurlTransport::cancel(TransferId id) { impl_->cancel(id); }
 void CurlTransport::poll() { impl_->poll(); }
-void CurlTransport::wait(std::vector<WaitFd>& fds, std::chrono::milliseconds timeout) { impl_->wait(fds, timeout); }
+void CurlTransport::wait(std::vector<WaitFd>& fds, std::chrono::milliseconds timeout) {
+    // Results not yet collected are something that arrived: no sleeping over them.
+    if (!impl_->finished.empty()) timeout = std::chrono::milliseconds(0);
+    if (!impl_->multi || !impl_->wait(fds, timeout)) HttpTransport::wait(fds, timeout);
+}
 
 std::vector<std::pair<TransferId, HttpResult>> CurlTransport::takeFinished() {
     std::vector<std::pair<TransferId, HttpResult>> out;
@@ -214,6 +504,6 @@ std::vector<std::pair<TransferId, HttpResult>> CurlTransport::takeFinished() {
 }
 
 std::optional<TransferProgress> CurlTransport::progress(TransferId id) const { return impl_->progress(id); }
-std::size_t CurlTransport::inFlight() const { return impl_->running.size(); }
+std::size_t CurlTransport::inFlight() const { return impl_->active.size(); }
 
 }  // namespace platform

@@ -1,8 +1,6 @@
 #pragma once
-// HttpTransport on libcurl's multi interface, run on a network thread of its own: start()
-// hands a request over, the thread connects, sends and reads, and poll() collects what
-// finished for takeFinished(). Nothing blocks but wait(), and cancel() until the transfer
-// is gone.
+// HttpTransport on libcurl's multi interface: a transfer starts inside start() and moves on
+// inside poll(); nothing blocks but wait(), and results wait in takeFinished().
 #include <chrono>
 #include <cstddef>
 #include <memory>
@@ -47,7 +45,7 @@ public:
     TransferId start(HttpRequest request) override;
     void cancel(TransferId id) override;
     void poll() override;
-    // Waits on `fds` and on results coming in.
+    // Waits on the transfers' sockets and libcurl's own timers together with `fds`.
     void wait(std::vector<WaitFd>& fds, std::chrono::milliseconds timeout) override;
     std::vector<std::pair<TransferId, HttpResult>> takeFinished() override;
     std::optional<TransferProgress> progress(TransferId id) const override;

@@ -284,20 +284,6 @@ TEST_F(CurlTransportTest, FollowsLoopbackRedirectsLikeABrowser) {
     }
 }
 
-// The transport moves a transfer through every hop on its own: the loop's thread only
-// sleeps in wait() until the result is there, then collects it with one poll().
-TEST_F(CurlTransportTest, ATransferGoesThroughItsHopsWhileTheLoopOnlyWaits) {
-    const auto id = transport_.start(get("/r/302"));
-    std::vector<platform::WaitFd> none;
-    transport_.wait(none, std::chrono::seconds(20));
-    transport_.poll();
-    const auto done = transport_.takeFinished();
-    ASSERT_EQ(done.size(), 1u) << "the result did not wake the wait";
-    EXPECT_EQ(done[0].first, id);
-    EXPECT_TRUE(done[0].second.completed) << done[0].second.error;
-    EXPECT_EQ(done[0].second.status, 200);
-}
-
 TEST_F(CurlTransportTest, RedirectsAreCheckedHopByHop) {
     const std::pair<const char*, const char*> cases[] = {
         {"/loop", "too many redirects"},
