@@ -23,7 +23,7 @@ void PictureDecoder::stop() {
         for (auto& job : queue_) job.cancelled->store(true);
         queue_.clear();
     }
-    available_.release(static_cast<std::ptrdiff_t>(workers_.size()));
+    queued_.notify_all();
     for (auto& t : workers_) t.join();
     workers_.clear();
 }
@@ -42,13 +42,19 @@ PictureDecoder::JobId PictureDecoder::start(std::string bytes, Size shown, Decod
     const JobId id = nextId_++;
     auto flag = std::make_shared<std::atomic<bool>>(false);
     waiters_[id] = Waiter{0, nullptr, flag};
+    bool wake = false;
     {
         std::lock_guard lock(queueMutex_);
         queue_.push_back(Job{id, std::move(bytes), shown, limits, std::move(flag)});
+        // One worker woken at a time: it wakes the next if more is queued. Waking an idle
+        // thread costs the waker far more than the queueing, and a screen starts its
+        // pictures in a burst from the loop's thread.
+        wake = idle_ > 0 && !waking_;
+        waking_ = waking_ || wake;
     }
     if (!config_.inlineDecoding) {
         ensureWorkers();
-        available_.release();
+        if (wake) queued_.notify_one();
     }
     return id;
 }
@@ -101,17 +107,23 @@ void PictureDecoder::workerLoop() {
     // Background work: when cores are short, the frame loop's thread goes first.
     ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), 5);
     for (;;) {
-        // One count per job queued (a cancelled job leaves its count behind) and one per
-        // worker at stop.
-        available_.acquire();
         Job job;
+        bool wakeNext = false;
         {
-            std::lock_guard lock(queueMutex_);
+            std::unique_lock lock(queueMutex_);
+            while (!stopping_ && queue_.empty()) {
+                ++idle_;
+                queued_.wait(lock);
+                --idle_;
+                waking_ = false;
+            }
             if (stopping_) return;
-            if (queue_.empty()) continue;
             job = std::move(queue_.front());
             queue_.pop_front();
+            wakeNext = !queue_.empty() && idle_ > 0 && !waking_;
+            waking_ = waking_ || wakeNext;
         }
+        if (wakeNext) queued_.notify_one();
         DecodeResult result = run(job);
         const JobId id = job.id;
         job = {};  // the file's bytes go now, not when the next job comes

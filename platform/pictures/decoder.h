@@ -11,7 +11,6 @@
 #include <functional>
 #include <memory>
 #include <mutex>
-#include <semaphore>
 #include <string>
 #include <thread>
 #include <unordered_map>
@@ -97,13 +96,14 @@ private:
     PictureBudget budget_;
     std::function<void()> wakeup_;
 
-    // The queue and the finished jobs have a lock each, and the workers wait on a count
-    // rather than a condition: with a dozen workers, one lock and its condition kept the
-    // loop's thread waiting in start() and collect().
+    // The queue and the finished jobs have a lock each: with a dozen workers, one lock
+    // for both kept the loop's thread waiting in start() and collect().
     std::mutex queueMutex_;
+    std::condition_variable queued_;
     std::deque<Job> queue_;
     bool stopping_ = false;
-    std::counting_semaphore<> available_{0};
+    int idle_ = 0;         // workers waiting for a job
+    bool waking_ = false;  // one of them has been woken and has not looked yet
     std::mutex doneMutex_;
     std::vector<std::pair<JobId, DecodeResult>> done_;
     std::vector<std::thread> workers_;
