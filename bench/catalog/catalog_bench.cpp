@@ -67,6 +67,11 @@ bench_support::ShopProcess& external() {
 }
 
 using Clock = std::chrono::steady_clock;
+
+double medianOf(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
+}
 double msSince(Clock::time_point t) { return std::chrono::duration<double, std::milli>(Clock::now() - t).count(); }
 
 // One transfer on a fresh transport, waited for as the run loop waits (on curl's sockets).
@@ -223,13 +228,11 @@ void homeFeed(benchmark::State& state, std::chrono::milliseconds delay, bool sep
             critical = passes[1];
         }
     }
-    std::sort(feedMs.begin(), feedMs.end());
-    const double median = feedMs.empty() ? 0 : feedMs[feedMs.size() / 2];
+    const double median = medianOf(feedMs);
     state.counters["frames"] = benchmark::Counter(static_cast<double>(frames), benchmark::Counter::kAvgIterations);
     state.counters["load_ms"] = benchmark::Counter(loadMs, benchmark::Counter::kAvgIterations);
     state.counters["median_ms"] = median;
-    std::sort(mainCpuMs.begin(), mainCpuMs.end());
-    state.counters["main_cpu_ms"] = mainCpuMs.empty() ? 0 : mainCpuMs[mainCpuMs.size() / 2];
+    state.counters["main_cpu_ms"] = medianOf(mainCpuMs);
     if (critical) {
         state.counters["critical_ms"] = critical->ms;
         state.counters["request_ms"] = critical->longestRequestMs;

@@ -85,12 +85,7 @@ void Shrinker::addInOrder(std::vector<Lane>& columns, const std::uint32_t* pixel
 
 void Shrinker::closeOpenRow() {
     if (rowsInOpen_ == 0) return;  // no row came: the picture's row stays as it is
-    if (!columns16_.empty())
-        averageColumns(openRow_, columns16_.data());
-    else if (!columns32_.empty())
-        averageColumns(openRow_, columns32_.data());
-    else
-        averageColumns(openRow_, columns64_.data());
+    withColumns([this](auto& columns) { averageColumns(openRow_, columns.data()); });
     rowsInOpen_ = 0;
 }
 
@@ -111,12 +106,7 @@ void Shrinker::add(int y, int x0, int step, const std::uint32_t* pixels, int n) 
             closeOpenRow();
             openRow_ = oy;
         }
-        if (!columns16_.empty())
-            addInOrder(columns16_, pixels, n);
-        else if (!columns32_.empty())
-            addInOrder(columns32_, pixels, n);
-        else
-            addInOrder(columns64_, pixels, n);
+        withColumns([&](auto& columns) { addInOrder(columns, pixels, n); });
         return;
     }
     std::uint64_t* row = sums_.data() + static_cast<std::size_t>(oy) * static_cast<std::size_t>(out_.width) * 4;

@@ -50,6 +50,13 @@ private:
     template <class Lane>
     void addInOrder(std::vector<Lane>& columns, const std::uint32_t* pixels, int n);
     void closeOpenRow();
+    // Calls `f` with the one column-sum buffer in use (16-, 32- or 64-bit lanes).
+    template <class F>
+    void withColumns(F&& f) {
+        if (!columns16_.empty()) f(columns16_);
+        else if (!columns32_.empty()) f(columns32_);
+        else f(columns64_);
+    }
     int outRow(int y) const;
     // Per output pixel of a row with countY source rows: how to divide its sums.
     struct Divisors {
