@@ -7,11 +7,10 @@
 
 namespace platform::pictures {
 
-// The workers start with the decoder, before any screen asks for a picture: making a
-// dozen threads took a tenth of the loop's time while the home feed fanned out.
-PictureDecoder::PictureDecoder(Config config) : config_(config), budget_(config.budgetBytes) {
-    if (!config_.inlineDecoding) ensureWorkers();
-}
+// The workers start with the first picture. Starting them with the decoder saved the
+// home feed a tenth of the loop's time, but with a dozen idle threads in every app made
+// in the sanitizer runs, the leak checker's tracer crashed now and then at exit.
+PictureDecoder::PictureDecoder(Config config) : config_(config), budget_(config.budgetBytes) {}
 
 PictureDecoder::~PictureDecoder() { stop(); }
 
