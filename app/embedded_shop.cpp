@@ -104,6 +104,10 @@ HeldTransport::HeldTransport(platform::HttpTransport& inner, std::string origin,
                              std::function<EmbeddedShop::State()> state)
     : inner_(inner), origin_(std::move(origin) + "/"), state_(std::move(state)) {}
 
+HeldTransport::HeldTransport(std::unique_ptr<platform::HttpTransport> inner, std::string origin,
+                             std::function<EmbeddedShop::State()> state)
+    : owned_(std::move(inner)), inner_(*owned_), origin_(std::move(origin) + "/"), state_(std::move(state)) {}
+
 platform::TransferId HeldTransport::start(platform::HttpRequest request) {
     platform::TransferId id = next_++;
     if (!open_) release();
@@ -173,5 +177,23 @@ std::optional<platform::TransferProgress> HeldTransport::progress(platform::Tran
 }
 
 std::size_t HeldTransport::inFlight() const { return inner_.inFlight() + held_.size(); }
+
+void HeldTransport::wait(std::vector<platform::WaitFd>& fds, std::chrono::milliseconds timeout) {
+    constexpr std::chrono::milliseconds kHeldLookAgain{10};
+    if (!failed_.empty()) timeout = std::chrono::milliseconds(0);  // results wait to be collected
+    else if (!held_.empty()) timeout = std::min(timeout, kHeldLookAgain);
+    inner_.wait(fds, timeout);
+}
+
+platform::HttpTransport::Maker HeldTransport::siblings() const {
+    Maker inner = inner_.siblings();
+    if (!inner) return {};
+    // origin_ ends in the "/" its constructor added, which the sibling's adds again.
+    return [inner, origin = origin_.substr(0, origin_.size() - 1), state = state_]() -> std::unique_ptr<platform::HttpTransport> {
+        auto made = inner();
+        if (!made) return nullptr;
+        return std::make_unique<HeldTransport>(std::move(made), origin, state);
+    };
+}
 
 }  // namespace shop

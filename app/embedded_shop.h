@@ -55,6 +55,9 @@ private:
 class HeldTransport final : public platform::HttpTransport {
 public:
     HeldTransport(platform::HttpTransport& inner, std::string origin, std::function<EmbeddedShop::State()> state);
+    // Owning its inner transport (a sibling made for another thread).
+    HeldTransport(std::unique_ptr<platform::HttpTransport> inner, std::string origin,
+                  std::function<EmbeddedShop::State()> state);
 
     platform::TransferId start(platform::HttpRequest request) override;
     void cancel(platform::TransferId id) override;
@@ -62,9 +65,15 @@ public:
     std::vector<std::pair<platform::TransferId, platform::HttpResult>> takeFinished() override;
     std::optional<platform::TransferProgress> progress(platform::TransferId id) const override;
     std::size_t inFlight() const override;
+    // Waits on the inner transport's sockets; while requests are held, no longer than a
+    // few milliseconds, since nothing wakes the wait when the shop begins to serve.
+    void wait(std::vector<platform::WaitFd>& fds, std::chrono::milliseconds timeout) override;
+    // Siblings hold the shop's requests the same way.
+    Maker siblings() const override;
 
 private:
     void release();
+    std::unique_ptr<platform::HttpTransport> owned_;
     platform::HttpTransport& inner_;
     std::string origin_;
     std::function<EmbeddedShop::State()> state_;

@@ -253,9 +253,12 @@ Task image::refreshSection(Section s) {
 
 Task image::posterr(int tile, std::string picturePath, std::string productId) {
     const std::string url = webHostUrl(app().settings().get("webHost"), picturePath);
-    auto r = co_await platform::fetch(pictureRequest(url));
-    Node* tileNow = f_.postercontainer->child(static_cast<std::size_t>(tile));
-    platform::PicturePtr fresh = co_await pictureFrom(app(), std::move(r), url, shownSize(tileNow));
+    const auto shown = shownSize(f_.postercontainer->child(static_cast<std::size_t>(tile)));
+    platform::PicturePtr fresh;
+    if (picturesDownloadOffLoop(app()))
+        fresh = co_await pictureFrom(app(), url, shown);
+    else
+        fresh = co_await pictureFrom(app(), co_await platform::fetch(pictureRequest(url)), url, shown);
     if (fresh) webTexture = fresh;
     Node* poster = f_.postercontainer->child(static_cast<std::size_t>(tile));
     if (!poster) co_return;
@@ -275,8 +278,12 @@ Task image::threeghalebproduct(int k) {
     applyFavouriteMarks(*card, kGridCard, data->data.is_fave, prefs().getString("login"));
     fillNameAndPrice(*card, kGridCard, data->data);
     const std::string url = webHostUrl(app().settings().get("webHost"), g.picture);
-    auto r = co_await platform::fetch(pictureRequest(url));
-    platform::PicturePtr fresh = co_await pictureFrom(app(), std::move(r), url, shownSize(slot(*card, kGridCard.picture)));
+    const auto shown = shownSize(slot(*card, kGridCard.picture));
+    platform::PicturePtr fresh;
+    if (picturesDownloadOffLoop(app()))
+        fresh = co_await pictureFrom(app(), url, shown);
+    else
+        fresh = co_await pictureFrom(app(), co_await platform::fetch(pictureRequest(url)), url, shown);
     if (fresh) webTexture = fresh;
     putPicture(slot(*card, kGridCard.picture), fresh);
     // Taps are bound only now, once the picture is in.

@@ -41,8 +41,11 @@ void PictureBatch::add(const std::string& url, platform::pictures::Size shown) {
 
 platform::Task PictureBatch::download(platform::AppContext& app, std::shared_ptr<State> state, std::size_t k,
                                       std::string url, platform::pictures::Size shown) {
-    auto result = co_await platform::fetch(pictureRequest(url));
-    platform::PicturePtr picture = co_await pictureFrom(app, std::move(result), url, shown);
+    platform::PicturePtr picture;
+    if (picturesDownloadOffLoop(app))
+        picture = co_await pictureFrom(app, url, shown);
+    else
+        picture = co_await pictureFrom(app, co_await platform::fetch(pictureRequest(url)), url, shown);
     State::Slot& slot = state->slots[k];
     slot.picture = std::move(picture);
     slot.done = true;

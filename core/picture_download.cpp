@@ -19,6 +19,26 @@ platform::HttpRequest pictureRequest(const std::string& url) {
     return r;
 }
 
+namespace {
+platform::pictures::DecodeLimits pictureLimits() {
+    platform::pictures::DecodeLimits limits;
+    limits.maxBytes = kMaxPictureBytes;
+    return limits;
+}
+// A picture whose place is unknown is kept no larger than the screen.
+platform::pictures::Size orScreen(platform::pictures::Size shown) {
+    if (shown.width <= 0 || shown.height <= 0) return shownSize(platform::Vec2{kReferenceCanvas.w, kReferenceCanvas.h});
+    return shown;
+}
+}  // namespace
+
+bool picturesDownloadOffLoop(platform::AppContext& app) { return app.pictures().downloadsOnWorkers(); }
+
+PictureFrom::PictureFrom(platform::AppContext& app, std::string url, platform::pictures::Size shown)
+    : url_(std::move(url)) {
+    decode_.emplace(app.pictures(), pictureRequest(url_), orScreen(shown), pictureLimits());
+}
+
 PictureFrom::PictureFrom(platform::AppContext& app, platform::HttpResult result, std::string url,
                          platform::pictures::Size shown)
     : url_(std::move(url)) {
@@ -30,17 +50,14 @@ PictureFrom::PictureFrom(platform::AppContext& app, platform::HttpResult result,
         spdlog::warn("picture {} not downloaded: HTTP status {}", url_, result.status);
         return;
     }
-    platform::pictures::DecodeLimits limits;
-    limits.maxBytes = kMaxPictureBytes;
-    // A picture whose place is unknown is kept no larger than the screen.
-    if (shown.width <= 0 || shown.height <= 0) shown = shownSize(platform::Vec2{kReferenceCanvas.w, kReferenceCanvas.h});
-    decode_.emplace(app.pictures(), std::move(result.body), shown, limits);
+    decode_.emplace(app.pictures(), std::move(result.body), orScreen(shown), pictureLimits());
 }
 
 platform::PicturePtr PictureFrom::await_resume() {
     if (!decode_) return nullptr;
     auto decoded = decode_->await_resume();
-    if (!decoded) spdlog::warn("picture {} not shown: {}", url_, decoded.error);
+    if (decoded.notDownloaded) spdlog::warn("picture {} not downloaded: {}", url_, decoded.error);
+    else if (!decoded) spdlog::warn("picture {} not shown: {}", url_, decoded.error);
     return decoded.picture;
 }
 

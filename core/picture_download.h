@@ -22,6 +22,8 @@ platform::HttpRequest pictureRequest(const std::string& url);
 class PictureFrom {
 public:
     PictureFrom(platform::AppContext& app, platform::HttpResult result, std::string url, platform::pictures::Size shown);
+    // Downloaded by the picture decoder itself (picturesDownloadOffLoop(app)).
+    PictureFrom(platform::AppContext& app, std::string url, platform::pictures::Size shown);
     PictureFrom(const PictureFrom&) = delete;
     PictureFrom& operator=(const PictureFrom&) = delete;
 
@@ -36,6 +38,14 @@ private:
 inline PictureFrom pictureFrom(platform::AppContext& app, platform::HttpResult result, std::string url,
                                platform::pictures::Size shown) {
     return PictureFrom(app, std::move(result), std::move(url), shown);
+}
+
+// Whether the picture decoder downloads the files as well, off the loop's thread. Then
+// co_await pictureFrom(app, url, shown) does both steps; otherwise the task fetches the
+// file itself first (a scripted transport, decoding in the loop).
+bool picturesDownloadOffLoop(platform::AppContext& app);
+inline PictureFrom pictureFrom(platform::AppContext& app, std::string url, platform::pictures::Size shown) {
+    return PictureFrom(app, std::move(url), shown);
 }
 
 // The size a node covers on the reference canvas, from its anchors and those of its

@@ -9,7 +9,9 @@
 // on a fresh connection as the feed opens them, a picture counted as its download plus
 // its decode at the size it is shown at. The chain's time is its request plus its
 // slowest picture (the pictures of a chain may overlap, the request may not), and the
-// critical path the longest chain. "ratio" is the feed's time over that.
+// critical path the longest chain. "ratio" is the feed's time over that. "decode_sum_ms"
+// is the decodes of all the feed's pictures one after another, the work the decode
+// workers share.
 #include <benchmark/benchmark.h>
 
 #include <spdlog/spdlog.h>
@@ -100,13 +102,14 @@ platform::HttpRequest apiRequest(const std::string& url, const std::vector<std::
     return r;
 }
 
-double pictureAlone(const std::string& url, platform::pictures::Size shown) {
+double pictureAlone(const std::string& url, platform::pictures::Size shown, double* decodeMs = nullptr) {
     double ms = 0;
     auto result = fetchAlone(shop::pictureRequest(url), ms);
     const auto t0 = Clock::now();
     platform::pictures::DecodeOptions o;
     o.shown = shown;
     benchmark::DoNotOptimize(platform::pictures::decode(result.body, o));
+    if (decodeMs) *decodeMs = msSince(t0);
     return ms + msSince(t0);
 }
 
@@ -114,6 +117,7 @@ struct CriticalPath {
     double ms = 0;                // the longest chain
     double longestRequestMs = 0;  // of the dependent requests
     double slowestPictureMs = 0;  // download and decode
+    double decodeSumMs = 0;       // every picture's decode, one after another
 };
 
 // `root` is where the feed goes (the proxy when there is one); `f` the feed's nodes,
@@ -123,7 +127,12 @@ CriticalPath criticalPath(const std::string& root, const shop::imageFields& f) {
     CriticalPath cp;
     auto chain = [&](double requestMs, const std::vector<std::pair<std::string, platform::pictures::Size>>& pictures) {
         double slowest = 0;
-        for (const auto& [url, shown] : pictures) slowest = std::max(slowest, pictureAlone(url, shown));
+        for (const auto& [url, shown] : pictures) {
+            double d = 0;
+            const double p = pictureAlone(url, shown, &d);
+            slowest = std::max(slowest, p);
+            cp.decodeSumMs += d;
+        }
         cp.longestRequestMs = std::max(cp.longestRequestMs, requestMs);
         cp.slowestPictureMs = std::max(cp.slowestPictureMs, slowest);
         cp.ms = std::max(cp.ms, requestMs + slowest);
@@ -238,6 +247,7 @@ void homeFeed(benchmark::State& state, std::chrono::milliseconds delay, bool sep
         state.counters["request_ms"] = critical->longestRequestMs;
         state.counters["picture_ms"] = critical->slowestPictureMs;
         state.counters["ratio"] = critical->ms > 0 ? median / critical->ms : 0;
+        state.counters["decode_sum_ms"] = critical->decodeSumMs;
     }
 }
 

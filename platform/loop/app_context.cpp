@@ -19,6 +19,8 @@ AppContext::AppContext(Services services, const BehaviourRegistry& registry, std
       scenes_(*this) {
     // A finished decode wakes a sleeping loop; its picture goes to its task between frames.
     pictures_.setWakeup([this] { wakeup_.notify(); });
+    // Picture files then come over the decoder's own connections, off the loop's thread.
+    pictures_.setDownloads(services_.http.siblings());
     addWakeHandler([this] { pictures_.collect([this](std::uint64_t event) { scheduler_.signal(event); }); });
 }
 

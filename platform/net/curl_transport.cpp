@@ -506,4 +506,8 @@ std::vector<std::pair<TransferId, HttpResult>> CurlTransport::takeFinished() {
 std::optional<TransferProgress> CurlTransport::progress(TransferId id) const { return impl_->progress(id); }
 std::size_t CurlTransport::inFlight() const { return impl_->active.size(); }
 
+HttpTransport::Maker CurlTransport::siblings() const {
+    return [options = impl_->options] { return std::make_unique<CurlTransport>(options); };
+}
+
 }  // namespace platform

@@ -50,6 +50,7 @@ public:
     std::vector<std::pair<TransferId, HttpResult>> takeFinished() override;
     std::optional<TransferProgress> progress(TransferId id) const override;
     std::size_t inFlight() const override;
+    Maker siblings() const override;
 
 private:
     struct Impl;

@@ -74,6 +74,11 @@ public:
     virtual std::vector<std::pair<TransferId, HttpResult>> takeFinished() = 0;
     virtual std::optional<TransferProgress> progress(TransferId id) const = 0;
     virtual std::size_t inFlight() const = 0;
+    // Makes transports with this one's settings and connections of their own, for other
+    // threads to drive; callable from any thread. Empty for a transport that cannot be
+    // copied that way (a scripted one).
+    using Maker = std::function<std::unique_ptr<HttpTransport>()>;
+    virtual Maker siblings() const { return {}; }
 };
 
 // Whether the device has a network other than loopback.

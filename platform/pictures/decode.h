@@ -36,6 +36,9 @@ struct DecodeOptions {
 struct DecodeResult {
     PicturePtr picture;  // null on failure
     std::string error;   // English, for the log; empty on success
+    // A job that downloaded its file (PictureDecoder::startDownload): the file never
+    // came, so nothing was decoded; `error` says why.
+    bool notDownloaded = false;
     explicit operator bool() const { return picture != nullptr; }
 };
 

@@ -16,11 +16,14 @@ PictureDecoder::~PictureDecoder() { stop(); }
 
 void PictureDecoder::stop() {
     for (auto& [id, w] : waiters_) w.cancelled->store(true);  // a decode under way stops at its next row
+    // First: the fetcher's thread hands files to the queue.
+    if (fetcher_) fetcher_->stop();
     {
         std::lock_guard lock(queueMutex_);
         stopping_ = true;
         for (auto& job : queue_) job.cancelled->store(true);
         queue_.clear();
+        downloading_.clear();
     }
     queued_.notify_all();
     for (auto& t : workers_) t.join();
@@ -30,6 +33,8 @@ void PictureDecoder::stop() {
 void PictureDecoder::setWakeup(std::function<void()> wakeup) { wakeup_ = std::move(wakeup); }
 
 void PictureDecoder::setInline(bool inlineDecoding) { config_.inlineDecoding = inlineDecoding; }
+
+void PictureDecoder::setDownloads(HttpTransport::Maker makeTransport) { makeTransport_ = std::move(makeTransport); }
 
 void PictureDecoder::ensureWorkers() {
     if (!workers_.empty()) return;
@@ -41,21 +46,68 @@ PictureDecoder::JobId PictureDecoder::start(std::string bytes, Size shown, Decod
     const JobId id = nextId_++;
     auto flag = std::make_shared<std::atomic<bool>>(false);
     waiters_[id] = Waiter{0, nullptr, flag};
+    if (!config_.inlineDecoding) ensureWorkers();
+    queue(Job{id, std::move(bytes), shown, limits, std::move(flag)});
+    return id;
+}
+
+void PictureDecoder::queue(Job job) {
     bool wake = false;
     {
         std::lock_guard lock(queueMutex_);
-        queue_.push_back(Job{id, std::move(bytes), shown, limits, std::move(flag)});
+        if (stopping_) return;
+        queue_.push_back(std::move(job));
         // One worker woken at a time: it wakes the next if more is queued. Waking an idle
         // thread costs the waker far more than the queueing, and a screen starts its
         // pictures in a burst from the loop's thread.
         wake = idle_ > 0 && !waking_;
         waking_ = waking_ || wake;
     }
-    if (!config_.inlineDecoding) {
-        ensureWorkers();
-        if (wake) queued_.notify_one();
+    if (wake && !config_.inlineDecoding) queued_.notify_one();
+}
+
+PictureDecoder::JobId PictureDecoder::startDownload(HttpRequest request, Size shown, DecodeLimits limits) {
+    const JobId id = nextId_++;
+    auto flag = std::make_shared<std::atomic<bool>>(false);
+    waiters_[id] = Waiter{0, nullptr, flag};
+    {
+        std::lock_guard lock(queueMutex_);
+        downloading_.emplace(id, Job{id, {}, shown, limits, flag});
     }
+    ensureWorkers();
+    if (!fetcher_)
+        fetcher_ = std::make_unique<PictureFetcher>(
+            makeTransport_, [this](std::uint64_t job, HttpResult reply) { fetched(job, std::move(reply)); });
+    fetcher_->add(PictureFetcher::Fetch{id, std::move(request), std::move(flag)});
     return id;
+}
+
+void PictureDecoder::fetched(JobId id, HttpResult reply) {
+    Job job;
+    {
+        std::lock_guard lock(queueMutex_);
+        const auto it = downloading_.find(id);
+        if (it == downloading_.end()) return;  // cancelled meanwhile
+        job = std::move(it->second);
+        downloading_.erase(it);
+    }
+    if (reply.completed && reply.status >= 200 && reply.status < 300) {
+        job.bytes = std::move(reply.body);
+        queue(std::move(job));
+        return;
+    }
+    DecodeResult failed;
+    failed.notDownloaded = true;
+    failed.error = reply.completed ? "HTTP status " + std::to_string(reply.status) : std::move(reply.error);
+    finishJob(id, std::move(failed));
+}
+
+void PictureDecoder::finishJob(JobId id, DecodeResult result) {
+    {
+        std::lock_guard lock(doneMutex_);
+        done_.emplace_back(id, std::move(result));
+    }
+    if (wakeup_) wakeup_();
 }
 
 void PictureDecoder::await(JobId job, EventId event, DecodeResult* slot) {
@@ -70,9 +122,14 @@ void PictureDecoder::cancel(JobId job) {
     if (it == waiters_.end()) return;
     it->second.cancelled->store(true);
     waiters_.erase(it);
-    std::lock_guard lock(queueMutex_);
-    queue_.erase(std::remove_if(queue_.begin(), queue_.end(), [job](const Job& j) { return j.id == job; }),
-                 queue_.end());
+    bool downloading = false;
+    {
+        std::lock_guard lock(queueMutex_);
+        queue_.erase(std::remove_if(queue_.begin(), queue_.end(), [job](const Job& j) { return j.id == job; }),
+                     queue_.end());
+        downloading = downloading_.erase(job) > 0;
+    }
+    if (downloading && fetcher_) fetcher_->poke();  // its transfer is dropped now
 }
 
 DecodeResult PictureDecoder::run(const Job& job) {
@@ -126,11 +183,7 @@ void PictureDecoder::workerLoop() {
         DecodeResult result = run(job);
         const JobId id = job.id;
         job = {};  // the file's bytes go now, not when the next job comes
-        {
-            std::lock_guard lock(doneMutex_);
-            done_.emplace_back(id, std::move(result));
-        }
-        if (wakeup_) wakeup_();
+        finishJob(id, std::move(result));
     }
 }
 

@@ -1,8 +1,10 @@
 #pragma once
-// Decodes downloaded pictures off the frame. One app-wide object: a worker thread takes
+// Decodes downloaded pictures off the frame. One app-wide object: worker threads take
 // jobs in the order they came, and the frame loop collects what is done, on the main
 // thread, handing each result to the task that waits for it. Every picture it makes
-// counts against one byte budget.
+// counts against one byte budget. Given a way to make transports, the workers also
+// download the files themselves, each over connections of its own: a screen's thirty
+// pictures then cost the loop's thread a queued job each instead of a transfer each.
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
@@ -16,8 +18,10 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/net/transport.h"
 #include "platform/pictures/budget.h"
 #include "platform/pictures/decode.h"
+#include "platform/pictures/picture_fetcher.h"
 
 namespace platform::pictures {
 
@@ -57,9 +61,17 @@ public:
     void setWakeup(std::function<void()> wakeup);
     // Switches between a worker thread and decoding in collect(); only while idle.
     void setInline(bool inlineDecoding);
+    // How a worker gets its transport, made the first time it downloads. Before the first
+    // job; empty (the default) leaves downloading to the loop.
+    void setDownloads(HttpTransport::Maker makeTransport);
+    // Whether startDownload() may be used: workers that can download, not decoding inline.
+    bool downloadsOnWorkers() const { return static_cast<bool>(makeTransport_) && !config_.inlineDecoding; }
 
     // Main thread. `bytes` is moved to the worker; the job keeps its own copy of the limits.
     JobId start(std::string bytes, Size shown, DecodeLimits limits = {});
+    // Main thread, when downloadsOnWorkers(): a worker fetches `request` and decodes the
+    // reply. A broken transfer or a status other than 2xx gives notDownloaded.
+    JobId startDownload(HttpRequest request, Size shown, DecodeLimits limits = {});
     // The result is written to `*slot` and `event` handed to collect()'s callback.
     void await(JobId job, EventId event, DecodeResult* slot);
     // Forgets a job; a decode already running stops at its next row.
@@ -88,6 +100,10 @@ private:
         std::shared_ptr<std::atomic<bool>> cancelled;
     };
     void workerLoop();
+    void queue(Job job);  // for a worker
+    void finishJob(JobId id, DecodeResult result);  // any thread
+    // On the fetcher's thread: the file of a download job came, or did not.
+    void fetched(JobId id, HttpResult reply);
     DecodeResult run(const Job& job);
     DecodeResult runUnlocked(const Job& job);
     void ensureWorkers();
@@ -95,12 +111,17 @@ private:
     Config config_;
     PictureBudget budget_;
     std::function<void()> wakeup_;
+    HttpTransport::Maker makeTransport_;
+    // Made with the first download. One thread: on this machine's loopback feed, two,
+    // four and six fetchers all came out no faster than one.
+    std::unique_ptr<PictureFetcher> fetcher_;
 
     // The queue and the finished jobs have a lock each: with a dozen workers, one lock
     // for both kept the loop's thread waiting in start() and collect().
     std::mutex queueMutex_;
     std::condition_variable queued_;
     std::deque<Job> queue_;
+    std::unordered_map<JobId, Job> downloading_;  // download jobs whose file is on its way
     bool stopping_ = false;
     int idle_ = 0;         // workers waiting for a job
     bool waking_ = false;  // one of them has been woken and has not looked yet

@@ -10,7 +10,13 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <filesystem>
+#include <thread>
+
+#include "platform/net/curl_transport.h"
+#include "tests/net/test_server.h"
 
 #include "platform/util/settings.h"
 #include "tests/support/live_shop.h"
@@ -87,6 +93,43 @@ TEST(HeldTransport, RequestsHeldForAShopThatNeverStartedEndAsFailedTransfers) {
     EXPECT_FALSE(done[0].second.completed);
     EXPECT_FALSE(done[0].second.error.empty());
     EXPECT_TRUE(inner.requests().empty());
+}
+
+// The loop sleeps in the transport's wait: over the real transport, a reply wakes it at
+// once, and a request held for the starting shop goes out soon after the shop serves,
+// with no frame or timer due to wake the loop.
+TEST(HeldTransport, AWaitEndsWhenAReplyComesOrTheShopBeginsToServe) {
+    net_test::LoopbackServer server;
+    server.server().Get("/hi", [](const httplib::Request&, httplib::Response& res) { res.set_content("hello", "text/plain"); });
+    server.start();
+    const std::string origin = "http://127.0.0.1:" + std::to_string(server.port());
+    platform::CurlTransport curl;
+    std::atomic<State> state{State::Starting};
+    HeldTransport held(curl, origin, [&state] { return state.load(); });
+
+    platform::HttpRequest r;
+    r.url = origin + "/hi";
+    const auto id = held.start(r);
+    std::thread opens([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        state = State::Serving;
+    });
+    std::vector<std::pair<platform::TransferId, platform::HttpResult>> done;
+    int longWaits = 0;
+    const auto began = std::chrono::steady_clock::now();
+    while (done.empty() && std::chrono::steady_clock::now() - began < std::chrono::seconds(20)) {
+        std::vector<platform::WaitFd> none;
+        const auto t0 = std::chrono::steady_clock::now();
+        held.wait(none, std::chrono::seconds(5));
+        if (std::chrono::steady_clock::now() - t0 >= std::chrono::seconds(5)) ++longWaits;
+        held.poll();
+        done = held.takeFinished();
+    }
+    opens.join();
+    ASSERT_EQ(done.size(), 1u);
+    EXPECT_EQ(done[0].first, id);
+    EXPECT_EQ(done[0].second.body, "hello");
+    EXPECT_EQ(longWaits, 0) << "a wait slept through the shop's start or the reply";
 }
 
 // The real app on an empty data folder: its shop seeds while the splash and "main" start,

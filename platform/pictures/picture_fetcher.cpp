@@ -1,0 +1,144 @@
+#include "platform/pictures/picture_fetcher.h"
+
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <unordered_map>
+#include <utility>
+
+namespace platform::pictures {
+
+PictureFetcher::PictureFetcher(HttpTransport::Maker makeTransport, Done done)
+    : makeTransport_(std::move(makeTransport)), done_(std::move(done)) {
+    wakeFd_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+}
+
+PictureFetcher::~PictureFetcher() {
+    stop();
+    if (wakeFd_ >= 0) ::close(wakeFd_);
+}
+
+void PictureFetcher::wake() {
+    if (!waiting_) return;  // awake: it looks at the inbox before it sleeps again
+    waiting_ = false;
+    const std::uint64_t one = 1;
+    [[maybe_unused]] const ssize_t n = ::write(wakeFd_, &one, sizeof one);
+}
+
+void PictureFetcher::add(Fetch fetch) {
+    std::lock_guard lock(mutex_);
+    if (stopping_) return;
+    inbox_.push_back(std::move(fetch));
+    if (!thread_.joinable()) {
+        thread_ = std::thread([this] { run(); });
+        return;
+    }
+    wake();
+}
+
+void PictureFetcher::poke() {
+    std::lock_guard lock(mutex_);
+    poked_ = true;
+    wake();
+}
+
+void PictureFetcher::stop() {
+    std::thread thread;
+    {
+        std::lock_guard lock(mutex_);
+        stopping_ = true;
+        inbox_.clear();
+        waiting_ = true;  // wake it whether or not it sleeps
+        wake();
+        thread.swap(thread_);
+    }
+    if (thread.joinable()) thread.join();
+}
+
+void PictureFetcher::run() {
+    std::unique_ptr<HttpTransport> transport = makeTransport_ ? makeTransport_() : nullptr;
+    std::unordered_map<TransferId, Fetch> inFlight;
+    // Hands over what has finished: after every start, so the first files of a burst
+    // go to the decoders while the rest are still being asked for.
+    auto deliver = [&] {
+        for (auto& [id, result] : transport->takeFinished()) {
+            const auto it = inFlight.find(id);
+            if (it == inFlight.end()) continue;
+            const bool wanted = !it->second.cancelled || !it->second.cancelled->load();
+            const std::uint64_t fetchId = it->second.id;
+            inFlight.erase(it);
+            if (wanted) done_(fetchId, std::move(result));
+        }
+    };
+    std::vector<Fetch> incoming;
+    std::vector<WaitFd> fds;
+    for (;;) {
+        bool poked = false;
+        {
+            std::lock_guard lock(mutex_);
+            if (stopping_) return;  // the transport drops what is under way
+            incoming.swap(inbox_);
+            poked = std::exchange(poked_, false);
+        }
+        for (Fetch& f : incoming) {
+            if (f.cancelled && f.cancelled->load()) continue;
+            if (!transport) {
+                HttpResult none;
+                none.error = "no transport for pictures";
+                done_(f.id, std::move(none));
+                continue;
+            }
+            const TransferId id = transport->start(std::move(f.request));
+            inFlight.emplace(id, std::move(f));
+            deliver();
+        }
+        incoming.clear();
+        if (!transport) {
+            // Nothing can be fetched: each fetch was answered above; sleep until the next.
+            std::unique_lock lock(mutex_);
+            if (stopping_) return;
+            if (!inbox_.empty()) continue;
+            waiting_ = true;
+            lock.unlock();
+            pollfd p{wakeFd_, POLLIN, 0};
+            ::poll(&p, 1, -1);
+            std::uint64_t count = 0;
+            [[maybe_unused]] const ssize_t n = ::read(wakeFd_, &count, sizeof count);
+            lock.lock();
+            waiting_ = false;
+            continue;
+        }
+        if (poked) {
+            for (auto it = inFlight.begin(); it != inFlight.end();) {
+                if (it->second.cancelled && it->second.cancelled->load()) {
+                    transport->cancel(it->first);
+                    it = inFlight.erase(it);
+                } else {
+                    ++it;
+                }
+            }
+        }
+        transport->poll();
+        deliver();
+        {
+            std::lock_guard lock(mutex_);
+            if (stopping_) return;
+            if (!inbox_.empty() || poked_) continue;
+            waiting_ = true;
+        }
+        fds.assign(1, WaitFd{wakeFd_});
+        // Long: libcurl's own timers cut the wait short, and the wake descriptor brings
+        // new work, a cancellation or the end.
+        transport->wait(fds, std::chrono::milliseconds(1 << 30));
+        if (fds[0].ready) {
+            std::uint64_t count = 0;
+            [[maybe_unused]] const ssize_t n = ::read(wakeFd_, &count, sizeof count);
+        }
+        std::lock_guard lock(mutex_);
+        waiting_ = false;
+    }
+}
+
+}  // namespace platform::pictures

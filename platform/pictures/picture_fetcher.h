@@ -1,0 +1,61 @@
+#pragma once
+// Downloads picture files on a thread of its own, over a transport of its own, and hands
+// each reply to a callback on that thread. The picture decoder puts a finished file
+// straight into its queue, so neither the request nor the reply waits for the frame
+// loop, and the loop's thread spends a queued entry on a picture instead of a transfer.
+// Transfers run side by side as the transport allows, so a slow link costs one round trip
+// for a screen of pictures, not one per picture.
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "platform/net/transport.h"
+
+namespace platform::pictures {
+
+class PictureFetcher {
+public:
+    struct Fetch {
+        std::uint64_t id = 0;
+        HttpRequest request;
+        // Set by the owner when the file is no longer wanted; the transfer is then dropped
+        // and `done` is not called for it.
+        std::shared_ptr<std::atomic<bool>> cancelled;
+    };
+    // On the fetcher's thread, once for each fetch that was not cancelled.
+    using Done = std::function<void(std::uint64_t id, HttpResult result)>;
+
+    // The thread starts with the first fetch.
+    PictureFetcher(HttpTransport::Maker makeTransport, Done done);
+    ~PictureFetcher();  // stop()
+    PictureFetcher(const PictureFetcher&) = delete;
+    PictureFetcher& operator=(const PictureFetcher&) = delete;
+
+    // Any thread.
+    void add(Fetch fetch);
+    // A fetch was cancelled: the thread looks at once rather than at its next reply.
+    void poke();
+    // Drops every fetch and joins the thread; `done` is not called after this returns.
+    void stop();
+
+private:
+    void run();
+    void wake();  // with mutex_ held
+
+    HttpTransport::Maker makeTransport_;
+    Done done_;
+    int wakeFd_ = -1;
+
+    std::mutex mutex_;
+    std::vector<Fetch> inbox_;
+    bool stopping_ = false;
+    bool waiting_ = false;  // the thread sleeps and has to be woken
+    bool poked_ = false;
+    std::thread thread_;
+};
+
+}  // namespace platform::pictures
