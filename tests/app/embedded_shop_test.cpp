@@ -132,6 +132,54 @@ TEST(HeldTransport, AWaitEndsWhenAReplyComesOrTheShopBeginsToServe) {
     EXPECT_EQ(longWaits, 0) << "a wait slept through the shop's start or the reply";
 }
 
+// The picture decoder's own transport is a sibling of the app's: it holds the starting
+// shop's requests the same way, or a poster asked for during the shop's start would fail.
+TEST(HeldTransport, ItsSiblingsHoldTheStartingShopsRequestsToo) {
+    net_test::LoopbackServer server;
+    std::atomic<int> served{0};
+    server.server().Get("/p.jpg", [&](const httplib::Request&, httplib::Response& res) {
+        ++served;
+        res.set_content("jpeg", "image/jpeg");
+    });
+    server.start();
+    const std::string origin = "http://127.0.0.1:" + std::to_string(server.port());
+    platform::CurlTransport curl;
+    std::atomic<State> state{State::Starting};
+    HeldTransport held(curl, origin, [&state] { return state.load(); });
+    const platform::HttpTransport::Maker make = held.siblings();
+    ASSERT_TRUE(make);
+    const std::unique_ptr<platform::HttpTransport> sibling = make();
+    ASSERT_TRUE(sibling);
+
+    platform::HttpRequest r;
+    r.url = origin + "/p.jpg";
+    const auto id = sibling->start(r);
+    // Long enough for a request that went out to be answered.
+    std::vector<platform::WaitFd> none;
+    std::vector<std::pair<platform::TransferId, platform::HttpResult>> early;
+    for (int turn = 0; turn < 20 && early.empty(); ++turn) {
+        sibling->wait(none, std::chrono::milliseconds(10));
+        sibling->poll();
+        early = sibling->takeFinished();
+    }
+    EXPECT_TRUE(early.empty());
+    EXPECT_EQ(served.load(), 0) << "sent to a shop that does not serve yet";
+
+    state = State::Serving;
+    std::vector<std::pair<platform::TransferId, platform::HttpResult>> done;
+    for (int turn = 0; turn < 200 && done.empty(); ++turn) {
+        sibling->wait(none, std::chrono::milliseconds(50));
+        sibling->poll();
+        done = sibling->takeFinished();
+    }
+    ASSERT_EQ(done.size(), 1u);
+    EXPECT_EQ(done[0].first, id);
+    EXPECT_EQ(done[0].second.body, "jpeg");
+    testing_support::ScriptedTransport scripted;
+    EXPECT_FALSE(HeldTransport(scripted, origin, [] { return State::Serving; }).siblings())
+        << "nothing to copy: the loop downloads the pictures";
+}
+
 // The real app on an empty data folder: its shop seeds while the splash and "main" start,
 // and the home feed fills from it all the same.
 // A later run on the same data folder serves at the same address (the splash of the last
