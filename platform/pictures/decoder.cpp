@@ -1,5 +1,6 @@
 #include "platform/pictures/decoder.h"
 
+#include <pthread.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -26,8 +27,12 @@ void PictureDecoder::stop() {
         downloading_.clear();
     }
     queued_.notify_all();
-    for (auto& t : workers_) t.join();
-    workers_.clear();
+    std::vector<std::thread> workers;
+    {
+        std::lock_guard lock(workersMutex_);
+        workers.swap(workers_);
+    }
+    for (auto& t : workers) t.join();
 }
 
 void PictureDecoder::setWakeup(std::function<void()> wakeup) { wakeup_ = std::move(wakeup); }
@@ -36,10 +41,42 @@ void PictureDecoder::setInline(bool inlineDecoding) { config_.inlineDecoding = i
 
 void PictureDecoder::setDownloads(HttpTransport::Maker makeTransport) { makeTransport_ = std::move(makeTransport); }
 
+bool PictureDecoder::stopping() {
+    std::lock_guard lock(queueMutex_);
+    return stopping_;
+}
+
 void PictureDecoder::ensureWorkers() {
-    if (!workers_.empty()) return;
+    std::lock_guard lock(workersMutex_);
+    if (!workers_.empty() || stopping()) return;
     const int n = std::max(1, config_.workers);
     for (int i = 0; i < n; ++i) workers_.emplace_back([this] { workerLoop(); });
+}
+
+void PictureDecoder::ensureWorkersAside() {
+    std::lock_guard lock(workersMutex_);
+    if (!workers_.empty() || stopping()) return;
+    // The first worker makes the others before it takes a job, so the thread that asked
+    // makes one. The new ones wait until it is done: a new thread tends to start on its
+    // maker's core, and one that began decoding there kept the rest from being made for
+    // half a millisecond.
+    {
+        std::lock_guard queueLock(queueMutex_);
+        spawning_ = true;
+    }
+    workers_.emplace_back([this] {
+        {
+            std::lock_guard lock(workersMutex_);
+            const auto n = static_cast<std::size_t>(std::max(1, config_.workers));
+            while (workers_.size() < n && !stopping()) workers_.emplace_back([this] { workerLoop(); });
+        }
+        {
+            std::lock_guard queueLock(queueMutex_);
+            spawning_ = false;
+        }
+        queued_.notify_all();
+        workerLoop();
+    });
 }
 
 PictureDecoder::JobId PictureDecoder::start(std::string bytes, Size shown, DecodeLimits limits) {
@@ -74,10 +111,13 @@ PictureDecoder::JobId PictureDecoder::startDownload(HttpRequest request, Size sh
         std::lock_guard lock(queueMutex_);
         downloading_.emplace(id, Job{id, {}, shown, limits, flag});
     }
-    ensureWorkers();
+    // The workers are made off the loop's thread, once the fetcher has its first files
+    // under way: a dozen threads take longer to make (about 30 us each here) than a
+    // screen takes to ask for its data and pictures, and those requests go first.
     if (!fetcher_)
         fetcher_ = std::make_unique<PictureFetcher>(
-            makeTransport_, [this](std::uint64_t job, HttpResult reply) { fetched(job, std::move(reply)); });
+            makeTransport_, [this](std::uint64_t job, HttpResult reply) { fetched(job, std::move(reply)); },
+            [this] { ensureWorkersAside(); });
     fetcher_->add(PictureFetcher::Fetch{id, std::move(request), std::move(flag)});
     return id;
 }
@@ -162,12 +202,13 @@ DecodeResult PictureDecoder::runUnlocked(const Job& job) {
 void PictureDecoder::workerLoop() {
     // Background work: when cores are short, the frame loop's thread goes first.
     ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), 5);
+    pthread_setname_np(pthread_self(), "pic-decode");  // for profiles and debuggers
     for (;;) {
         Job job;
         bool wakeNext = false;
         {
             std::unique_lock lock(queueMutex_);
-            while (!stopping_ && queue_.empty()) {
+            while (!stopping_ && (queue_.empty() || spawning_)) {
                 ++idle_;
                 queued_.wait(lock);
                 --idle_;

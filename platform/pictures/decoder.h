@@ -107,6 +107,8 @@ private:
     DecodeResult run(const Job& job);
     DecodeResult runUnlocked(const Job& job);
     void ensureWorkers();
+    void ensureWorkersAside();  // from another thread than the loop's: one worker makes the rest
+    bool stopping();
 
     Config config_;
     PictureBudget budget_;
@@ -123,10 +125,12 @@ private:
     std::deque<Job> queue_;
     std::unordered_map<JobId, Job> downloading_;  // download jobs whose file is on its way
     bool stopping_ = false;
+    bool spawning_ = false;  // workers are being made: those made wait
     int idle_ = 0;         // workers waiting for a job
     bool waking_ = false;  // one of them has been woken and has not looked yet
     std::mutex doneMutex_;
     std::vector<std::pair<JobId, DecodeResult>> done_;
+    std::mutex workersMutex_;  // the loop's thread or the fetcher's makes the workers
     std::vector<std::thread> workers_;
     std::mutex largeDecode_;  // held by a worker decoding a large file
     std::atomic<int> largeNow_{0};

@@ -1,6 +1,7 @@
 #include "platform/pictures/picture_fetcher.h"
 
 #include <poll.h>
+#include <pthread.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
 
@@ -10,8 +11,8 @@
 
 namespace platform::pictures {
 
-PictureFetcher::PictureFetcher(HttpTransport::Maker makeTransport, Done done)
-    : makeTransport_(std::move(makeTransport)), done_(std::move(done)) {
+PictureFetcher::PictureFetcher(HttpTransport::Maker makeTransport, Done done, std::function<void()> started)
+    : makeTransport_(std::move(makeTransport)), done_(std::move(done)), started_(std::move(started)) {
     wakeFd_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
 }
 
@@ -58,6 +59,7 @@ void PictureFetcher::stop() {
 }
 
 void PictureFetcher::run() {
+    pthread_setname_np(pthread_self(), "pic-fetch");  // for profiles and debuggers
     std::unique_ptr<HttpTransport> transport = makeTransport_ ? makeTransport_() : nullptr;
     std::unordered_map<TransferId, Fetch> inFlight;
     // Hands over what has finished: after every start, so the first files of a burst
@@ -95,6 +97,7 @@ void PictureFetcher::run() {
             deliver();
         }
         incoming.clear();
+        if (started_) std::exchange(started_, {})();
         if (!transport) {
             // Nothing can be fetched: each fetch was answered above; sleep until the next.
             std::unique_lock lock(mutex_);

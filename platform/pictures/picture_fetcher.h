@@ -29,8 +29,9 @@ public:
     // On the fetcher's thread, once for each fetch that was not cancelled.
     using Done = std::function<void(std::uint64_t id, HttpResult result)>;
 
-    // The thread starts with the first fetch.
-    PictureFetcher(HttpTransport::Maker makeTransport, Done done);
+    // The thread starts with the first fetch; `started` runs on it once that fetch is
+    // under way.
+    PictureFetcher(HttpTransport::Maker makeTransport, Done done, std::function<void()> started = {});
     ~PictureFetcher();  // stop()
     PictureFetcher(const PictureFetcher&) = delete;
     PictureFetcher& operator=(const PictureFetcher&) = delete;
@@ -48,6 +49,7 @@ private:
 
     HttpTransport::Maker makeTransport_;
     Done done_;
+    std::function<void()> started_;
     int wakeFd_ = -1;
 
     std::mutex mutex_;
