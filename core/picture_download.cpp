@@ -32,7 +32,7 @@ platform::pictures::Size orScreen(platform::pictures::Size shown) {
 }
 }  // namespace
 
-bool picturesDownloadOffLoop(platform::AppContext& app) { return app.pictures().downloadsOnWorkers(); }
+bool picturesDownloadOffLoop(platform::AppContext& app) { return app.pictures().downloadsOffLoop(); }
 
 PictureFrom::PictureFrom(platform::AppContext& app, std::string url, platform::pictures::Size shown)
     : url_(std::move(url)) {

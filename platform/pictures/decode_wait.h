@@ -16,7 +16,7 @@ class DecodePicture {
 public:
     DecodePicture(PictureDecoder& decoder, std::string bytes, Size shown, DecodeLimits limits = {})
         : decoder_(decoder), bytes_(std::move(bytes)), shown_(shown), limits_(limits) {}
-    // The file downloaded and decoded by the decoder (PictureDecoder::downloadsOnWorkers()).
+    // The file downloaded and decoded by the decoder (PictureDecoder::downloadsOffLoop()).
     DecodePicture(PictureDecoder& decoder, HttpRequest request, Size shown, DecodeLimits limits = {})
         : decoder_(decoder), request_(std::move(request)), shown_(shown), limits_(limits) {}
     DecodePicture(const DecodePicture&) = delete;

@@ -2,9 +2,9 @@
 // Decodes downloaded pictures off the frame. One app-wide object: worker threads take
 // jobs in the order they came, and the frame loop collects what is done, on the main
 // thread, handing each result to the task that waits for it. Every picture it makes
-// counts against one byte budget. Given a way to make transports, the workers also
-// download the files themselves, each over connections of its own: a screen's thirty
-// pictures then cost the loop's thread a queued job each instead of a transfer each.
+// counts against one byte budget. Given a way to make transports, it also downloads the
+// files, on a fetching thread with connections of its own (picture_fetcher.h): a screen's
+// thirty pictures then cost the loop's thread a queued job each instead of a transfer each.
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
@@ -61,16 +61,17 @@ public:
     void setWakeup(std::function<void()> wakeup);
     // Switches between a worker thread and decoding in collect(); only while idle.
     void setInline(bool inlineDecoding);
-    // How a worker gets its transport, made the first time it downloads. Before the first
-    // job; empty (the default) leaves downloading to the loop.
+    // How the fetching thread gets its transport, made with the first download. Before the
+    // first job; empty (the default) leaves downloading to the loop.
     void setDownloads(HttpTransport::Maker makeTransport);
-    // Whether startDownload() may be used: workers that can download, not decoding inline.
-    bool downloadsOnWorkers() const { return static_cast<bool>(makeTransport_) && !config_.inlineDecoding; }
+    // Whether startDownload() may be used: a transport to download with, not decoding inline.
+    bool downloadsOffLoop() const { return static_cast<bool>(makeTransport_) && !config_.inlineDecoding; }
 
     // Main thread. `bytes` is moved to the worker; the job keeps its own copy of the limits.
     JobId start(std::string bytes, Size shown, DecodeLimits limits = {});
-    // Main thread, when downloadsOnWorkers(): a worker fetches `request` and decodes the
-    // reply. A broken transfer or a status other than 2xx gives notDownloaded.
+    // Main thread, when downloadsOffLoop(): the fetching thread fetches `request` and a
+    // worker decodes the reply. A broken transfer or a status other than 2xx gives
+    // notDownloaded.
     JobId startDownload(HttpRequest request, Size shown, DecodeLimits limits = {});
     // The result is written to `*slot` and `event` handed to collect()'s callback.
     void await(JobId job, EventId event, DecodeResult* slot);

@@ -80,7 +80,7 @@ TEST(PictureDownloads, TheDecoderFetchesAndDecodesAndSaysWhatNeverCame) {
         {server.url("/text.jpg"), false, false, ""},
     };
     Loop loop;
-    ASSERT_TRUE(loop.decoder.downloadsOnWorkers());
+    ASSERT_TRUE(loop.decoder.downloadsOffLoop());
     std::vector<DecodeResult> results(std::size(cases));
     bool resumed[std::size(cases)] = {};
     for (std::size_t i = 0; i < std::size(cases); ++i)
@@ -162,12 +162,12 @@ TEST(PictureDownloads, WithoutATransportToCopyTheLoopDownloads) {
     PictureDecoder decoder;
     testing_support::ScriptedTransport scripted;
     decoder.setDownloads(scripted.siblings());
-    EXPECT_FALSE(decoder.downloadsOnWorkers());
+    EXPECT_FALSE(decoder.downloadsOffLoop());
     CurlTransport curl;
     decoder.setDownloads(curl.siblings());
-    EXPECT_TRUE(decoder.downloadsOnWorkers());
+    EXPECT_TRUE(decoder.downloadsOffLoop());
     decoder.setInline(true);
-    EXPECT_FALSE(decoder.downloadsOnWorkers()) << "decoding in the loop downloads in the loop too";
+    EXPECT_FALSE(decoder.downloadsOffLoop()) << "decoding in the loop downloads in the loop too";
 }
 
 }  // namespace
