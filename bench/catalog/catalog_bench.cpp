@@ -109,8 +109,9 @@ double pictureAlone(const std::string& url, platform::pictures::Size shown, doub
     platform::pictures::DecodeOptions o;
     o.shown = shown;
     benchmark::DoNotOptimize(platform::pictures::decode(result.body, o));
-    if (decodeMs) *decodeMs = msSince(t0);
-    return ms + msSince(t0);
+    const double decoded = msSince(t0);
+    if (decodeMs) *decodeMs = decoded;
+    return ms + decoded;
 }
 
 struct CriticalPath {
@@ -204,7 +205,8 @@ void homeFeed(benchmark::State& state, std::chrono::milliseconds delay, bool sep
         const auto deadline = opened + std::chrono::seconds(20);
         // The picture that completes the feed lands in a completion step between frames.
         // FEED_TRACE set: each loop turn on standard error (time since opened, the turn's
-        // length and main-thread CPU, transfers in flight, decodes not yet collected).
+        // length and main-thread CPU, the loop's transfers in flight (picture files go over
+        // the decoder's own), pictures not yet collected).
         const bool traced = std::getenv("FEED_TRACE") != nullptr;
         std::string trace;
         double cpuMs = 0;

@@ -98,33 +98,20 @@ void PictureFetcher::run() {
         }
         incoming.clear();
         if (started_) std::exchange(started_, {})();
-        if (!transport) {
-            // Nothing can be fetched: each fetch was answered above; sleep until the next.
-            std::unique_lock lock(mutex_);
-            if (stopping_) return;
-            if (!inbox_.empty()) continue;
-            waiting_ = true;
-            lock.unlock();
-            pollfd p{wakeFd_, POLLIN, 0};
-            ::poll(&p, 1, -1);
-            std::uint64_t count = 0;
-            [[maybe_unused]] const ssize_t n = ::read(wakeFd_, &count, sizeof count);
-            lock.lock();
-            waiting_ = false;
-            continue;
-        }
-        if (poked) {
-            for (auto it = inFlight.begin(); it != inFlight.end();) {
-                if (it->second.cancelled && it->second.cancelled->load()) {
-                    transport->cancel(it->first);
-                    it = inFlight.erase(it);
-                } else {
-                    ++it;
+        if (transport) {
+            if (poked) {
+                for (auto it = inFlight.begin(); it != inFlight.end();) {
+                    if (it->second.cancelled && it->second.cancelled->load()) {
+                        transport->cancel(it->first);
+                        it = inFlight.erase(it);
+                    } else {
+                        ++it;
+                    }
                 }
             }
+            transport->poll();
+            deliver();
         }
-        transport->poll();
-        deliver();
         {
             std::lock_guard lock(mutex_);
             if (stopping_) return;
@@ -132,9 +119,15 @@ void PictureFetcher::run() {
             waiting_ = true;
         }
         fds.assign(1, WaitFd{wakeFd_});
-        // Long: libcurl's own timers cut the wait short, and the wake descriptor brings
-        // new work, a cancellation or the end.
-        transport->wait(fds, std::chrono::milliseconds(1 << 30));
+        if (transport) {
+            // Long: libcurl's own timers cut the wait short, and the wake descriptor brings
+            // new work, a cancellation or the end.
+            transport->wait(fds, std::chrono::milliseconds(1 << 30));
+        } else {
+            // Nothing can be fetched (each fetch was answered above): only the next one.
+            pollfd p{wakeFd_, POLLIN, 0};
+            fds[0].ready = ::poll(&p, 1, -1) > 0;
+        }
         if (fds[0].ready) {
             std::uint64_t count = 0;
             [[maybe_unused]] const ssize_t n = ::read(wakeFd_, &count, sizeof count);
