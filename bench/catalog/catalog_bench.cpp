@@ -11,7 +11,11 @@
 // slowest picture (the pictures of a chain may overlap, the request may not), and the
 // critical path the longest chain. "ratio" is the feed's time over that. "decode_sum_ms"
 // is the decodes of all the feed's pictures one after another, the work the decode
-// workers share.
+// workers share. "serial_ms" is the path with nothing overlapped but the downloads: the
+// longest request, then every picture's decode one after another; "serial_ratio" is the
+// feed's time over that. The two bound the feed from both sides: a machine with a core
+// for every picture could come near "critical_ms", one decoding on a single thread
+// could not beat "serial_ms".
 #include <benchmark/benchmark.h>
 
 #include <spdlog/spdlog.h>
@@ -250,6 +254,9 @@ void homeFeed(benchmark::State& state, std::chrono::milliseconds delay, bool sep
         state.counters["picture_ms"] = critical->slowestPictureMs;
         state.counters["ratio"] = critical->ms > 0 ? median / critical->ms : 0;
         state.counters["decode_sum_ms"] = critical->decodeSumMs;
+        const double serial = critical->longestRequestMs + critical->decodeSumMs;
+        state.counters["serial_ms"] = serial;
+        state.counters["serial_ratio"] = serial > 0 ? median / serial : 0;
     }
 }
 
