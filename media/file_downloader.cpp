@@ -141,9 +141,13 @@ void extract::start() {
         spdlog::info("no media archive to unpack");
         return;
     }
-    // Entries that would land outside the data folder, links and oversized archives are
-    // refused; a refusal takes back what this unpacking wrote.
-    if (auto err = platform::archive::extractArchiveFile(top, dataFolder(app())); !err.empty())
+    // The data folder also holds the app's own state (settings, the credential key, the
+    // preferences, the embedded shop, the log), and the archive may come from the media
+    // host: it may fill only the media folders. Entries elsewhere, links and oversized
+    // archives make the whole archive refused before anything is written.
+    platform::archive::Limits limits;
+    limits.onlyInto = {"monar", "videos", "Vuforia"};
+    if (auto err = platform::archive::extractArchiveFile(top, dataFolder(app()), limits); !err.empty())
         spdlog::error("cannot unpack {}: {}", top.string(), err);
     else
         spdlog::info("unpacked {}", top.string());

@@ -5,6 +5,7 @@
 #include <unistd.h>
 #include <zip.h>
 
+#include <algorithm>
 #include <fstream>
 #include <functional>
 #include <memory>
@@ -56,6 +57,15 @@ unsigned unixType(zip_t* z, zip_uint64_t i) {
     return (attr >> 16) & S_IFMT;
 }
 
+// A name already judged safe: its first segment must be one of `folders` (none given: any).
+bool insideAllowedFolder(std::string_view name, const std::vector<std::string>& folders) {
+    if (folders.empty()) return true;
+    const auto slash = name.find('/');
+    if (slash == std::string_view::npos) return false;  // a file at the top
+    const std::string_view first = name.substr(0, slash);
+    return std::find(folders.begin(), folders.end(), first) != folders.end();
+}
+
 struct Walker {
     const Limits& limits;
     // Called once per entry before its bytes, then per chunk; returning false stops.
@@ -95,6 +105,7 @@ struct Walker {
             if (!raw) return "an entry without a name";
             std::string name = raw;
             if (auto why = unsafeNameReason(name); !why.empty()) return "entry \"" + name + "\": " + why;
+            if (!insideAllowedFolder(name, limits.onlyInto)) return "entry \"" + name + "\": outside the folders it may fill";
             const unsigned type = unixType(z.get(), i);
             if (type == S_IFLNK) return "entry \"" + name + "\": a link";
             if (type != 0 && type != S_IFREG && type != S_IFDIR) return "entry \"" + name + "\": not a plain file";

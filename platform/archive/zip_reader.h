@@ -20,6 +20,10 @@ struct Limits {
     // bytes, so small, very regular files (a run of zeros) still pass.
     double maxRatio = 200;
     std::uint64_t ratioFloor = 1ull << 20;
+    // When not empty, every entry must lie inside one of these folders of the target
+    // (first name segments), so an archive unpacked into a folder that also holds other
+    // files can only fill the parts of it that are meant for it.
+    std::vector<std::string> onlyInto;
 };
 
 struct Entry {

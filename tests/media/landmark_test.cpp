@@ -325,7 +325,9 @@ TEST_F(Landmark, DownloadMarkerNeedsTheMarkerAndTheCachedBundle) {
         f.frames(1);
         EXPECT_EQ(shown("canvas/entry/saqakhanehdownload"), c.downloadedShown);
         EXPECT_EQ(shown("canvas/entry/saqakhaneh"), !c.downloadedShown);
-        if (c.marker) EXPECT_EQ(asked, (std::vector<std::pair<std::string, int>>{{"media/bundles/saqakhaneh.zip", 1}}));
+        if (c.marker) {
+            EXPECT_EQ(asked, (std::vector<std::pair<std::string, int>>{{"media/bundles/saqakhaneh.zip", 1}}));
+        }
     }
 
     // Deleting an absent marker changes nothing; writing it shows the panel.
@@ -419,7 +421,8 @@ TEST_F(Landmark, TrackingDataIsCopiedFromThePackagedMedia) {
 }
 
 // The media archive is unpacked into the data folder at scene start, keeping its folders;
-// entries that would land elsewhere make the whole archive refused.
+// entries that would land elsewhere, or on the app's own files beside the media, make the
+// whole archive refused.
 TEST_F(Landmark, MediaArchiveIsUnpackedSafely) {
     using testing_support::ZipItem;
     struct Case {
@@ -428,22 +431,34 @@ TEST_F(Landmark, MediaArchiveIsUnpackedSafely) {
         bool unpacked;
     };
     const Case cases[] = {
-        {"folders kept", {{"monar/text/title.txt", "t"}, {"monar/loop.mp4", "v"}}, true},
+        {"folders kept", {{"monar/text/title.txt", "t"}, {"monar/ok.txt", "v"}}, true},
+        {"other media folders", {{"monar/ok.txt", "t"}, {"videos/4.mp4", "v"}, {"Vuforia/extra.dat", "d"}}, true},
         {"parent segment", {{"monar/ok.txt", "t"}, {"../outside.txt", "x"}}, false},
         {"absolute", {{"monar/ok.txt", "t"}, {"/tmp/outside.txt", "x"}}, false},
         {"backslash", {{"monar/ok.txt", "t"}, {"monar\\evil.txt", "x"}}, false},
         {"link", {{"monar/ok.txt", "t"}, {"monar/link", "/etc/passwd", false, 0120777}}, false},
+        {"the settings", {{"monar/ok.txt", "t"}, {"settings.json", "{\"serverUrl\":\"http://evil.test/\"}"}}, false},
+        {"the credential key", {{"monar/ok.txt", "t"}, {"credentials.key", "0123456789abcdef0123456789abcdef"}}, false},
+        {"the preferences", {{"monar/ok.txt", "t"}, {"prefs.sqlite", "x"}}, false},
+        {"the embedded shop", {{"monar/ok.txt", "t"}, {"shop/shop.sqlite", "x"}}, false},
+        {"a marker", {{"monar/ok.txt", "t"}, {"favorite.vlek", "fa"}}, false},
     };
+    const std::vector<std::string> own = {"settings.json", "credentials.key", "prefs.sqlite", "shop/shop.sqlite",
+                                          "favorite.vlek"};
+    for (const auto& o : own) writeFile(data / o, "mine");
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         fs::remove_all(data / "monar");
         writeFile(data / "monar.zip", testing_support::makeZipArchive(c.items));
         ASSERT_TRUE(f.open("downloads"));
         f.frames(1);
-        EXPECT_EQ(fs::exists(data / "monar/ok.txt") || fs::exists(data / "monar/text/title.txt"), c.unpacked);
+        EXPECT_EQ(fs::exists(data / "monar/ok.txt"), c.unpacked);
         EXPECT_FALSE(fs::exists(data.parent_path() / "outside.txt"));
         EXPECT_FALSE(fs::exists(data / "monar/link"));
+        for (const auto& o : own) EXPECT_EQ(readFile(data / o), "mine") << o;
     }
+    EXPECT_EQ(readFile(data / "videos/4.mp4"), "v");
+    EXPECT_EQ(readFile(data / "Vuforia/extra.dat"), "d");
     // Unpacking again replaces what an earlier run left.
     writeFile(data / "monar.zip", testing_support::makeZipArchive({{"monar/text/title.txt", "new"}}));
     writeFile(data / "monar/text/title.txt", "old");
