@@ -7,6 +7,7 @@
 #include "app/logging.h"
 #include "app/paths.h"
 #include "app/presenter.h"
+#include "app/web_host.h"
 #include "app/all_behaviours.h"
 #include "core/default_settings.h"
 #include "media/markers.h"
@@ -101,6 +102,8 @@ int runApp(const AppOptions& o) {
             spdlog::error("the embedded demo shop did not start");
             return 1;
         }
+    } else {
+        defaultWebHostToServerRoot(settings);
     }
 
     auto stores = platform::openStores(dataDir);

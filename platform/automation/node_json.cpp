@@ -61,8 +61,10 @@ nlohmann::json describeNode(const Node& n) {
     j["shown"] = n.shown();
     j["active"] = n.activeSelf();
     if (auto t = textOf(n)) j["text"] = *t;
-    if (auto* img = n.get<Image>()) j["color"] = {img->color.r, img->color.g, img->color.b, img->color.a};
-    else if (auto* txt = n.get<Text>()) j["color"] = {txt->color.r, txt->color.g, txt->color.b, txt->color.a};
+    if (auto* img = n.get<Image>()) {
+        j["color"] = {img->color.r, img->color.g, img->color.b, img->color.a};
+        if (img->picture) j["picture"] = {img->picture->width, img->picture->height};  // decoded size
+    } else if (auto* txt = n.get<Text>()) j["color"] = {txt->color.r, txt->color.g, txt->color.b, txt->color.a};
     if (render::isTarget(n)) j["interactable"] = interactableNow(n);
     if (auto* s = n.get<Slider>()) j["value"] = s->value;  // a progress bar's fill, say
     if (auto* v = n.get<VideoPlayer>()) {

@@ -42,4 +42,31 @@ TEST(AppProcess, StartsIntoMainAgainstTheShopAndAnswersAutomation) {
     std::filesystem::remove_all(dir);
 }
 
+// Given only the shop's API address, the app takes the fixed poster and grid pictures
+// from that shop's root.
+TEST(AppProcess, WithoutAWebHostTheFixedPicturesComeFromTheShopsRoot) {
+    auto dir = std::filesystem::temp_directory_path() / ("shop-proc-web-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(dir);
+    LiveShop shop(dir / "shop");
+    ASSERT_TRUE(shop.start());
+    LiveApp app(shop, dir / "data");
+    app.passWebHost = false;
+    ASSERT_TRUE(app.start());
+    ASSERT_TRUE(app.waitForScene("main"));
+    for (const char* target : {"image.postercontainer/0/0", "image.postercontainer/1/0", "image.threeghalebcontianer1/0/0/0"}) {
+        SCOPED_TRACE(target);
+        nlohmann::json got;
+        for (int k = 0; k < 100 && !got.contains("picture"); ++k) {
+            got = app.send(std::string("get ") + target);
+            ASSERT_TRUE(got.value("ok", false)) << got.dump();
+            if (!got.contains("picture")) app.send("wait 0.1");
+        }
+        ASSERT_TRUE(got.contains("picture")) << got.dump();
+        EXPECT_GT(got["picture"][0].get<int>(), 0);
+    }
+    EXPECT_EQ(app.quit(), 0);
+    shop.stop();
+    std::filesystem::remove_all(dir);
+}
+
 }  // namespace

@@ -82,6 +82,8 @@ public:
     bool logIn(const std::string& phone, const std::string& password);
     int quit();
     const std::filesystem::path& dataDir() const { return dataDir_; }
+    // Set before start(): false leaves out "--web-host", so the app finds it on its own.
+    bool passWebHost = true;
     std::filesystem::path logFile() const { return dataDir_ / "shopclient.log"; }
     // The end of the app's log on stderr, for a failed test.
     void printLogTail(std::size_t chars = 6000) const;
