@@ -314,8 +314,11 @@ std::optional<std::int64_t> findCustomer(db::Connection& conn, const std::string
 Reply sendSms(Services& s, const Call& c) {
     const auto& phone = c.field("phone");
     const auto& type = c.field("type");
-    if (!text::isMobileNumber(phone)) return Reply::fail(status::badNumber, Envelope::Text);
     if (type != "0" && type != "1") return Reply::fail(status::invalid, Envelope::Text);
+    // Not "400": the app reads that as too many codes asked for and tells the customer to
+    // wait. No customer can have such a number, and nobody can register it.
+    if (!text::isMobileNumber(phone))
+        return Reply::fail(type == "1" ? status::unknownNumber : status::invalid, Envelope::Text);
     std::string code = secrets::randomDigits(5);
     {
         auto conn = s.pool.acquire();

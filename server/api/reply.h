@@ -15,7 +15,6 @@ enum class Envelope { Text, Record, List };
 namespace status {
 inline constexpr const char* ok = "200";
 inline constexpr const char* tooManyCodes = "400";  // "/sendsms" only
-inline constexpr const char* badNumber = "400";     // "/sendsms": a number that is not a mobile number
 inline constexpr const char* badKey = "401";
 inline constexpr const char* forbidden = "403";
 inline constexpr const char* notFound = "404";      // also: "/sendsms" number already registered

@@ -93,11 +93,14 @@ TEST_F(AccountsWithHelpers, CodesAreLimitedPerClientAddressOverAllNumbers) {
     EXPECT_EQ(callFrom("127.0.0.2", "/sendsms", {{"phone", number(5)}, {"type", "0"}})["status"], "200");
 }
 
-TEST_F(AccountsWithHelpers, NumbersTheShopCannotReadAnswer400) {
+// Not "400", which means too many codes: registering such a number is refused as invalid,
+// and no customer has it.
+TEST_F(AccountsWithHelpers, NumbersTheShopCannotReadAreInvalidOrUnknown) {
     for (const char* phone : {"98912123456", "+989121234567", "0912123456", "091212345678", "۰۹۱۲۱۲۳۴۵۶۷", "abc", ""}) {
         Json r = call("/sendsms", {{"phone", phone}, {"type", "0"}});
-        EXPECT_EQ(r["status"], "400") << phone;
+        EXPECT_EQ(r["status"], "422") << phone;
         EXPECT_EQ(r["data"], "") << phone;
+        EXPECT_EQ(call("/sendsms", {{"phone", phone}, {"type", "1"}})["status"], "505") << phone;
     }
     EXPECT_EQ(call("/sendsms", {{"phone", kPhone}, {"type", "7"}})["status"], "422");
 }
