@@ -2,6 +2,9 @@
 // row buttons and the badge on the cart tab.
 #include <spdlog/spdlog.h>
 
+#include <algorithm>
+#include <climits>
+
 #include "cart/click.h"
 #include "cart/price_text.h"
 #include "cart/tab_icons.h"
@@ -32,6 +35,11 @@ void setText(Node* n, const std::string& text) {
 platform::Vec2 pictureArea(const platform::Data01& record) { return record.is_big == "1" ? kBigPicture : kPicture; }
 
 platform::Text* textOf(Node* n) { return n ? n->get<platform::Text>() : nullptr; }
+
+// An amount as its 32-bit store key can hold it.
+std::int32_t storable(std::int64_t toman) {
+    return static_cast<std::int32_t>(std::clamp<std::int64_t>(toman, INT32_MIN, INT32_MAX));
+}
 
 // A button handler set by a list load: one per button, however many loads set it.
 void bindOnce(Node* n, std::function<void()> fn) {
@@ -105,7 +113,7 @@ void click::resetToListView() {
     show({cart.sumobj, cart.scrollviewproduct});
     hide({cart.finallsumobj, changeadressobj, cart.post, cart.payobjparant});
     clearMarksAndErrors();
-    setLine(3, toman(prefs().getInt("sumWithTax")));
+    setLine(3, toman(withTax_ ? *withTax_ : prefs().getInt("sumWithTax")));
     resetCoupon();
 }
 
@@ -115,7 +123,7 @@ void click::showFilled(bool on) { setShown(element(element(element(upmenubag, 1)
 
 Task click::getbag() {
     auto& p = prefs();
-    p.setInt("sumbag", 0);
+    setSubtotal(0);
     shop::FormFields fields{{"user_id", p.getString("userid")}, {"limit", ""}, {"offset", ""}};
     auto reply = co_await ServerRequest(*this, "/get_cart", fields);
     if (!reply.reachable) co_return;
@@ -154,9 +162,11 @@ Task click::getbag() {
         card::onTap(element(row, 5), [this, r] { plus(r); });
         // A price text that cannot be read leaves the previous unit price, as before.
         if (auto price = readPrice(record.price)) p.setInt("pricebag", *price);
-        setText(element(item, 1), toman(std::int64_t(p.getInt("countbag")) * p.getInt("pricebag")));
-        p.setInt("sumbag", p.getInt("sumbag") + p.getInt("countbag") * p.getInt("pricebag"));
-        p.setInt("sumWithTax", p.getInt("sumbag") + p.getInt("fs_totall_tax"));
+        const std::int64_t lineTotal = std::int64_t(p.getInt("countbag")) * p.getInt("pricebag");
+        setText(element(item, 1), toman(lineTotal));
+        setSubtotal(subtotal_ + lineTotal);
+        withTax_ = subtotal_ + p.getInt("fs_totall_tax");
+        p.setInt("sumWithTax", storable(*withTax_));
     }
     // The list was emptied the last time the cart was found empty; rows bring it back.
     if (!rows_.empty()) showFilled(true);
@@ -184,7 +194,12 @@ Task click::getbag() {
     }
 }
 
-void click::showSubtotal() { setText(element(cart.sumobj, 0), toman(prefs().getInt("sumbag"))); }
+void click::showSubtotal() { setText(element(cart.sumobj, 0), toman(subtotal_)); }
+
+void click::setSubtotal(std::int64_t toman) {
+    subtotal_ = toman;
+    prefs().setInt("sumbag", storable(toman));
+}
 
 void click::bindCheckoutButtons() {
     bindOnce(element(cart.sumobj, 1), [this] { continueCheckout(); });
@@ -229,7 +244,7 @@ void click::plus(const RowPtr& r) {
     rowFigures(r);
     p.setInt("countbagint", badgeCount() + 1);
     startTask("reduseorplaustbag", reduseorplaustbag());
-    p.setInt("sumbag", p.getInt("sumbag") + p.getInt("pricebag"));
+    setSubtotal(subtotal_ + p.getInt("pricebag"));
     showSubtotal();
 }
 
@@ -244,7 +259,7 @@ void click::minus(const RowPtr& r) {
     rowFigures(r);
     p.setInt("countbagint", badgeCount() - 1);
     startTask("reduseorplaustbag", reduseorplaustbag());
-    p.setInt("sumbag", p.getInt("sumbag") - p.getInt("pricebag"));
+    setSubtotal(subtotal_ - p.getInt("pricebag"));
     showSubtotal();
 }
 
@@ -253,7 +268,7 @@ void click::remove(const RowPtr& r) {
     p.setString("basketid", r->record.basket_id);
     p.setInt("countbag", --r->count);
     rowFigures(r);
-    p.setInt("sumbag", p.getInt("sumbag") - p.getInt("pricebag"));
+    setSubtotal(subtotal_ - p.getInt("pricebag"));
     showSubtotal();
     r->removed = true;
     std::erase(rows_, r);

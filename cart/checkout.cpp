@@ -78,7 +78,7 @@ void click::resetCoupon() {
 
 void click::continueCheckout() {
     auto& p = prefs();
-    const std::int64_t S = p.getInt("sumbag"), T = p.getInt("fs_totall_tax");
+    const std::int64_t S = subtotal_, T = p.getInt("fs_totall_tax");
     setText(element(cart.sumobj, 0), toman(S));
     setLine(3, toman(S + T));
     setLine(8, toman(T));
@@ -136,7 +136,7 @@ void click::toggleDeliveryMark(Node* which, Node* block, std::size_t firstError)
     hide({element(block, firstError), element(block, firstError + 1)});
     if (!shown(mark("address")) || !shown(mark("post"))) {
         setLine(1, toman(0));
-        setLine(3, toman(std::int64_t(prefs().getInt("sumbag")) + prefs().getInt("fs_totall_tax")));
+        setLine(3, toman(subtotal_ + prefs().getInt("fs_totall_tax")));
     } else {
         startTask("generate_factor", generate_factor());
     }
@@ -215,7 +215,7 @@ Task click::generate_factor() {
     if (!data || data->status != "200") co_return;
     startTask("get_tax_and_price", get_tax_and_price());
     auto& p = prefs();
-    InvoiceFigures f{p.getInt("sumbag"), p.getInt("fs_totall_tax"), p.getInt("fs_price_post"), p.getInt("fs_off_value"),
+    InvoiceFigures f{subtotal_, p.getInt("fs_totall_tax"), p.getInt("fs_price_post"), p.getInt("fs_off_value"),
                      p.getInt("post")};
     InvoiceLines l = invoiceLines(f, shown(mark("address")) && shown(mark("post")), !p.getString("takhfifcode").empty());
     switch (l.postage) {
@@ -251,7 +251,7 @@ Task click::claculatecoe() {
     if (!data || data->status != "200") {
         resetCoupon();
         show(cart.wrongcode);
-        setLine(3, toman(p.getInt("sumbag")));
+        setLine(3, toman(subtotal_));
         co_return;
     }
     hide(cart.wrongcode);

@@ -2,6 +2,7 @@
 // The main scene's screen controller: the tab bar, the AR slide-in menu, the favourites
 // tab, logout and the back key, the cart panel and the checkout.
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -128,6 +129,12 @@ private:
         bool removed = false;
     };
     using RowPtr = std::shared_ptr<CartRow>;
+
+    // The subtotal, and the subtotal with tax, in full: their store keys hold 32 bits and
+    // a cart can add up to more (the keys then keep the largest amount they can hold).
+    std::int64_t subtotal_ = 0;
+    std::optional<std::int64_t> withTax_;
+    void setSubtotal(std::int64_t toman);
 
     // Cart list.
     platform::Task getbag();

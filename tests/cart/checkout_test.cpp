@@ -32,7 +32,9 @@ TEST(InvoiceLines, EightCasesOfThresholdChoicesAndCoupon) {
         SCOPED_TRACE(::testing::Message() << c.f->subtotal << " chosen " << c.chosen << " coupon " << c.coupon);
         InvoiceLines l = shop::invoiceLines(*c.f, c.chosen, c.coupon);
         EXPECT_EQ(l.postage, c.postage);
-        if (c.postage == P::Amount) EXPECT_EQ(l.postageAmount, 30000);
+        if (c.postage == P::Amount) {
+            EXPECT_EQ(l.postageAmount, 30000);
+        }
         EXPECT_EQ(l.discount, c.discount);
         EXPECT_EQ(l.total, c.total);
     }
@@ -102,6 +104,22 @@ TEST_F(Checkout, ContinueShowsTheFourBlocksWithTheAddressAndAsksForTheFigures) {
     press(cart().finallsumobj->child(5));  // back to the list
     press(cart().sumobj->child(1));
     EXPECT_EQ(text(at(c->changeadressobj, "2/0")), "ویرایش آدرس");
+}
+
+// Amounts past what a 32-bit integer holds (the shop takes 1000 pieces a line) add up in
+// full on screen; the store's 32-bit keys keep the largest amount they can.
+TEST_F(Checkout, ACartWorthMoreThanTwoBillionTomanAddsUpInFull) {
+    f.prefs.setInt("fs_totall_tax", 45000);
+    openCart(cartReply({cartRecord("31", "b1", "1,950,100", "1000"), cartRecord("45", "b2", "640,000", "1000")}));
+    EXPECT_EQ(text(item(0)->child(1)), "1950100000 تومان");
+    EXPECT_EQ(subtotal(), "2590100000 تومان");
+    EXPECT_EQ(f.prefs.getInt("sumbag"), 2147483647);
+    press(row(1)->child(5));  // one piece more
+    EXPECT_EQ(subtotal(), "2590740000 تومان");
+    press(cart().sumobj->child(1));
+    f.frames();
+    EXPECT_EQ(lineText(0), "2590740000 تومان");
+    EXPECT_EQ(lineText(3), "2590785000 تومان");
 }
 
 TEST_F(Checkout, ThePartsTwoWorkedExamples) {
