@@ -4,6 +4,7 @@
 #include "platform/links/browser.h"
 #include "platform/links/link_hub.h"
 #include "platform/loop/app_context.h"
+#include "platform/automation/reach.h"
 #include "platform/payment/payment_client.h"
 #include "tests/cart/cart_fixture.h"
 
@@ -191,6 +192,23 @@ TEST_F(Checkout, PayMarksOnlyTheFirstMissingChoice) {
     c->Pay();
     tick(mellatMark());
     EXPECT_EQ(errors(), (std::vector<bool>(6, false)));
+}
+
+// A block's error tint lies over the whole block, but a finger still reaches the block's
+// controls through it: the marks that clear the error, the address button, the coupon.
+TEST_F(Checkout, TheErrorTintLetsTheBlocksControlsBeTapped) {
+    checkoutWith();
+    f.frames(120);  // the panel has slid in
+    for (auto [block, a, b] : {std::tuple{c->changeadressobj, 3, 4}, {cart().post, 2, 3}, {cart().payobj, 5, 6}}) {
+        block->child(a)->setActive(true);
+        block->child(b)->setActive(true);
+    }
+    for (Node* control : {addressMark()->parent(), c->changeadressobj->child(2), postMark()->parent(),
+                          mellatMark()->parent(), cart().takhfifbutton}) {
+        platform::automation::scrollIntoView(f.app->scene()->root(), *control, control->path());
+        auto reach = platform::automation::tapReach(f.app->scene()->root(), *control, control->path());
+        EXPECT_TRUE(reach.ok) << reach.error;
+    }
 }
 
 TEST_F(Checkout, BothGatewaysOpenMellatThenZarinpalAndThePanelSlidesOut) {
