@@ -4,6 +4,7 @@
 #include <functional>
 
 #include "catalog/search_state.h"
+#include "platform/render/layout.h"
 
 using namespace catalog_test;
 using platform::Node;
@@ -27,6 +28,21 @@ struct Edit {
     enum Kind { Type, Delete, Paste } kind;
     std::string text;  // typed or pasted text
 };
+
+// Latin text starts at the field's left edge, where the overlay's buttons sit: the text's
+// box must keep clear of them.
+TEST_F(Search, TheTypedTextLiesClearOfTheOverlaysButtons) {
+    Node* overlay = f.node("canvas/searchobj");
+    overlay->setActive(true);
+    auto layout = platform::render::computeLayout(*overlay);
+    const auto* text = layout.find(f.node("canvas/searchobj/bar/field/input"));
+    ASSERT_NE(text, nullptr);
+    for (const char* button : {"canvas/searchobj/bar/go", "canvas/searchobj/bar/close"}) {
+        const auto* b = layout.find(f.node(button));
+        ASSERT_NE(b, nullptr) << button;
+        EXPECT_GE(text->bounds.x, b->bounds.x + b->bounds.w) << button;
+    }
+}
 
 TEST_F(Search, EachOneCharacterChangeOfAShortTextSendsOneSearch) {
     struct Case {
