@@ -216,6 +216,9 @@ Reply applyProfile(db::Connection& conn, const Call& c, std::int64_t id, bool ad
     Envelope env = addressForm ? Envelope::Record : Envelope::List;
     db::Transaction tx(conn);
     std::string phone(text::trim(c.field("newphone")));
+    // The profile form sends the number as the customer left it, and the app takes that
+    // as the login name once the save succeeds: an empty one is refused, not kept.
+    if (phone.empty() && !addressForm) return Reply::fail(status::invalid, env);
     if (!phone.empty()) {
         if (!text::isMobileNumber(phone)) return Reply::fail(status::invalid, env);
         auto other = customerByPhone(conn, phone);

@@ -229,10 +229,14 @@ TEST_F(AccountsWithHelpers, ProfileAndAddressNeedTheStoredPassword) {
     EXPECT_EQ(a["data"]["code_posti"], "8715987654");
     EXPECT_EQ(login(kPhone, "oldpass")["data"]["upro_address"], "خیابان امیرکبیر، کوچه ۱۲");
 
-    // A number that belongs to another customer cannot be taken over.
+    // A number that belongs to another customer cannot be taken over, and the login name
+    // cannot be cleared.
     registerCustomer("09130000000", "otherpass");
     profile[0].second = "09130000000";
     EXPECT_EQ(call("/register", profile)["status"], "409");
+    profile[0].second = "";
+    EXPECT_EQ(call("/register", profile)["status"], "422");
+    EXPECT_EQ(login(kPhone, "oldpass")["status"], "200");
 
     // Neither form ever changes the password, whatever else it carries.
     profile[0].second = kPhone;
