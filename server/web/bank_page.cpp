@@ -3,6 +3,7 @@
 #include "http/form.h"
 #include "util/secrets.h"
 #include "util/text.h"
+#include "web/invoice_snapshot.h"
 
 #include <spdlog/spdlog.h>
 
@@ -24,7 +25,7 @@ std::string pageShell(const std::string& title, const std::string& body) {
            "main{max-width:32em;margin:auto;background:#fff;padding:1.5em;border-radius:8px}"
            "table{width:100%;border-collapse:collapse}td,th{padding:.4em;border-bottom:1px solid #ddd;text-align:right}"
            "button{background:#fb6600;color:#fff;border:0;padding:.8em 2em;font-size:1.1em;border-radius:6px}"
-           ".total{font-weight:bold}</style></head><body><main>" +
+           ".total{font-weight:bold}.notice{background:#fff3cd;border:1px solid #e0b000;padding:.8em;border-radius:6px}</style></head><body><main>" +
            body + "</main></body></html>\n";
 }
 
@@ -41,19 +42,45 @@ Page finalPage(const std::string& title, const std::string& text, const std::str
 
 std::string toman(std::int64_t v) { return text::formatToman(v) + " تومان"; }
 
-struct Invoice {
-    std::int64_t id = 0, customer = 0, subtotal = 0, tax = 0, postage = 0, discount = 0, total = 0;
-    std::string state, fname, lname, address;
-};
+std::string row(const std::string& label, const std::string& value) {
+    return "<tr><td>" + label + "</td><td>" + value + "</td></tr>";
+}
 
-std::optional<Invoice> loadInvoice(db::Connection& conn, const std::string& publicId) {
-    auto q = conn.prepare(
-        "SELECT id, customer_id, subtotal, tax, postage, discount, total, state, fname, lname, address "
-        "FROM invoices WHERE public_id = ?");
-    q.bind(1, publicId);
-    if (!q.step()) return std::nullopt;
-    return Invoice{q.integer(0), q.integer(1), q.integer(2), q.integer(3), q.integer(4), q.integer(5),
-                   q.integer(6), q.text(7), q.text(8), q.text(9), q.text(10)};
+// Why a confirmation did not pay: shown above the invoice as it stands now.
+constexpr const char* kChangedNotice =
+    "فاکتور پس از باز شدن این صفحه تغییر کرده است و پرداختی انجام نشد. جزئیات کنونی فاکتور در زیر آمده است؛ "
+    "آن را بررسی کنید و تنها اگر درست است، دوباره تأیید کنید.";
+constexpr const char* kUnprovenNotice =
+    "این تأیید نشان نمی‌دهد کدام فاکتور را دیده‌اید و پرداختی انجام نشد. فاکتور را در زیر بررسی کنید و "
+    "تنها اگر درست است، تأیید کنید.";
+
+// The invoice with everything its digest covers, and the confirm form that carries the digest.
+Page invoicePage(int status, const InvoiceSnapshot& inv, const char* gatewayTitle, const char* notice) {
+    std::string body = "<h1>" + std::string(gatewayTitle) + "</h1>";
+    if (notice) body += "<p class=\"notice\" role=\"alert\">" + text::htmlEscape(notice) + "</p>";
+    body += "<p>فاکتور شماره " + text::htmlEscape(inv.publicId) + "</p>";
+    std::string place;
+    for (const std::string* part : {&inv.province, &inv.city, &inv.address})
+        if (!part->empty()) place += (place.empty() ? "" : "، ") + *part;
+    body += "<table class=\"delivery\">" + row("گیرنده", text::htmlEscape(inv.fname + " " + inv.lname)) +
+            row("تلفن همراه", text::htmlEscape(inv.phone));
+    if (!inv.tell.empty()) body += row("تلفن ثابت", text::htmlEscape(inv.tell));
+    body += row("نشانی", text::htmlEscape(place));
+    if (!inv.postal.empty()) body += row("کد پستی", text::htmlEscape(inv.postal));
+    body += "</table><table><tr><th>کالا</th><th>تعداد</th><th>مبلغ</th></tr>";
+    for (const auto& l : inv.lines)
+        body += "<tr><td>" + text::htmlEscape(l.name) + "</td><td>" + std::to_string(l.count) + "</td><td>" +
+                toman(l.price * l.count) + "</td></tr>";
+    body += "</table><table>";
+    body += row("جمع کالاها", toman(inv.subtotal));
+    body += row("مالیات", toman(inv.tax));
+    body += row("هزینه ارسال", inv.postage == 0 ? std::string("ارسال رایگان") : toman(inv.postage));
+    body += row(inv.coupon.empty() ? std::string("تخفیف") : "تخفیف (کد " + text::htmlEscape(inv.coupon) + ")", toman(inv.discount));
+    body += "<tr class=\"total\"><td>مبلغ قابل پرداخت</td><td>" + toman(inv.total) + "</td></tr></table>";
+    body += "<form method=\"post\"><input type=\"hidden\" name=\"total\" value=\"" + std::to_string(inv.total) +
+            "\"><input type=\"hidden\" name=\"digest\" value=\"" + invoiceDigest(inv) +
+            "\"><p><button type=\"submit\">تأیید و پرداخت</button></p></form>";
+    return {status, pageShell("پرداخت فاکتور", body)};
 }
 
 }  // namespace
@@ -63,45 +90,31 @@ Page showInvoice(db::Connection& conn, const std::string& invoiceId, const std::
     auto inv = gw ? loadInvoice(conn, invoiceId) : std::nullopt;
     if (!inv) return message(404, "فاکتور یافت نشد", "فاکتوری با این شماره وجود ندارد.");
     if (inv->state == "paid") return message(200, "فاکتور پرداخت شده است", "این فاکتور پیش از این پرداخت شده است.");
-    std::string rows;
-    auto lines = conn.prepare("SELECT name, price, count FROM invoice_lines WHERE invoice_id = ? ORDER BY rowid");
-    lines.bind(1, inv->id);
-    while (lines.step())
-        rows += "<tr><td>" + text::htmlEscape(lines.text(0)) + "</td><td>" + std::to_string(lines.integer(2)) +
-                "</td><td>" + toman(lines.integer(1) * lines.integer(2)) + "</td></tr>";
-    std::string body = "<h1>" + std::string(gw) + "</h1><p>فاکتور شماره " + text::htmlEscape(invoiceId) + "</p>";
-    body += "<p>" + text::htmlEscape(inv->fname + " " + inv->lname) + "<br>" + text::htmlEscape(inv->address) + "</p>";
-    body += "<table><tr><th>کالا</th><th>تعداد</th><th>مبلغ</th></tr>" + rows + "</table><table>";
-    body += "<tr><td>جمع کالاها</td><td>" + toman(inv->subtotal) + "</td></tr>";
-    body += "<tr><td>مالیات</td><td>" + toman(inv->tax) + "</td></tr>";
-    body += "<tr><td>هزینه ارسال</td><td>" + (inv->postage == 0 ? std::string("ارسال رایگان") : toman(inv->postage)) + "</td></tr>";
-    body += "<tr><td>تخفیف</td><td>" + toman(inv->discount) + "</td></tr>";
-    body += "<tr class=\"total\"><td>مبلغ قابل پرداخت</td><td>" + toman(inv->total) + "</td></tr></table>";
-    body += "<form method=\"post\"><input type=\"hidden\" name=\"total\" value=\"" + std::to_string(inv->total) +
-            "\"><p><button type=\"submit\">تأیید و پرداخت</button></p></form>";
-    return {200, pageShell("پرداخت فاکتور", body)};
+    return invoicePage(200, *inv, gw, nullptr);
 }
 
 Page confirmInvoice(db::Connection& conn, const std::string& invoiceId, const std::string& gateway,
                     const std::string& formBody, std::int64_t now, const AppLinks& links) {
-    if (!gatewayName(gateway)) return message(404, "فاکتور یافت نشد", "فاکتوری با این شماره وجود ندارد.");
+    const char* gw = gatewayName(gateway);
+    if (!gw) return message(404, "فاکتور یافت نشد", "فاکتوری با این شماره وجود ندارد.");
     auto form = http::Form::parse(formBody);
     auto total = form ? text::parseCount(form->get("total")) : std::nullopt;
+    const std::string digest = form ? form->get("digest") : std::string();
     db::Transaction tx(conn);
     auto inv = loadInvoice(conn, invoiceId);
     if (!inv) return message(404, "فاکتور یافت نشد", "فاکتوری با این شماره وجود ندارد.");
     if (inv->state == "paid")
         return finalPage("فاکتور پرداخت شده است", "این فاکتور پیش از این پرداخت شده است.", links.back);
-    if (!total || *total != inv->total)
-        return message(409, "مبلغ فاکتور تغییر کرده است", "لطفا صفحه را دوباره باز کنید و مبلغ جدید را تأیید نمایید.");
+    // Only the invoice exactly as the page showed it is paid: a form without its total
+    // and digest cannot tell what was shown.
+    if (!total || digest.empty()) return invoicePage(409, *inv, gw, kUnprovenNotice);
+    if (*total != inv->total || digest != invoiceDigest(*inv)) return invoicePage(409, *inv, gw, kChangedNotice);
     std::string authority = gateway == "4" ? "A" + secrets::randomHex(16) : std::string();
     conn.prepare("UPDATE invoices SET state = 'paid', paid_at = ?, gateway = ?, authority = ? WHERE id = ?")
         .bind(1, now).bind(2, gateway).bind(3, authority).bind(4, inv->id).run();
     // The paid pieces leave the cart; pieces added since stay.
-    auto lines = conn.prepare("SELECT product_id, count FROM invoice_lines WHERE invoice_id = ?");
-    lines.bind(1, inv->id);
-    while (lines.step()) {
-        std::int64_t product = lines.integer(0), count = lines.integer(1);
+    for (const auto& line : inv->lines) {
+        const std::int64_t product = line.product, count = line.count;
         conn.prepare("DELETE FROM cart_lines WHERE customer_id = ? AND product_id = ? AND count <= ?")
             .bind(1, inv->customer).bind(2, product).bind(3, count).run();
         conn.prepare("UPDATE cart_lines SET count = count - ? WHERE customer_id = ? AND product_id = ?")

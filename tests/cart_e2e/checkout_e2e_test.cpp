@@ -175,9 +175,11 @@ TEST_F(Buying, FromTheListsThroughCheckoutToThePaidInvoiceAndBackIntoTheApp) {
     EXPECT_EQ(digits(m[1]), digits(total)) << "screen " << total << ", shop " << m[1];
     ASSERT_TRUE(std::regex_search(page->body, m, std::regex("name=\"total\" value=\"([0-9]+)\"")));
     const std::string payable = m[1];
+    ASSERT_TRUE(std::regex_search(page->body, m, std::regex("name=\"digest\" value=\"([0-9a-f]+)\"")));
+    const std::string digest = m[1];
 
-    // Paying: the last page leads back into the app with the gateway's authority.
-    auto paid = web.Post("/go_bank/" + invoice + "/4", "total=" + payable, "application/x-www-form-urlencoded");
+    // Paying, with the form the page gave: the last page leads back into the app with the gateway's authority.
+    auto paid = web.Post("/go_bank/" + invoice + "/4", "total=" + payable + "&digest=" + digest, "application/x-www-form-urlencoded");
     ASSERT_TRUE(paid);
     ASSERT_EQ(paid->status, 200);
     ASSERT_TRUE(std::regex_search(paid->body, m, std::regex("href=\"(kitshop://[^\"]+)\"")));

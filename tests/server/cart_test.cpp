@@ -2,6 +2,7 @@
 #include "server_fixture.h"
 
 #include <atomic>
+#include <regex>
 #include <thread>
 
 namespace shop::test {
@@ -142,9 +143,13 @@ TEST_F(Cart, BankPageShowsTheInvoiceAndConfirmingPaysIt) {
 
     // A stale total (the cart changed after the page was shown) does not pay.
     long long total = f["data"]["fs_totall_price"];
-    auto stale = cli.Post(("/go_bank/" + fs + "/4").c_str(), "total=" + std::to_string(total + 1), "application/x-www-form-urlencoded");
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(page->body, m, std::regex("name=\"digest\" value=\"([0-9a-f]+)\"")));
+    const std::string digest = "&digest=" + m[1].str();
+    auto stale = cli.Post(("/go_bank/" + fs + "/4").c_str(), "total=" + std::to_string(total + 1) + digest,
+                          "application/x-www-form-urlencoded");
     EXPECT_EQ(stale->status, 409);
-    auto paid = cli.Post(("/go_bank/" + fs + "/4").c_str(), "total=" + std::to_string(total), "application/x-www-form-urlencoded");
+    auto paid = cli.Post(("/go_bank/" + fs + "/4").c_str(), "total=" + std::to_string(total) + digest, "application/x-www-form-urlencoded");
     ASSERT_TRUE(paid);
     EXPECT_EQ(paid->status, 200);
     EXPECT_EQ(queryInt("SELECT COUNT(*) FROM invoices WHERE state = 'paid'"), 1);
