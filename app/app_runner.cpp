@@ -12,6 +12,7 @@
 #include "core/default_settings.h"
 #include "media/markers.h"
 #include "platform/bundles/bundle_loader.h"
+#include "platform/links/link_hub.h"
 #include "platform/loop/app_context.h"
 #include "platform/media/mpv_video.h"
 #include "platform/media/sdl_audio.h"
@@ -83,11 +84,12 @@ int runApp(const AppOptions& o) {
     std::filesystem::create_directories(dataDir, ec);
     std::filesystem::permissions(dataDir, std::filesystem::perms::owner_all, std::filesystem::perm_options::replace, ec);
     setUpLogging(dataDir / "shopclient.log", o.logLevel);
-    auto links = openLinkGate(dataDir, o.link);
-    if (links.exitCode) return *links.exitCode;
-
+    // The settings come first: a later start judges its link by the app's link scheme.
     platform::Settings settings;
     if (!buildSettings(o, settings)) return 2;
+    auto links = openLinkGate(dataDir, o.link, platform::linkSchemeOf(settings));
+    if (links.exitCode) return *links.exitCode;
+
     // Where downloads and saved pictures go; services read these settings.
     if (settings.get("cacheDir").empty()) settings.set("cacheDir", cacheFolder(o.cacheDir, o.dataDir).string());
     if (settings.get("picturesDir").empty()) settings.set("picturesDir", picturesFolder().string());

@@ -8,13 +8,17 @@
 
 namespace shop {
 
-LinkGate openLinkGate(const std::filesystem::path& dataDir, const std::string& link) {
+LinkGate openLinkGate(const std::filesystem::path& dataDir, const std::string& link, const std::string& scheme) {
     LinkGate gate;
     gate.claim = platform::InstanceChannel::claim(dataDir);
     if (!gate.claim.heldElsewhere) return gate;
     if (link.empty()) {
         spdlog::info("the app already runs for this data folder");
         gate.exitCode = 0;
+    } else if (std::string why = platform::linkRefusal(scheme, link); !why.empty()) {
+        // Judged here by the running app's rule, so the answer needs no round trip.
+        spdlog::error("the link was not handed to the running app: {}", why);
+        gate.exitCode = 1;
     } else if (platform::InstanceChannel::handOver(dataDir, link)) {
         spdlog::info("handed the link to the running app");
         gate.exitCode = 0;
@@ -36,7 +40,9 @@ std::vector<int> linkDescriptors(const LinkGate& gate) {
 
 void pumpLinks(LinkGate& gate, platform::AppContext& app) {
     if (!gate.claim.channel) return;
-    for (auto& l : gate.claim.channel->poll()) platform::linksOf(app).activate(l);
+    auto& hub = platform::linksOf(app);
+    for (auto& l : gate.claim.channel->poll([&hub](std::string_view link) { return hub.refusal(link); }))
+        hub.activate(l);
 }
 
 }  // namespace shop

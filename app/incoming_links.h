@@ -20,8 +20,9 @@ struct LinkGate {
     std::optional<int> exitCode;
 };
 
-// Claims the data folder; a later start hands its link (if any) to the running app.
-LinkGate openLinkGate(const std::filesystem::path& dataDir, const std::string& link);
+// Claims the data folder; a later start hands its link (if any) to the running app when
+// the link is one of `scheme` that the app takes.
+LinkGate openLinkGate(const std::filesystem::path& dataDir, const std::string& link, const std::string& scheme);
 // The opening link and, with a window, the desktop's browser.
 void setUpLinks(platform::AppContext& app, const std::string& link, bool headless);
 // Delivers links handed over since the last frame.

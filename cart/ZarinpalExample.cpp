@@ -27,7 +27,7 @@ void ZarinpalExample::subscribe() {
         {4, e.purchaseSucceeded.add([this](const std::string& productId, const std::string& authority) {
              spdlog::info("payment: purchase of {} succeeded", productId);
              prefs().setString("authorityid", authority);
-             startTask("finallpay", finallpay());
+             startTask("finallpay", finallpay(productId));
          })},
         {5, e.purchaseFailed.add([] { spdlog::info("payment: purchase failed"); })},
         {6, e.purchaseCanceled.add([] { spdlog::info("payment: purchase cancelled"); })},
@@ -64,13 +64,18 @@ void ZarinpalExample::Purchase(std::int32_t price, const std::string& name, cons
     platform::paymentOf(app()).purchase(static_cast<std::int64_t>(price), name, tedad);
 }
 
-platform::Task ZarinpalExample::finallpay() {
+platform::Task ZarinpalExample::finallpay(std::string productId) {
     auto& p = prefs();
     shop::FormFields fields{{"user_id", p.getString("userid")},
                             {"fs_id", p.getString("factorid")},
                             {"Authority", p.getString("authorityid")}};
-    // The reply is not examined: the shop's own records decide what was paid.
-    co_await ServerRequest(*this, "/pay", fields);
+    auto reply = co_await ServerRequest(*this, "/pay", fields);
+    // The shop's own records decide what was paid; its answer only tells whether this
+    // authority was the gateway's. Until one is, the purchase stays open, so a forged
+    // link that came first does not shut out the gateway's own.
+    if (!reply.reachable) co_return;
+    auto data = platform::PhotoData1::CreateFromJSON(reply.body);
+    if (data && data->status == "200") platform::paymentOf(app()).settled(productId);
 }
 
 }  // namespace shop

@@ -1,6 +1,7 @@
 #pragma once
 // Listens to the payment client: a purchase that succeeded is reported to the shop
-// ("/pay") with the authority the gateway gave it.
+// ("/pay") with the authority the gateway gave it, and once the shop takes a report the
+// payment client is told the purchase is settled.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -23,7 +24,7 @@ public:
     bool ready();
 
 private:
-    platform::Task finallpay();
+    platform::Task finallpay(std::string productId);
     void subscribe();
     void unsubscribe();
     std::vector<std::pair<int, int>> subscriptions_;  // (event, listener id)

@@ -121,7 +121,7 @@ InstanceChannel::~InstanceChannel() {
     if (lockFd_ >= 0) ::close(lockFd_);  // releases the lock
 }
 
-std::vector<std::string> InstanceChannel::poll() {
+std::vector<std::string> InstanceChannel::poll(const Judge& judge) {
     std::vector<std::string> links;
     if (listenFd_ < 0) return links;
     auto now = std::chrono::steady_clock::now();
@@ -151,8 +151,14 @@ std::vector<std::string> InstanceChannel::poll() {
                     break;
                 }
                 if (auto nl = it->buffer.find('\n'); nl != std::string::npos) {
-                    links.push_back(it->buffer.substr(0, nl));
-                    (void)!::write(it->fd, "ok\n", 3);
+                    std::string link = it->buffer.substr(0, nl);
+                    std::string why = judge(link);
+                    if (why.empty()) {
+                        links.push_back(std::move(link));
+                    } else {
+                        spdlog::warn("links: refused a handed-over link: {} ({} bytes)", why, link.size());
+                    }
+                    (void)!::write(it->fd, why.empty() ? "ok\n" : "no\n", 3);
                     done = true;
                     break;
                 }

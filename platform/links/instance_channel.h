@@ -4,8 +4,10 @@
 // a link hands the link over that socket and ends.
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace platform {
@@ -19,7 +21,7 @@ public:
     // Takes the folder for this process. A socket that cannot be set up leaves the
     // folder held with no channel (links from other processes then go nowhere).
     static Claim claim(const std::filesystem::path& dataDir);
-    // Hands a link to the process holding the folder; true once it confirmed receipt.
+    // Hands a link to the process holding the folder; true once it took the link.
     static bool handOver(const std::filesystem::path& dataDir, const std::string& link,
                          std::chrono::milliseconds patience = std::chrono::milliseconds(3000));
     // The socket's path for a folder: in the user's runtime folder, named after the folder.
@@ -29,8 +31,12 @@ public:
     InstanceChannel(const InstanceChannel&) = delete;
     InstanceChannel& operator=(const InstanceChannel&) = delete;
 
-    // Links that arrived since the last call, whole lines only; never blocks.
-    std::vector<std::string> poll();
+    // Why a handed-over link is refused, "" when it is taken (LinkHub::refusal).
+    using Judge = std::function<std::string(std::string_view link)>;
+    // Links that arrived since the last call and that `judge` takes, whole lines only;
+    // never blocks. The sender hears "ok" for a link taken, "no" for one refused, so a
+    // later start says the truth about a link the app will not open.
+    std::vector<std::string> poll(const Judge& judge);
     // What a loop waits on for the next link: the socket and connections still being read.
     std::vector<int> descriptors() const {
         std::vector<int> fds;

@@ -6,6 +6,7 @@
 #include <spdlog/spdlog.h>
 
 #include "platform/loop/app_context.h"
+#include "platform/util/settings.h"
 
 namespace platform {
 
@@ -17,23 +18,33 @@ struct LinkSlot {
 
 }  // namespace
 
-bool LinkHub::accepts(std::string_view url) const {
-    if (url.size() > kMaxLinkLength || url.size() <= scheme_.size() || url[scheme_.size()] != ':') return false;
-    for (std::size_t i = 0; i < scheme_.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(url[i])) != std::tolower(static_cast<unsigned char>(scheme_[i])))
-            return false;
-    for (unsigned char c : url)
-        if (c <= 0x20 || c == 0x7F) return false;
-    return true;
+std::string linkRefusal(std::string_view scheme, std::string_view url) {
+    if (url.empty()) return "it is empty";
+    if (url.size() > kMaxLinkLength) return "it is longer than " + std::to_string(kMaxLinkLength) + " bytes";
+    bool ours = url.size() > scheme.size() && url[scheme.size()] == ':';
+    for (std::size_t i = 0; ours && i < scheme.size(); ++i)
+        ours = std::tolower(static_cast<unsigned char>(url[i])) == std::tolower(static_cast<unsigned char>(scheme[i]));
+    if (!ours) return "it is not a " + std::string(scheme) + " link";
+    for (unsigned char c : url) {
+        if (c == ' ') return "it holds a blank";
+        if (c < 0x20 || c == 0x7F) return "it holds a control character";
+    }
+    return {};
+}
+
+std::string linkSchemeOf(const Settings& settings) {
+    std::string scheme = settings.get("linkScheme", "kitshop");
+    return scheme.empty() ? "kitshop" : scheme;
 }
 
 void LinkHub::setLaunchLink(const std::string& url) {
-    if (url.empty() || accepts(url)) {
+    std::string why = url.empty() ? std::string() : refusal(url);
+    if (why.empty()) {
         launch_ = url;
         return;
     }
     launch_.clear();
-    spdlog::warn("links: ignored an opening link that is not a {} link ({} bytes)", scheme_, url.size());
+    spdlog::warn("links: ignored the opening link: {} ({} bytes)", why, url.size());
 }
 
 int LinkHub::subscribe(Listener l) {
@@ -45,8 +56,8 @@ int LinkHub::subscribe(Listener l) {
 void LinkHub::unsubscribe(int id) { listeners_.erase(id); }
 
 bool LinkHub::activate(const std::string& url) {
-    if (!accepts(url)) {
-        spdlog::warn("links: ignored an incoming link that is not a {} link ({} bytes)", scheme_, url.size());
+    if (std::string why = refusal(url); !why.empty()) {
+        spdlog::warn("links: ignored an incoming link: {} ({} bytes)", why, url.size());
         return false;
     }
     // A listener may subscribe or leave while it runs: walk a snapshot of the ids and
@@ -64,10 +75,7 @@ bool LinkHub::activate(const std::string& url) {
 
 LinkHub& linksOf(AppContext& app) {
     auto& slot = app.state().get<LinkSlot>();
-    if (!slot.hub) {
-        std::string scheme = app.settings().get("linkScheme", "kitshop");
-        slot.hub = std::make_unique<LinkHub>(scheme.empty() ? "kitshop" : scheme);
-    }
+    if (!slot.hub) slot.hub = std::make_unique<LinkHub>(linkSchemeOf(app.settings()));
     return *slot.hub;
 }
 

@@ -12,6 +12,15 @@ class AppContext;
 
 inline constexpr std::size_t kMaxLinkLength = 2048;
 
+// The one rule for links from outside: "<scheme>:" in any case, then no blank or control
+// character, at most kMaxLinkLength bytes. Gives why a link is refused, in words for a log
+// line or a message ("it holds a blank"), or "" when it is taken.
+std::string linkRefusal(std::string_view scheme, std::string_view url);
+
+class Settings;
+// The app's link scheme: the setting "linkScheme", "kitshop" when unset or empty.
+std::string linkSchemeOf(const Settings& settings);
+
 class LinkHub {
 public:
     using Listener = std::function<void(const std::string& url)>;
@@ -19,8 +28,8 @@ public:
     explicit LinkHub(std::string scheme = "kitshop") : scheme_(std::move(scheme)) {}
 
     const std::string& scheme() const { return scheme_; }
-    // "<scheme>:" in any case, then no blank or control character, at most kMaxLinkLength bytes.
-    bool accepts(std::string_view url) const;
+    bool accepts(std::string_view url) const { return refusal(url).empty(); }
+    std::string refusal(std::string_view url) const { return linkRefusal(scheme_, url); }
 
     // The link that opened the app; a link that is not accepted is dropped with a log line.
     void setLaunchLink(const std::string& url);

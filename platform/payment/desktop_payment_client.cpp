@@ -74,25 +74,35 @@ void DesktopPaymentClient::purchase(std::int64_t amount, const std::string& desc
     if (!browser_.open(settings_.gatewayBaseUrl + productId + "/4"))
         return events().purchaseFailedToStart.fire("the gateway page could not be opened");
     spdlog::info("payment: purchase of {} Toman started for \"{}\"", amount, description);
-    pending_ = productId;
+    pending_ = Pending{productId, {}};
     events().purchaseStarted.fire();
+}
+
+void DesktopPaymentClient::settled(const std::string& productId) {
+    if (pending_ && pending_->productId == productId) pending_.reset();
 }
 
 void DesktopPaymentClient::onLink(const std::string& url) {
     std::string prefix = lower(settings_.callbackScheme + "://" + settings_.callbackHost);
     if (lower(url.substr(0, prefix.size())) != prefix) return;
     if (url.size() > prefix.size() && url[prefix.size()] != '?' && url[prefix.size()] != '/') return;
+    std::string query = url.substr(prefix.size());
+    std::string authority = queryValue(query, "Authority"), status = lower(queryValue(query, "Status"));
+    if ((status != "ok" && status != "nok") || !plainToken(authority)) {
+        spdlog::warn("payment: ignored a gateway link without a status of OK or NOK and an authority ({} bytes)",
+                     url.size());
+        return;
+    }
     if (!pending_) {
         spdlog::info("payment: a gateway link arrived with no purchase under way");
         return;
     }
-    std::string productId = *pending_;
-    std::string query = url.substr(prefix.size());
-    std::string authority = queryValue(query, "Authority"), status = queryValue(query, "Status");
-    pending_.reset();
-    if (lower(status) == "ok" && plainToken(authority)) return events().purchaseSucceeded.fire(productId, authority);
-    if (lower(status) == "nok") return events().purchaseCanceled.fire();
-    events().purchaseFailed.fire();
+    if (status == "nok") return events().purchaseCanceled.fire();
+    if (!pending_->reported.insert(authority).second) {
+        spdlog::info("payment: this purchase's success with that authority was already reported");
+        return;
+    }
+    events().purchaseSucceeded.fire(pending_->productId, authority);
 }
 
 PaymentClient& paymentOf(AppContext& app) {

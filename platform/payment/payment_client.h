@@ -29,6 +29,8 @@ public:
     // The merchant id, the callback scheme and host are the client's own settings.
     virtual void initialize() = 0;
     virtual void purchase(std::int64_t amount, const std::string& description, const std::string& productId) = 0;
+    // The shop took the report of this purchase's success: it is no longer under way.
+    virtual void settled(const std::string& productId) = 0;
     virtual bool initialized() const = 0;
     PaymentEvents& events() { return events_; }
 

@@ -243,8 +243,16 @@ TEST_F(Checkout, ZarinpalPaysInTheAppAndTheAuthorityGoesToTheShop) {
     c->Pay();
     answer("/generate_factor", kInvoice);
     EXPECT_EQ(opened(), (std::vector<std::string>{"https://shop.test/go_bank/inv42/4"}));
+    auto& links = platform::linksOf(*f.app);
+    // Anyone may open a link of the app: a malformed one is not reported, a forged one is
+    // reported and refused by the shop, and neither stops the gateway's own.
+    links.activate("kitshop://payment?paid");
+    EXPECT_TRUE(f.transport.requestsTo("/pay").empty());
+    links.activate("kitshop://payment?paid?Authority=A0000&Status=OK");
+    EXPECT_EQ(pendingTo("/pay").field("Authority"), "A0000");
+    answer("/pay", R"({"status":"403","data":{}})");
     // The gateway's page comes back through the app's link with the authority.
-    EXPECT_TRUE(platform::linksOf(*f.app).activate("kitshop://payment?paid?Authority=A0f3&Status=OK"));
+    EXPECT_TRUE(links.activate("kitshop://payment?paid?Authority=A0f3&Status=OK"));
     auto pay = pendingTo("/pay");
     std::vector<std::string> names;
     for (auto& [n, v] : pay.fields()) names.push_back(n);
@@ -252,6 +260,11 @@ TEST_F(Checkout, ZarinpalPaysInTheAppAndTheAuthorityGoesToTheShop) {
     EXPECT_EQ(pay.field("fs_id"), "inv42");
     EXPECT_EQ(pay.field("Authority"), "A0f3");
     EXPECT_EQ(f.prefs.getString("authorityid"), "A0f3");
+    answer("/pay", R"({"status":"200","data":{"fs_id":"inv42"}})");
+    // Taken by the shop: the purchase is over, and the same link again reports nothing.
+    links.activate("kitshop://payment?paid?Authority=A0f3&Status=OK");
+    links.activate("kitshop://payment?paid?Authority=A0f4&Status=OK");
+    EXPECT_EQ(f.transport.requestsTo("/pay").size(), 2u);
 }
 
 TEST_F(Checkout, AnAppliedCouponComesOffWithoutAskingAndARejectedOneResetsTheBox) {

@@ -1,7 +1,8 @@
 // Buying, with the app and the shop as real processes on loopback: products go into the
 // cart from a category list and from the product panel, counts change, the checkout takes
 // a coupon, the invoice on the shop's bank page matches the screen, the bank page pays it,
-// and the link back, handed over by a second start of the app, reaches the running one.
+// and the link back, handed over by a second start of the app, reaches the running one
+// even after a forged one.
 #include <gtest/gtest.h>
 
 #include <httplib.h>
@@ -186,6 +187,11 @@ TEST_F(Buying, FromTheListsThroughCheckoutToThePaidInvoiceAndBackIntoTheApp) {
     const std::string link = std::regex_replace(std::string(m[1]), std::regex("&amp;"), "&");
     EXPECT_NE(link.find("Authority="), std::string::npos);
 
+    // Any web page may open a link of the app: a forged success comes first. The app reports
+    // it, the shop refuses that authority, and the purchase is still waiting for its own.
+    ok("link kitshop://payment?paid?Authority=A0000000000000000&Status=OK");
+    ok("wait 0.5");
+
     // A second start of the app with that link hands it to the running one and ends.
     ChildProcess second;
     ASSERT_TRUE(second.start({builtProgram("shopclient").string(), "--headless", "--data-dir", app->dataDir().string(), link},
@@ -200,6 +206,12 @@ TEST_F(Buying, FromTheListsThroughCheckoutToThePaidInvoiceAndBackIntoTheApp) {
         if (!reported) ok("wait 0.1");
     }
     EXPECT_TRUE(reported) << "the shop took the app's \"/pay\"";
+    const std::string log = fileText(app->logFile());
+    std::size_t successes = 0;
+    for (auto at = log.find("payment: purchase of " + invoice + " succeeded"); at != std::string::npos;
+         at = log.find("payment: purchase of " + invoice + " succeeded", at + 1))
+        ++successes;
+    EXPECT_EQ(successes, 2u) << "the forged success and the gateway's";
     EXPECT_EQ(app->send("scene").value("scene", ""), "main");
 
     // Mellat's page (already paid now) leads back to the main screen through the same channel.

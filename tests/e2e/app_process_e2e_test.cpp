@@ -3,6 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
 
 #include "tests/support/live_shop.h"
 
@@ -64,6 +68,63 @@ TEST(AppProcess, WithoutAWebHostTheFixedPicturesComeFromTheShopsRoot) {
         ASSERT_TRUE(got.contains("picture")) << got.dump();
         EXPECT_GT(got["picture"][0].get<int>(), 0);
     }
+    EXPECT_EQ(app.quit(), 0);
+    shop.stop();
+    std::filesystem::remove_all(dir);
+}
+
+std::size_t occurrences(const std::filesystem::path& file, const std::string& needle) {
+    std::ifstream in(file);
+    std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    std::size_t n = 0;
+    for (auto at = text.find(needle); at != std::string::npos; at = text.find(needle, at + 1)) ++n;
+    return n;
+}
+
+// A later start hands over only a link the running app takes. Any other is refused by the
+// later start itself, with the reason on standard error and exit code 1, and the running
+// app hears nothing of it. A later start that judges by another scheme than the running
+// app's hands the link over, and the running app refuses it with its reason.
+TEST(AppProcess, ALaterStartHandsOverOnlyLinksTheAppTakes) {
+    auto dir = std::filesystem::temp_directory_path() / ("shop-proc-links-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(dir);
+    LiveShop shop(dir / "shop");
+    ASSERT_TRUE(shop.start());
+    LiveApp app(shop, dir / "data");
+    ASSERT_TRUE(app.start());
+    ASSERT_TRUE(app.waitForScene("main"));
+    const std::string prefix = "kitshop://open?main?";
+    struct Case {
+        std::string link;
+        int exitCode;
+        const char* said;
+        std::vector<std::string> extra = {};
+    } cases[] = {
+        {"kitshop://open?ma in", 1, "not handed to the running app: it holds a blank"},
+        {"kitshop://open?main\x01", 1, "not handed to the running app: it holds a control character"},
+        {"http://evil/open?main", 1, "not handed to the running app: it is not a kitshop link"},
+        {prefix + std::string(2049 - prefix.size(), 'a'), 1, "not handed to the running app: it is longer than 2048 bytes"},
+        {prefix + std::string(2048 - prefix.size(), 'a'), 0, "handed the link to the running app"},
+        {"other://open?main", 1, "the running app did not take the link", {"--set", "linkScheme=other"}},
+    };
+    const auto stderrFile = dir / "second-stderr.log";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.link.substr(0, 40));
+        const auto heard = occurrences(app.logFile(), "deep link: kitshop");
+        ChildProcess second;
+        std::vector<std::string> argv{builtProgram("shopclient").string(), "--headless", "--data-dir", app.dataDir().string()};
+        argv.push_back(c.link);
+        argv.insert(argv.end(), c.extra.begin(), c.extra.end());  // "--set" takes every word after it
+        ASSERT_TRUE(second.start(argv, stderrFile.string()));
+        EXPECT_EQ(second.stop(std::chrono::seconds(10)), c.exitCode);
+        EXPECT_EQ(occurrences(stderrFile, c.said), 1u);
+        app.send("wait 0.2");
+        EXPECT_EQ(occurrences(app.logFile(), "deep link: kitshop"), heard + (c.exitCode == 0 ? 1 : 0));
+        std::filesystem::remove(stderrFile);
+    }
+    EXPECT_EQ(occurrences(app.logFile(), "links: ignored"), 0u);
+    EXPECT_EQ(occurrences(app.logFile(), "links: refused"), 1u);
+    EXPECT_EQ(occurrences(app.logFile(), "links: refused a handed-over link: it is not a kitshop link (17 bytes)"), 1u);
     EXPECT_EQ(app.quit(), 0);
     shop.stop();
     std::filesystem::remove_all(dir);

@@ -26,6 +26,9 @@ struct Channel : ::testing::Test {
     void SetUp() override { fs::create_directories(dir); }
     void TearDown() override { fs::remove_all(dir); }
 
+    LinkHub hub;
+    InstanceChannel::Judge judge = [this](std::string_view l) { return hub.refusal(l); };
+
     // Hands `link` over from another thread while this one polls, as the running app does.
     std::pair<bool, std::vector<std::string>> handOver(InstanceChannel& ch, const std::string& link) {
         std::atomic<bool> done{false};
@@ -37,11 +40,11 @@ struct Channel : ::testing::Test {
         std::vector<std::string> got;
         auto until = std::chrono::steady_clock::now() + std::chrono::seconds(3);
         while (!done && std::chrono::steady_clock::now() < until) {
-            for (auto& l : ch.poll()) got.push_back(l);
+            for (auto& l : ch.poll(judge)) got.push_back(l);
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
         sender.join();
-        for (auto& l : ch.poll()) got.push_back(l);
+        for (auto& l : ch.poll(judge)) got.push_back(l);
         return {ok, got};
     }
 };
@@ -70,6 +73,28 @@ TEST_F(Channel, ALaterStartFindsTheFolderHeldAndHandsItsLinkOver) {
     EXPECT_FALSE(fs::exists(sock));
     auto again = InstanceChannel::claim(dir);
     EXPECT_TRUE(again.channel) << "the folder is free once its app ends";
+}
+
+// The running app judges a link before it answers: a link it will not open is not
+// reported as taken, and does not reach it.
+TEST_F(Channel, OnlyLinksTheAppTakesAreConfirmed) {
+    auto held = InstanceChannel::claim(dir);
+    ASSERT_TRUE(held.channel);
+    const std::string longest = "kitshop://open?main?" + std::string(kMaxLinkLength - 20, 'a');
+    ASSERT_EQ(longest.size(), 2048u);
+    struct Case {
+        std::string link;
+        bool taken;
+    } cases[] = {
+        {"kitshop://open?ma in", false},  {"kitshop://open?main\x01", false}, {"kitshop://open?main\x7f", false},
+        {"http://evil/open?main", false}, {"kitshopx://open?main", false},     {"kitshop://open?main\t", false},
+        {longest, true},                  {"KITSHOP://open?main", true},
+    };
+    for (const Case& c : cases) {
+        auto [ok, got] = handOver(*held.channel, c.link);
+        EXPECT_EQ(ok, c.taken) << c.link;
+        EXPECT_EQ(got, c.taken ? std::vector<std::string>{c.link} : std::vector<std::string>{}) << c.link;
+    }
 }
 
 TEST_F(Channel, OverlongLinksAreRefusedAndNobodyListeningIsAFailure) {

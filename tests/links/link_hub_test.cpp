@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 namespace platform {
 namespace {
 
@@ -17,6 +19,23 @@ TEST(LinkHub, TakesOnlyTheAppsSchemeUpToTheCap) {
     EXPECT_TRUE(hub.accepts(longest));
     EXPECT_FALSE(hub.accepts(longest + "a"));
     EXPECT_TRUE(LinkHub("other").accepts("other://x"));
+}
+
+TEST(LinkHub, ARefusalSaysWhy) {
+    struct Case {
+        std::string link, why;
+    } cases[] = {
+        {"kitshop://open?main", ""},
+        {"", "it is empty"},
+        {"kitshop:" + std::string(kMaxLinkLength - 7, 'a'), "it is longer than 2048 bytes"},
+        {"http://evil/open?main", "it is not a kitshop link"},
+        {" kitshop://open", "it is not a kitshop link"},
+        {"kitshop://open?ma in", "it holds a blank"},
+        {"kitshop://open?main\x01", "it holds a control character"},
+        {"kitshop://open?main\x7f", "it holds a control character"},
+        {"kitshop://open?main\n", "it holds a control character"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(linkRefusal("kitshop", c.link), c.why) << c.link;
 }
 
 TEST(LinkHub, ListenersHearAcceptedLinksAndMayLeaveWhileTold) {
