@@ -14,14 +14,30 @@ using namespace testing_support;
 
 namespace {
 
-TEST(AppProcess, StartsIntoMainAgainstTheShopAndAnswersAutomation) {
-    auto dir = std::filesystem::temp_directory_path() / ("shop-proc-" + std::to_string(::getpid()));
-    std::filesystem::remove_all(dir);
-    LiveShop shop(dir / "shop");
-    ASSERT_TRUE(shop.start());
-    LiveApp app(shop, dir / "data");
-    ASSERT_TRUE(app.start());
-    ASSERT_TRUE(app.waitForScene("main"));
+// A shop of its own for each test, and an app against it.
+struct AppProcess : ::testing::Test {
+    std::filesystem::path dir =
+        std::filesystem::temp_directory_path() /
+        ("shop-proc-" + std::to_string(::getpid()) + "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    LiveShop shop{dir / "shop"};
+    LiveApp app{shop, dir / "data"};
+
+    void SetUp() override {
+        std::filesystem::remove_all(dir);
+        ASSERT_TRUE(shop.start());
+    }
+    void TearDown() override {
+        shop.stop();
+        std::filesystem::remove_all(dir);
+    }
+    void startIntoMain() {
+        ASSERT_TRUE(app.start());
+        ASSERT_TRUE(app.waitForScene("main"));
+    }
+};
+
+TEST_F(AppProcess, StartsIntoMainAgainstTheShopAndAnswersAutomation) {
+    ASSERT_NO_FATAL_FAILURE(startIntoMain());
     // The home feed hides the interface behind the loading video until its lists arrive.
     ASSERT_TRUE(app.waitFor("canvas", "shown", true));
 
@@ -42,21 +58,13 @@ TEST(AppProcess, StartsIntoMainAgainstTheShopAndAnswersAutomation) {
     // Persisted by the start-up scene: the server address in the plain store.
     EXPECT_EQ(app.quit(), 0);
     EXPECT_FALSE(filesContaining(app.dataDir(), shop.baseUrl()).empty());
-    shop.stop();
-    std::filesystem::remove_all(dir);
 }
 
 // Given only the shop's API address, the app takes the fixed poster and grid pictures
 // from that shop's root.
-TEST(AppProcess, WithoutAWebHostTheFixedPicturesComeFromTheShopsRoot) {
-    auto dir = std::filesystem::temp_directory_path() / ("shop-proc-web-" + std::to_string(::getpid()));
-    std::filesystem::remove_all(dir);
-    LiveShop shop(dir / "shop");
-    ASSERT_TRUE(shop.start());
-    LiveApp app(shop, dir / "data");
+TEST_F(AppProcess, WithoutAWebHostTheFixedPicturesComeFromTheShopsRoot) {
     app.passWebHost = false;
-    ASSERT_TRUE(app.start());
-    ASSERT_TRUE(app.waitForScene("main"));
+    ASSERT_NO_FATAL_FAILURE(startIntoMain());
     for (const char* target : {"image.postercontainer/0/0", "image.postercontainer/1/0", "image.threeghalebcontianer1/0/0/0"}) {
         SCOPED_TRACE(target);
         nlohmann::json got;
@@ -69,8 +77,6 @@ TEST(AppProcess, WithoutAWebHostTheFixedPicturesComeFromTheShopsRoot) {
         EXPECT_GT(got["picture"][0].get<int>(), 0);
     }
     EXPECT_EQ(app.quit(), 0);
-    shop.stop();
-    std::filesystem::remove_all(dir);
 }
 
 std::size_t occurrences(const std::filesystem::path& file, const std::string& needle) {
@@ -85,14 +91,8 @@ std::size_t occurrences(const std::filesystem::path& file, const std::string& ne
 // later start itself, with the reason on standard error and exit code 1, and the running
 // app hears nothing of it. A later start that judges by another scheme than the running
 // app's hands the link over, and the running app refuses it with its reason.
-TEST(AppProcess, ALaterStartHandsOverOnlyLinksTheAppTakes) {
-    auto dir = std::filesystem::temp_directory_path() / ("shop-proc-links-" + std::to_string(::getpid()));
-    std::filesystem::remove_all(dir);
-    LiveShop shop(dir / "shop");
-    ASSERT_TRUE(shop.start());
-    LiveApp app(shop, dir / "data");
-    ASSERT_TRUE(app.start());
-    ASSERT_TRUE(app.waitForScene("main"));
+TEST_F(AppProcess, ALaterStartHandsOverOnlyLinksTheAppTakes) {
+    ASSERT_NO_FATAL_FAILURE(startIntoMain());
     const std::string prefix = "kitshop://open?main?";
     struct Case {
         std::string link;
@@ -126,8 +126,6 @@ TEST(AppProcess, ALaterStartHandsOverOnlyLinksTheAppTakes) {
     EXPECT_EQ(occurrences(app.logFile(), "links: refused"), 1u);
     EXPECT_EQ(occurrences(app.logFile(), "links: refused a handed-over link: it is not a kitshop link (17 bytes)"), 1u);
     EXPECT_EQ(app.quit(), 0);
-    shop.stop();
-    std::filesystem::remove_all(dir);
 }
 
 }  // namespace
