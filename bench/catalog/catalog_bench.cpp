@@ -11,9 +11,9 @@
 // slowest picture (the pictures of a chain may overlap, the request may not), and the
 // critical path the longest chain. "ratio" is the feed's time over that. "decode_sum_ms"
 // is the decodes of all the feed's pictures one after another, the work the decode
-// workers share. "serial_ms" is the path with nothing overlapped but the downloads: the
-// longest request, then every picture's decode one after another; "serial_ratio" is the
-// feed's time over that. The two bound the feed from both sides: a machine with a core
+// workers share. "serial_ms" is the path with the decodes not overlapped: the longest
+// chain of a request and a picture's download, then every picture's decode one after
+// another; "serial_ratio" is the feed's time over that. The two bound the feed from both sides: a machine with a core
 // for every picture could come near "critical_ms", one decoding on a single thread
 // could not beat "serial_ms".
 #include <benchmark/benchmark.h>
@@ -123,6 +123,7 @@ struct CriticalPath {
     double longestRequestMs = 0;  // of the dependent requests
     double slowestPictureMs = 0;  // download and decode
     double decodeSumMs = 0;       // every picture's decode, one after another
+    double downloadChainMs = 0;   // the longest request and picture download, no decode
 };
 
 // `root` is where the feed goes (the proxy when there is one); `f` the feed's nodes,
@@ -131,13 +132,15 @@ CriticalPath criticalPath(const std::string& root, const shop::imageFields& f) {
     using nlohmann::json;
     CriticalPath cp;
     auto chain = [&](double requestMs, const std::vector<std::pair<std::string, platform::pictures::Size>>& pictures) {
-        double slowest = 0;
+        double slowest = 0, slowestDownload = 0;
         for (const auto& [url, shown] : pictures) {
             double d = 0;
             const double p = pictureAlone(url, shown, &d);
             slowest = std::max(slowest, p);
+            slowestDownload = std::max(slowestDownload, p - d);
             cp.decodeSumMs += d;
         }
+        cp.downloadChainMs = std::max(cp.downloadChainMs, requestMs + slowestDownload);
         cp.longestRequestMs = std::max(cp.longestRequestMs, requestMs);
         cp.slowestPictureMs = std::max(cp.slowestPictureMs, slowest);
         cp.ms = std::max(cp.ms, requestMs + slowest);
@@ -254,7 +257,7 @@ void homeFeed(benchmark::State& state, std::chrono::milliseconds delay, bool sep
         state.counters["picture_ms"] = critical->slowestPictureMs;
         state.counters["ratio"] = critical->ms > 0 ? median / critical->ms : 0;
         state.counters["decode_sum_ms"] = critical->decodeSumMs;
-        const double serial = critical->longestRequestMs + critical->decodeSumMs;
+        const double serial = critical->downloadChainMs + critical->decodeSumMs;
         state.counters["serial_ms"] = serial;
         state.counters["serial_ratio"] = serial > 0 ? median / serial : 0;
     }
