@@ -13,9 +13,9 @@
 // is the decodes of all the feed's pictures one after another, the work the decode
 // workers share. "serial_ms" is the path with the decodes not overlapped: the longest
 // chain of a request and a picture's download, then every picture's decode one after
-// another; "serial_ratio" is the feed's time over that. The two bound the feed from both sides: a machine with a core
-// for every picture could come near "critical_ms", one decoding on a single thread
-// could not beat "serial_ms".
+// another; "serial_ratio" is the feed's time over that. The two bound the feed from
+// both sides: a machine with a core for every picture could come near "critical_ms",
+// one decoding on a single thread could not beat "serial_ms".
 #include <benchmark/benchmark.h>
 
 #include <spdlog/spdlog.h>

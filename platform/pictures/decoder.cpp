@@ -79,10 +79,16 @@ void PictureDecoder::ensureWorkersAside() {
     });
 }
 
-PictureDecoder::JobId PictureDecoder::start(std::string bytes, Size shown, DecodeLimits limits) {
+PictureDecoder::JobId PictureDecoder::newJob(std::shared_ptr<std::atomic<bool>>& cancelled) {
     const JobId id = nextId_++;
-    auto flag = std::make_shared<std::atomic<bool>>(false);
-    waiters_[id] = Waiter{0, nullptr, flag};
+    cancelled = std::make_shared<std::atomic<bool>>(false);
+    waiters_[id] = Waiter{0, nullptr, cancelled};
+    return id;
+}
+
+PictureDecoder::JobId PictureDecoder::start(std::string bytes, Size shown, DecodeLimits limits) {
+    std::shared_ptr<std::atomic<bool>> flag;
+    const JobId id = newJob(flag);
     if (!config_.inlineDecoding) ensureWorkers();
     queue(Job{id, std::move(bytes), shown, limits, std::move(flag)});
     return id;
@@ -104,9 +110,8 @@ void PictureDecoder::queue(Job job) {
 }
 
 PictureDecoder::JobId PictureDecoder::startDownload(HttpRequest request, Size shown, DecodeLimits limits) {
-    const JobId id = nextId_++;
-    auto flag = std::make_shared<std::atomic<bool>>(false);
-    waiters_[id] = Waiter{0, nullptr, flag};
+    std::shared_ptr<std::atomic<bool>> flag;
+    const JobId id = newJob(flag);
     {
         std::lock_guard lock(queueMutex_);
         downloading_.emplace(id, Job{id, {}, shown, limits, flag});

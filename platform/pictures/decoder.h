@@ -101,6 +101,7 @@ private:
         std::shared_ptr<std::atomic<bool>> cancelled;
     };
     void workerLoop();
+    JobId newJob(std::shared_ptr<std::atomic<bool>>& cancelled);  // main thread: a waiter and its flag
     void queue(Job job);  // hands a job with its file to the workers; any thread
     void finishJob(JobId id, DecodeResult result);  // any thread
     // On the fetcher's thread: the file of a download job came, or did not.
