@@ -2,6 +2,7 @@
 
 #include <spdlog/spdlog.h>
 
+#include "core/nodes.h"
 #include "platform/loop/app_context.h"
 #include "platform/store/pref_store.h"
 
@@ -18,6 +19,10 @@ void AssetLoader::bind(platform::Binder& b) {
     b.action("backto", [this] { backto(); });
     b.action("portal", [this] { portal(); });
     b.action("vr", [this] { vr(); });
+    b.action("retry", [this] { retry(); });
+    b.action("cancel", [this] { cancel(); });
+    b.field("progressPanel", progressPanel, platform::Binder::Optional);
+    b.field("arIcon", arIcon, platform::Binder::Optional);
 }
 
 void AssetLoader::DownloadAssetvr() {
@@ -39,12 +44,20 @@ platform::Task AssetLoader::download() {
     www = request;
     co_await load;
     if (!request->error().empty()) {
-        spdlog::warn("AR bundle {} not loaded: {}", pb::withoutQuery(url), request->error());
-        if (www == request) www.reset();
+        if (www == request) failed(request->error());
         co_return;
     }
     bundle = request->bundle();
-    if (loader.cache().ready() && bundle && !bundle->scenePaths().empty()) {
+    // A bundle whose index lists no scene has nothing to show: it is let go, not kept.
+    if (!bundle || bundle->scenePaths().empty()) {
+        if (bundle) bundle->unload(true);
+        bundle.reset();
+        // Not kept in the cache either, so a retry asks the host again.
+        loader.cache().drop(pb::CacheKey::ofVersion(url, static_cast<std::uint32_t>(v)));
+        if (www == request) failed("it holds no scene");
+        co_return;
+    }
+    if (loader.cache().ready()) {
         const std::string first = bundle->scenePaths().front();
         spdlog::info("{}", first);
         co_await platform::seconds(0.5);
@@ -52,6 +65,26 @@ platform::Task AssetLoader::download() {
     }
     app().state().get<AssetLoaderRegistry>().add(key, AssetBundleRef{request->bundle(), v, url});
     if (www == request) www.reset();
+}
+
+void AssetLoader::failed(const std::string& why) {
+    spdlog::warn("AR bundle {} not loaded: {}", pb::withoutQuery(url), why);
+    www.reset();
+    if (slidd) display_.failed();
+}
+
+void AssetLoader::retry() {
+    display_.reset();
+    DownloadAssetvr();
+}
+
+void AssetLoader::cancel() {
+    stopTask("DownloadAsset");  // ends the transfer with the task
+    www.reset();
+    slidd = false;
+    display_.reset();
+    hide(progressPanel);
+    show(arIcon);
 }
 
 void AssetLoader::update() {

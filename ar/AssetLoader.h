@@ -34,6 +34,10 @@ public:
     void backto();
     void portal();
     void vr();
+    // The failure notice's retry, and the customer giving up a download under way: the
+    // transfer ends and the AR control shows its first face again.
+    void retry();
+    void cancel();
 
     // Seen by tests and tools.
     bool slidd = false;
@@ -42,9 +46,12 @@ public:
     std::string url;
     std::shared_ptr<platform::bundles::BundleRequest> www;
     std::shared_ptr<platform::bundles::Bundle> bundle;
+    platform::Node* progressPanel = nullptr;  // the panel that holds the display
+    platform::Node* arIcon = nullptr;         // the AR control's icon, hidden while it loads
 
 private:
     platform::Task download();
+    void failed(const std::string& why);
     ProgressDisplay display_;
 };
 

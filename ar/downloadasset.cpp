@@ -70,6 +70,12 @@ platform::Task downloadasset::openBundle(std::string url, bool arcore) {
         co_return;
     }
     auto opened = request->bundle();
+    // A bundle is only as good as its index: one that lists no scene opens nothing.
+    if (!opened || opened->scenePaths().empty()) {
+        spdlog::warn("bundle {} holds no scene", pb::withoutQuery(url));
+        if (opened) opened->unload(true);
+        co_return;
+    }
     if (arcore) bundle = opened;
     app().scenes().open(opened->scenePaths().front());
     co_await platform::nextFrame();

@@ -16,6 +16,7 @@ void ProgressDisplay::bind(platform::Binder& b) {
     b.field("textLoading", textLoading, platform::Binder::Optional);
     b.field("textIndicator", textIndicator, platform::Binder::Optional);
     b.field("textFinish", textFinish, platform::Binder::Optional);
+    b.field("textFailed", textFailed, platform::Binder::Optional);
 }
 
 void ProgressDisplay::update(float progress) {
@@ -26,6 +27,18 @@ void ProgressDisplay::update(float progress) {
         hide({textLoading, textIndicator});
         show(textFinish);
     }
+}
+
+void ProgressDisplay::failed() {
+    if (!textFailed) return;
+    hide({textLoading, textIndicator, textFinish, khajo ? &khajo->node() : nullptr});
+    show(textFailed);
+}
+
+void ProgressDisplay::reset() {
+    hide({textFinish, textFailed});
+    show({textLoading, textIndicator, khajo ? &khajo->node() : nullptr});
+    update(0);
 }
 
 }  // namespace shop

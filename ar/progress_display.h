@@ -17,10 +17,16 @@ struct ProgressDisplay {
     platform::Node* textLoading = nullptr;
     platform::Node* textIndicator = nullptr;
     platform::Node* textFinish = nullptr;
+    // The failure notice with its retry control; a scene without one keeps the last values.
+    platform::Node* textFailed = nullptr;
 
     void bind(platform::Binder& b);  // every part optional: a scene may show only some
     // `progress` runs 0 to 100.
     void update(float progress);
+    // A download that ended without a scene to open: the notice takes the texts' place.
+    void failed();
+    // Back to the first face, for a retry.
+    void reset();
 };
 
 }  // namespace shop

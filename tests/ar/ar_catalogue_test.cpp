@@ -12,6 +12,7 @@
 #include "platform/scene/ui.h"
 #include "tests/support/app_fixture.h"
 #include "tests/support/picture_files.h"
+#include "tests/archive/zip_maker.h"
 
 namespace {
 
@@ -70,6 +71,24 @@ TEST_F(ArCatalogue, PicturesAreInFlightTogetherAndEachItemGetsItsOwn) {
     }
     const int failed = widthOf(list->shopcontianer->child(1)->child(0));
     EXPECT_TRUE(failed < 20 || failed > 23) << "the failed item shows another product's picture: " << failed;
+}
+
+}  // namespace
+
+namespace {
+
+// A host may serve a bundle whose index lists no scene: the development screen opens
+// nothing and stays, where it used to open the first of an empty list.
+TEST_F(ArCatalogue, ABundleWithoutASceneOpensNothing) {
+    const std::string sceneless = testing_support::makeZipArchive({
+        {"bundle.json", R"({"format": 1, "assets": [{"name": "textures/kit.png", "kind": "texture"}], "scenes": []})"},
+        {"textures/kit.png", test_pictures::makePng(4, 4)},
+    });
+    f.transport.onPath("/planes.bundle", 200, sceneless);
+    list->loadarcore();
+    f.frames(5);
+    EXPECT_EQ(f.sceneName(), "asset");
+    EXPECT_EQ(list->bundle, nullptr);
 }
 
 }  // namespace

@@ -6,6 +6,8 @@
 #include "ar/bundle_registry.h"
 #include "platform/bundles/bundle_loader.h"
 #include "tests/ar/ar_test_support.h"
+#include "tests/support/picture_files.h"
+#include "tests/archive/zip_maker.h"
 
 using namespace ar_test;
 
@@ -120,4 +122,61 @@ TEST_F(Loader, CleaningTheCacheKeepsTheLoadedBundleButDownloadsAgainNextTime) {
     ASSERT_TRUE(f.open("host"));
     loader().CleanCache();
     EXPECT_EQ(platform::bundles::bundleLoader(*f.app).cache().entryCount(), 1u);
+}
+
+// A download that brings nothing to open says so and offers a retry, instead of holding
+// its last percentage for good; the customer may also give up a download under way.
+TEST_F(Loader, AFailedOrScenelessDownloadShowsTheNoticeAndARetryFetchesAgain) {
+    // The bundle tool never packs one, but a host may serve an index with an empty scene list.
+    const std::string sceneless = testing_support::makeZipArchive({
+        {"bundle.json", R"({"format": 1, "assets": [{"name": "textures/kit.png", "kind": "texture"}], "scenes": []})"},
+        {"textures/kit.png", test_pictures::makePng(4, 4)},
+    });
+    struct Case {
+        const char* name;
+        int status;
+        std::string body;
+    };
+    const Case cases[] = {
+        {"not found", 404, "not here"},
+        {"empty body", 200, ""},
+        {"an index without a scene", 200, sceneless},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ArFixture fresh;
+        fresh.f.prefs.setString("arcoreurl", kUrl);
+        ASSERT_TRUE(fresh.f.open("host"));
+        fresh.f.transport.onPath("/product121.bundle", c.status, c.body);
+        auto& l = fresh.controller<shop::AssetLoader>("AssetLoader");
+        l.DownloadAssetvr();
+        fresh.f.run(1);
+        EXPECT_EQ(fresh.f.sceneName(), "host");
+        EXPECT_TRUE(fresh.f.app->state().get<shop::AssetLoaderRegistry>().dictAssetBundleRefs.empty());
+        EXPECT_TRUE(fresh.f.node("canvas/p/failed")->activeSelf());
+        EXPECT_FALSE(fresh.f.node("canvas/p/loading")->activeSelf());
+        EXPECT_FALSE(fresh.f.node("canvas/p/percent")->activeSelf());
+
+        // The shop has the bundle now: the retry fetches it and opens its scene.
+        fresh.f.transport.clearRules();
+        fresh.f.transport.onPath("/product121.bundle", 200, productBundle().archive);
+        l.retry();
+        EXPECT_FALSE(fresh.f.node("canvas/p/failed")->activeSelf());
+        EXPECT_TRUE(fresh.f.node("canvas/p/loading")->activeSelf());
+        fresh.f.run(0.7);
+        EXPECT_EQ(fresh.f.sceneName(), "scenes/arview.json");
+    }
+}
+
+TEST_F(Loader, CancelEndsTheTransferAndGivesTheControlItsIconBack) {
+    loader().DownloadAssetvr();
+    f.frames(1);
+    ASSERT_EQ(f.transport.pending().size(), 1u);
+    loader().cancel();
+    f.frames(1);
+    EXPECT_TRUE(f.transport.pending().empty()) << "the transfer is not ended";
+    EXPECT_FALSE(f.node("canvas/p")->activeSelf());
+    EXPECT_TRUE(f.node("canvas/icon")->activeSelf());
+    f.run(1);
+    EXPECT_EQ(f.sceneName(), "host");
 }
