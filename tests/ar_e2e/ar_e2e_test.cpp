@@ -132,6 +132,23 @@ TEST_F(ArEndToEnd, TheArButtonShowsOnlyWhereTheDeviceCanRunAr) {
     }
 }
 
+TEST_F(ArEndToEnd, ADownloadThatFailsSaysSoAndTheCustomerMayGiveUp) {
+    launch("splash", "ready");
+    ASSERT_TRUE(app->waitForScene("main", 30s));
+    ASSERT_FALSE(openProduct().empty());
+    ASSERT_TRUE(app->waitFor("productinfo.arcoreobj", "shown", true));
+    shop->stop();  // the host is gone when the customer presses
+    shop.reset();
+    ASSERT_TRUE(app->send("tap productinfo.arcoreobj").value("ok", false));
+    EXPECT_TRUE(app->waitFor("AssetLoader.textFailed", "shown", true, 10s));
+    EXPECT_FALSE(get("AssetLoader.textIndicator").value("shown", true)) << "no percentage left standing";
+    const char* steps = std::getenv("SHOP_E2E_STEPS");
+    if (steps) app->send(std::string("screenshot ") + steps + "/ar-download-failed.png");
+    ASSERT_TRUE(app->send("tap AssetLoader.progressPanel/5").value("ok", false)) << "the cancel control";
+    EXPECT_TRUE(app->waitFor("AssetLoader.progressPanel", "shown", false, 5s));
+    EXPECT_TRUE(get("AssetLoader.arIcon").value("shown", false));
+}
+
 TEST_F(ArEndToEnd, APressDownloadsOpensTheBundleAndBackReturnsToTheProduct) {
     launch("splash", "ready");
     ASSERT_TRUE(app->waitForScene("main", 30s));
