@@ -40,10 +40,17 @@ std::filesystem::path configFolder(const std::string& dataDirFlag) {
 
 std::filesystem::path picturesFolder() {
     auto h = home();
+    // A folder that is the home folder itself is no pictures folder: captures would land
+    // among the user's dot files.
+    auto usable = [&](const std::string& value) {
+        return !value.empty() && value.front() == '/' && value != h.string() && value != h.string() + "/";
+    };
     std::filesystem::path configHome;
     if (const char* x = std::getenv("XDG_CONFIG_HOME"); x && *x == '/') configHome = x;
     else if (!h.empty()) configHome = h / ".config";
-    // user-dirs.dirs holds lines such as XDG_PICTURES_DIR="$HOME/Pictures".
+    // user-dirs.dirs holds lines such as XDG_PICTURES_DIR="$HOME/Pictures". As with the
+    // desktop's own lookup, the file is read over the environment, and the environment
+    // counts when the file does not name the folder.
     std::ifstream dirs(configHome / "user-dirs.dirs");
     for (std::string line; std::getline(dirs, line);) {
         const std::string key = "XDG_PICTURES_DIR=\"";
@@ -53,8 +60,9 @@ std::filesystem::path picturesFolder() {
             if (h.empty()) continue;
             value = h.string() + value.substr(5);
         }
-        if (!value.empty() && value.front() == '/' && value != h.string() && value != h.string() + "/") return value;
+        if (usable(value)) return value;
     }
+    if (const char* x = std::getenv("XDG_PICTURES_DIR"); x && usable(x)) return x;
     if (!h.empty()) return h / "Pictures";
     return std::filesystem::current_path() / "Pictures";
 }

@@ -12,7 +12,8 @@ std::filesystem::path cacheFolder(const std::string& fromFlag, const std::string
 // The settings file's folder: the data folder given by --data-dir, else
 // $XDG_CONFIG_HOME/shopclient, else ~/.config/shopclient.
 std::filesystem::path configFolder(const std::string& dataDirFlag);
-// The user's pictures folder: XDG_PICTURES_DIR from user-dirs.dirs, else ~/Pictures.
+// The user's pictures folder: XDG_PICTURES_DIR from user-dirs.dirs, else from the
+// environment, else ~/Pictures.
 std::filesystem::path picturesFolder();
 // The assets folder: --assets, else the one next to the executable or under its installed
 // prefix (share/shopclient/assets), else the source tree's.
