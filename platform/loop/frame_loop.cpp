@@ -1,6 +1,7 @@
 #include "platform/loop/frame_loop.h"
 
 #include <cmath>
+#include <thread>
 
 #include "platform/loop/app_context.h"
 
@@ -16,6 +17,13 @@ void FrameLoop::run(TimePoint deadline) {
     }
 }
 
+FrameLoop::TimePoint FrameLoop::nextDeadline(TimePoint previous, TimePoint started, std::chrono::nanoseconds interval) {
+    // On the grid of the previous deadlines, so a frame that starts a little late does
+    // not push every later one; a loop a whole interval behind (or idle) starts afresh.
+    if (started - previous < interval) return previous + interval;
+    return started + interval;
+}
+
 bool FrameLoop::turn(TimePoint deadline) {
     if (hooks_.pump && !hooks_.pump()) return false;
     if (app_.quitRequested()) return false;
@@ -27,7 +35,7 @@ bool FrameLoop::turn(TimePoint deadline) {
         if (hooks_.beforeFrame && !hooks_.beforeFrame()) return false;
         app_.frame();
         ++frames_;
-        nextFrame_ = std::max(nextFrame_, now) + interval_;
+        nextFrame_ = nextDeadline(nextFrame_, now, interval_);
         if (hooks_.afterFrame && !hooks_.afterFrame()) return false;
         return !app_.quitRequested();
     }
@@ -43,12 +51,18 @@ bool FrameLoop::turn(TimePoint deadline) {
             until = std::min(until, now + wait);
         }
     }
+    // The sockets' wait counts whole milliseconds. Waiting the rounded-up figure would
+    // start every frame up to a millisecond late, so it waits the whole milliseconds and
+    // sleeps the last fraction precisely.
+    if (until != TimePoint::max() && until - now < std::chrono::milliseconds(1)) {
+        std::this_thread::sleep_until(until);
+        return true;
+    }
     fds_.clear();
     fds_.push_back({app_.wakeup().fd()});
     if (hooks_.descriptors) hooks_.descriptors(fds_);
-    // Round up: waking a little early would only mean a second wait.
     auto left = until == TimePoint::max() ? std::chrono::milliseconds(1 << 30)
-                                          : std::chrono::ceil<std::chrono::milliseconds>(until - now);
+                                          : std::chrono::floor<std::chrono::milliseconds>(until - now);
     if (hooks_.longestWait) left = std::min(left, hooks_.longestWait());
     app_.http().wait(fds_, left);
     if (fds_[0].ready) app_.runWakeHandlers();

@@ -45,6 +45,10 @@ public:
 
     std::uint64_t frames() const { return frames_; }
 
+    // When the frame after one that started at `started` is due, given the deadline it
+    // was started for.
+    static TimePoint nextDeadline(TimePoint previous, TimePoint started, std::chrono::nanoseconds interval);
+
 private:
     AppContext& app_;
     Hooks hooks_;

@@ -186,3 +186,30 @@ INSTANTIATE_TEST_SUITE_P(Causes, IdleLoop,
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
+
+namespace {
+
+// Frames keep to the grid of their deadlines: a late start does not make every later
+// frame late (a loop that did so ran at 58 frames a second), and a loop more than a
+// whole interval behind starts afresh instead of racing to catch up.
+TEST(FrameLoop, TheNextFrameIsDueOnTheGridOfThePreviousDeadline) {
+    const steady::time_point t0{std::chrono::seconds(100)};
+    const auto interval = std::chrono::nanoseconds(16'666'667);
+    struct Case {
+        const char* name;
+        std::chrono::nanoseconds lateBy;
+        std::chrono::nanoseconds expectedFromDeadline;
+    } cases[] = {
+        {"on time", 0ns, interval},
+        {"0.6 ms late", 600us, interval},
+        {"late by most of an interval", 16ms, interval},
+        {"a whole interval behind", interval, interval + interval},
+        {"long idle", 5s, 5s + interval},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(FrameLoop::nextDeadline(t0, t0 + c.lateBy, interval) - t0, c.expectedFromDeadline);
+    }
+}
+
+}  // namespace
