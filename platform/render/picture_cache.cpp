@@ -80,11 +80,27 @@ cairo_surface_t* PictureCache::scaled(const PicturePtr& picture, int w, int h, C
     if (packColor(tint) != 0xffffffffu) tintSurface(dst, tint);
 
     std::size_t bytes = static_cast<std::size_t>(cairo_image_surface_get_stride(dst)) * h;
+    dropExpired();
     evictTo(budget_ > bytes ? budget_ - bytes : 0);
     entries_.push_front({key, picture, dst, bytes});
     index_[key] = entries_.begin();
     bytes_ += bytes;
     return dst;
+}
+
+// Copies of pictures nobody holds any more (a reopened scene's, say) are never drawn
+// again; left to the budget they kept up to its whole size alive.
+void PictureCache::dropExpired() {
+    for (auto it = entries_.begin(); it != entries_.end();) {
+        if (!it->owner.expired()) {
+            ++it;
+            continue;
+        }
+        bytes_ -= it->bytes;
+        cairo_surface_destroy(it->surface);
+        index_.erase(it->key);
+        it = entries_.erase(it);
+    }
 }
 
 void PictureCache::evictTo(std::size_t budget) {

@@ -38,6 +38,7 @@ private:
         std::size_t bytes;
     };
     void evictTo(std::size_t budget);
+    void dropExpired();
 
     std::size_t budget_;
     std::size_t bytes_ = 0;

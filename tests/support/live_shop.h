@@ -82,6 +82,7 @@ public:
     bool logIn(const std::string& phone, const std::string& password);
     int quit();
     const std::filesystem::path& dataDir() const { return dataDir_; }
+    pid_t pid() const { return process_.pid(); }
     // Set before start(): false leaves out "--web-host", so the app finds it on its own.
     bool passWebHost = true;
     std::filesystem::path logFile() const { return dataDir_ / "shopclient.log"; }
