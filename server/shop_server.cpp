@@ -14,8 +14,11 @@
 
 #include <spdlog/spdlog.h>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
+#include <utility>
 
 namespace shop {
 
@@ -108,6 +111,13 @@ ShopServer::~ShopServer() { stop(); }
 bool ShopServer::start() {
     auto& m = *impl_;
     if (m.port >= 0) return true;
+    // A socket handed in is closed on every way out but the one that serves it.
+    struct Given {
+        int fd;
+        ~Given() {
+            if (fd >= 0) ::close(fd);
+        }
+    } given{std::exchange(m.opt.listen_fd, -1)};
     if (!secrets::init()) {
         spdlog::error("libsodium failed to start");
         return false;
@@ -152,7 +162,7 @@ bool ShopServer::start() {
     limits.workers = workers;
     limits.ioThreads = std::clamp(workers / 8, 1, 4);
     m.http = std::make_unique<http::HttpServer>(limits, [&m](const http::HttpRequest& req) { return m.handle(req); });
-    int bound = m.http->bind(m.opt.host, m.opt.port);
+    int bound = given.fd >= 0 ? m.http->adopt(std::exchange(given.fd, -1)) : m.http->bind(m.opt.host, m.opt.port);
     if (bound <= 0) {
         m.http.reset();
         return false;

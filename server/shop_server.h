@@ -12,6 +12,10 @@ struct ShopServerOptions {
     std::string db_path;              // SQLite file, created when missing
     int port = 0;                     // 0: any free port
     std::string host = "127.0.0.1";
+    // A socket already bound and listening, served in place of binding host:port (an
+    // embedding app holds its port from the moment it chose it). The server owns it
+    // from start() on and closes it, whether or not the start succeeds.
+    int listen_fd = -1;
     std::string api_key;              // required; compared in constant time
     bool seed = false;                // fill the demo shop when the catalogue is empty
     std::string outbox_path;          // SMS codes are "sent" as lines appended here (mode 0600)

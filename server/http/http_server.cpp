@@ -9,6 +9,9 @@
 #include <boost/beast/http.hpp>
 #include <spdlog/spdlog.h>
 
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <mutex>
 #include <thread>
@@ -354,6 +357,29 @@ int HttpServer::bind(const std::string& host, int port) {
     if (ec) {
         spdlog::error("cannot listen on {}:{}: {}", host, port, ec.message());
         m.acceptor->close(ec);
+        return -1;
+    }
+    return m.acceptor->local_endpoint().port();
+}
+
+int HttpServer::adopt(int fd) {
+    auto& m = *impl_;
+    sockaddr_storage address{};
+    socklen_t length = sizeof address;
+    int listening = 0;
+    socklen_t flagLength = sizeof listening;
+    if (::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0 ||
+        (address.ss_family != AF_INET && address.ss_family != AF_INET6) ||
+        ::getsockopt(fd, SOL_SOCKET, SO_ACCEPTCONN, &listening, &flagLength) != 0 || !listening) {
+        spdlog::error("cannot serve on descriptor {}: not a listening TCP socket", fd);
+        ::close(fd);
+        return -1;
+    }
+    beast::error_code ec;
+    m.acceptor->assign(address.ss_family == AF_INET6 ? tcp::v6() : tcp::v4(), fd, ec);
+    if (ec) {
+        spdlog::error("cannot serve on descriptor {}: {}", fd, ec.message());
+        ::close(fd);
         return -1;
     }
     return m.acceptor->local_endpoint().port();

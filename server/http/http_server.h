@@ -58,6 +58,10 @@ public:
 
     // Binds; port 0 picks a free one. Returns the bound port, or -1 (reason logged).
     int bind(const std::string& host, int port);
+    // Serves `fd`, a TCP socket its caller already bound and made listen, so that the
+    // port is never free between choosing it and serving on it. The server owns `fd`
+    // from here on, even when it refuses it. Returns the port, or -1 (reason logged).
+    int adopt(int fd);
     // Starts accepting on the bound socket; returns at once.
     void start();
     // Stops accepting, closes every connection and waits for running handlers.
