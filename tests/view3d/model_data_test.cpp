@@ -105,6 +105,103 @@ TEST(ModelData, BinaryModelsFromMemoryNameNoOutsideFiles) {
     EXPECT_FALSE(platform::gfx::loadModelFromMemory({}, "empty.glb", error));
 }
 
+namespace {
+
+// A binary glTF with a BIN chunk; `binLengthSlack` is added to the length its chunk header states.
+std::vector<std::uint8_t> glbWithBin(std::string json, const std::vector<std::uint8_t>& bin, int binLengthSlack = 0) {
+    while (json.size() % 4) json += ' ';
+    std::vector<std::uint8_t> out;
+    auto u32 = [&](std::uint32_t v) {
+        for (int i = 0; i < 4; ++i) out.push_back(std::uint8_t(v >> (8 * i)));
+    };
+    u32(0x46546C67);  // "glTF"
+    u32(2);
+    u32(std::uint32_t(12 + 8 + json.size() + 8 + bin.size()));
+    u32(std::uint32_t(json.size()));
+    u32(0x4E4F534A);  // "JSON"
+    out.insert(out.end(), json.begin(), json.end());
+    u32(std::uint32_t(int(bin.size()) + binLengthSlack));
+    u32(0x004E4942);  // "BIN"
+    out.insert(out.end(), bin.begin(), bin.end());
+    return out;
+}
+
+std::vector<std::uint8_t> fileBytes(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), {});
+}
+
+// One triangle at the origin: three zero positions (36 bytes), then three 16-bit indices.
+std::string triangle(const std::string& indexView, const std::string& indexAccessorExtra) {
+    return R"({"asset":{"version":"2.0"},"scenes":[{"nodes":[0]}],"nodes":[{"mesh":0}],
+        "meshes":[{"primitives":[{"attributes":{"POSITION":0},"indices":1}]}],
+        "accessors":[{"bufferView":0,"componentType":5126,"count":3,"type":"VEC3"},
+                     {"bufferView":1,"componentType":5123,"count":3,"type":"SCALAR")" +
+           indexAccessorExtra + R"(}],
+        "bufferViews":[{"buffer":0,"byteOffset":0,"byteLength":36},)" +
+           indexView + R"(],"buffers":[{"byteLength":44}]})";
+}
+
+}  // namespace
+
+// Offsets, strides and counts come from the bundle: sums near 2^64 wrap, and a BIN chunk
+// may claim more than the file holds. Each such model is refused, saying why, and read
+// from nowhere outside its buffer (the sanitizer build sees any such read).
+TEST(ModelData, BinaryModelsReachingOutsideTheirBuffersAreRefused) {
+    const std::vector<std::uint8_t> bin(44, 0);  // zero positions; indices 0, 0, 0
+    std::string error;
+    EXPECT_TRUE(platform::gfx::loadModelFromMemory(
+        glbWithBin(triangle(R"({"buffer":0,"byteOffset":36,"byteLength":8})", ""), bin), "sound.glb", error))
+        << error;
+    struct Case {
+        const char* what;
+        std::vector<std::uint8_t> glb;
+        const char* says;
+    };
+    const fs::path faults = fs::path(VIEW3D_FIXTURES) / "glb-faults";
+    const std::vector<Case> cases = {
+        // An accessor offset of -36 from a view at 36: the sum wraps to the start of the
+        // buffer, inside it but outside the view, where the positions are.
+        {"offset wrapping back into the buffer",
+         glbWithBin(triangle(R"({"buffer":0,"byteOffset":36,"byteLength":8})", R"(,"byteOffset":18446744073709551580)"), bin),
+         "accessor 1 reaches outside its buffer"},
+        // A view at 8 and an accessor offset of -16: it begins 8 bytes before the buffer.
+        {"offset wrapping before the buffer",
+         glbWithBin(triangle(R"({"buffer":0,"byteOffset":8,"byteLength":8})", R"(,"count":6,"byteOffset":18446744073709551600)"), bin),
+         "accessor 1 reaches outside its buffer"},
+        {"view past its buffer", glbWithBin(triangle(R"({"buffer":0,"byteOffset":40,"byteLength":8})", ""), bin),
+         "accessor 1 reaches outside its buffer"},
+        {"view offset wrapping",
+         glbWithBin(triangle(R"({"buffer":0,"byteOffset":18446744073709551612,"byteLength":8})", ""), bin),
+         "accessor 1 reaches outside its buffer"},
+        {"more elements than the view holds",
+         glbWithBin(triangle(R"({"buffer":0,"byteOffset":36,"byteLength":8})", R"(,"count":6)"), bin),
+         "accessor 1 reaches outside its buffer"},
+        {"a BIN chunk whose length counts its own header", glbWithBin(triangle(R"({"buffer":0,"byteOffset":36,"byteLength":8})", ""), bin, 8),
+         "chunk runs past the end"},
+        {"found: an index offset wrapping from a view at 1", fileBytes(faults / "index_offset_wraps_view_at_1.glb"),
+         "accessor 1 reaches outside its buffer"},
+        {"found: the same with bytes after the model", fileBytes(faults / "index_offset_wraps_trailing_bytes.glb"),
+         "accessor 1 reaches outside its buffer"},
+        {"found: the same with junk after the model", fileBytes(faults / "index_offset_wraps_junk_after.glb"),
+         "accessor 1 reaches outside its buffer"},
+        {"found: the same without its default scene", fileBytes(faults / "index_offset_wraps_missing_scene.glb"),
+         "accessor 1 reaches outside its buffer"},
+        {"found: a BIN chunk 8 bytes longer than the file", fileBytes(faults / "bin_chunk_length_counts_its_header.glb"),
+         "chunk runs past the end"},
+    };
+    for (const auto& c : cases) {
+        ASSERT_FALSE(c.glb.empty()) << c.what;
+        EXPECT_FALSE(platform::gfx::loadModelFromMemory(c.glb, "bundle.glb", error)) << c.what;
+        EXPECT_NE(error.find("bundle.glb: "), std::string::npos) << c.what << ": " << error;
+        EXPECT_NE(error.find(c.says), std::string::npos) << c.what << ": " << error;
+    }
+    // A .glb file is judged the same way; the sound one beside it is taken.
+    EXPECT_FALSE(loadModel(faults / "bin_chunk_length_counts_its_header.glb", error));
+    EXPECT_NE(error.find("chunk runs past the end"), std::string::npos) << error;
+    EXPECT_TRUE(loadModel(fs::path(VIEW3D_FIXTURES) / "marker.glb", error)) << error;
+}
+
 TEST(ModelData, DamagedBinaryModelsEndInAnErrorOrAModelNeverACrash) {
     // Bundles are outside input: bytes flipped, cut and lengths changed at random (fixed seed).
     const std::string json = fileText(fs::path(SHOP_SOURCE_ASSETS) / "models/box_kit.gltf");
