@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include <spdlog/spdlog.h>
+
 #include "cart/deep_link.h"
 #include "platform/links/browser.h"
 #include "platform/links/link_hub.h"
@@ -24,6 +26,8 @@ bool startsWithScheme(std::string_view url, std::string_view scheme) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    static const bool quiet = (spdlog::set_level(spdlog::level::off), true);  // every purchase logs
+    (void)quiet;
     const std::string url(reinterpret_cast<const char*>(data), size);
     platform::LinkHub hub("kitshop");
     if (!hub.accepts(url)) return 0;
