@@ -6,10 +6,14 @@
 #include <cstring>
 #include <functional>
 #include <limits>
+#include <map>
+#include <string_view>
 
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/quaternion.hpp>
 #include <glm/gtc/type_ptr.hpp>
+
+#include "platform/pictures/decode.h"
 
 namespace platform::gfx {
 
@@ -44,13 +48,40 @@ bool jailRead(std::vector<unsigned char>* out, std::string* err, const std::stri
 }
 bool noWrite(std::string*, const std::string&, const std::vector<unsigned char>&, void*) { return false; }
 
+// What the texture reader keeps between images: the budget and the pixels reserved in it.
+struct Textures {
+    pictures::PictureBudget* budget = nullptr;
+    std::map<int, pictures::PictureBudget::Reservation> held;  // by image index
+};
+
+// A texture is judged by the size its header claims before any of it is decoded: a small
+// file can claim a picture of gigabytes.
 bool imageLoader(tinygltf::Image* image, const int index, std::string* err, std::string* warn, int w, int h,
                  const unsigned char* bytes, int size, void* user) {
-    if (!tinygltf::LoadImageData(image, index, err, warn, w, h, bytes, size, user)) return false;
-    if (image->width <= 0 || image->height <= 0 || image->width > kMaxImageSide || image->height > kMaxImageSide) {
-        if (err) *err += "image too large\n";
+    auto& textures = *static_cast<Textures*>(user);
+    const auto claimed = pictures::headerSize(std::string_view(reinterpret_cast<const char*>(bytes), std::size_t(size)));
+    if (claimed.width <= 0 || claimed.height <= 0) {
+        if (err) *err += "image " + std::to_string(index) + " is not a PNG or JPEG picture\n";
         return false;
     }
+    if (claimed.width > kMaxImageSide || claimed.height > kMaxImageSide) {
+        if (err)
+            *err += "image " + std::to_string(index) + " of " + std::to_string(claimed.width) + " x " +
+                    std::to_string(claimed.height) + " is too large\n";
+        return false;
+    }
+    const std::size_t pixels = std::size_t(claimed.width) * std::size_t(claimed.height) * 4;
+    pictures::PictureBudget::Reservation reserved;
+    if (textures.budget && !(reserved = textures.budget->reserve(pixels))) {
+        if (err) *err += "image " + std::to_string(index) + ": the picture budget is spent\n";
+        return false;
+    }
+    if (!tinygltf::LoadImageData(image, index, err, warn, w, h, bytes, size, nullptr)) return false;
+    if (image->width != claimed.width || image->height != claimed.height) {
+        if (err) *err += "image " + std::to_string(index) + " is not the size its header says\n";
+        return false;
+    }
+    if (reserved) textures.held[index] = std::move(reserved);
     return true;
 }
 
@@ -190,15 +221,18 @@ int ModelData::materialNamed(const std::string& name) const {
 }
 
 namespace {
-std::shared_ptr<const ModelData> convert(const tinygltf::Model& m, const std::string& name, std::string& error);
+std::shared_ptr<const ModelData> convert(const tinygltf::Model& m, const std::string& name, std::string& error,
+                                         Textures& textures);
 }
 
-std::shared_ptr<const ModelData> loadModel(const std::filesystem::path& file, std::string& error) {
+std::shared_ptr<const ModelData> loadModel(const std::filesystem::path& file, std::string& error,
+                                           pictures::PictureBudget* budget) {
     std::error_code ec;
     Jail jail{std::filesystem::weakly_canonical(file, ec).parent_path()};
     tinygltf::TinyGLTF loader;
     loader.SetFsCallbacks({&jailExists, &jailExpand, &jailRead, &noWrite, &jail});
-    loader.SetImageLoader(&imageLoader, nullptr);
+    Textures textures{budget, {}};
+    loader.SetImageLoader(&imageLoader, &textures);
     tinygltf::Model m;
     std::string err, warn;
     bool ok = false;
@@ -222,16 +256,17 @@ std::shared_ptr<const ModelData> loadModel(const std::filesystem::path& file, st
         error = file.string() + ": " + (err.empty() ? "not a glTF model" : err);
         return nullptr;
     }
-    return convert(m, file.string(), error);
+    return convert(m, file.string(), error, textures);
 }
 
 std::shared_ptr<const ModelData> loadModelFromMemory(const std::vector<std::uint8_t>& glb, const std::string& name,
-                                                     std::string& error) {
+                                                     std::string& error, pictures::PictureBudget* budget) {
     // No folder: every outside file is refused.
     Jail jail{std::filesystem::path("/nonexistent-model-folder")};
     tinygltf::TinyGLTF loader;
     loader.SetFsCallbacks({&jailExists, &jailExpand, &jailRead, &noWrite, &jail});
-    loader.SetImageLoader(&imageLoader, nullptr);
+    Textures textures{budget, {}};
+    loader.SetImageLoader(&imageLoader, &textures);
     if (auto fault = glbLayoutFault(glb.data(), glb.size()); !fault.empty()) {
         error = name + ": " + fault;
         return nullptr;
@@ -243,15 +278,18 @@ std::shared_ptr<const ModelData> loadModelFromMemory(const std::vector<std::uint
         error = name + ": " + (err.empty() ? "not a binary glTF model" : err);
         return nullptr;
     }
-    return convert(m, name, error);
+    return convert(m, name, error, textures);
 }
 
 namespace {
 
-std::shared_ptr<const ModelData> convert(const tinygltf::Model& m, const std::string& name, std::string& error) {
+std::shared_ptr<const ModelData> convert(const tinygltf::Model& m, const std::string& name, std::string& error,
+                                         Textures& textures) {
     auto out = std::make_shared<ModelData>();
-    for (auto& img : m.images) {
+    for (std::size_t index = 0; index < m.images.size(); ++index) {
+        const auto& img = m.images[index];
         ModelData::Image im;
+        if (auto held = textures.held.find(int(index)); held != textures.held.end()) im.held = std::move(held->second);
         im.name = img.name.empty() ? img.uri : img.name;
         if (img.bits != 8 || img.component < 1 || img.component > 4 || img.width <= 0 || img.height <= 0 ||
             img.image.size() < std::size_t(img.width) * img.height * img.component) {

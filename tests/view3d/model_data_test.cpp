@@ -1,10 +1,13 @@
 // glTF models read into memory, and files that must not be read.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <zlib.h>
 
 #include <fstream>
 
 #include "platform/gfx/model_data.h"
 #include "platform/gfx/spatial.h"
+#include "platform/pictures/budget.h"
 #include "platform/scene/node.h"
 #include "platform/scene/scene_loader.h"
 #include "tests/support/app_fixture.h"
@@ -200,6 +203,91 @@ TEST(ModelData, BinaryModelsReachingOutsideTheirBuffersAreRefused) {
     EXPECT_FALSE(loadModel(faults / "bin_chunk_length_counts_its_header.glb", error));
     EXPECT_NE(error.find("chunk runs past the end"), std::string::npos) << error;
     EXPECT_TRUE(loadModel(fs::path(VIEW3D_FIXTURES) / "marker.glb", error)) << error;
+}
+
+namespace {
+
+// A gray PNG of w x h black pixels, deflated row by row as it is made: a few hundred KB
+// for a picture of 16384 x 16384.
+std::string blackPng(std::uint32_t w, std::uint32_t h) {
+    std::string out("\x89PNG\r\n\x1a\n", 8);
+    auto be32 = [](std::string& s, std::uint32_t v) {
+        for (int i = 3; i >= 0; --i) s.push_back(char(v >> (8 * i)));
+    };
+    auto chunk = [&](const char* type, const std::string& data) {
+        be32(out, std::uint32_t(data.size()));
+        std::string body = std::string(type, 4) + data;
+        out += body;
+        be32(out, std::uint32_t(crc32(0, reinterpret_cast<const Bytef*>(body.data()), uInt(body.size()))));
+    };
+    std::string ihdr;
+    be32(ihdr, w);
+    be32(ihdr, h);
+    ihdr += std::string("\x08\x00\x00\x00\x00", 5);  // 8-bit gray, no interlace
+    chunk("IHDR", ihdr);
+    z_stream z{};
+    deflateInit(&z, 9);
+    std::vector<unsigned char> row(w + 1, 0), buf(1 << 16);
+    std::string idat;
+    for (std::uint32_t y = 0; y <= h; ++y) {
+        z.next_in = row.data();
+        z.avail_in = y < h ? uInt(row.size()) : 0;
+        const int flush = y < h ? Z_NO_FLUSH : Z_FINISH;
+        do {
+            z.next_out = buf.data();
+            z.avail_out = uInt(buf.size());
+            deflate(&z, flush);
+            idat.append(reinterpret_cast<char*>(buf.data()), buf.size() - z.avail_out);
+        } while (z.avail_out == 0);
+    }
+    deflateEnd(&z);
+    chunk("IDAT", idat);
+    chunk("IEND", "");
+    return out;
+}
+
+long peakRssKb() {
+    rusage u{};
+    ::getrusage(RUSAGE_SELF, &u);
+    return u.ru_maxrss;
+}
+
+}  // namespace
+
+// A texture's size is judged by its header before it is decoded: a small file claiming a
+// huge picture is refused without the gigabytes the picture would take.
+TEST(ModelData, AHugeTextureIsRefusedBeforeItIsDecoded) {
+    const std::string png = blackPng(16384, 16384);
+    ASSERT_LT(png.size(), 1u << 20);
+    std::vector<std::uint8_t> bin(png.begin(), png.end());
+    while (bin.size() % 4) bin.push_back(0);
+    const std::string json = R"({"asset":{"version":"2.0"},"images":[{"bufferView":0,"mimeType":"image/png"}],
+        "bufferViews":[{"buffer":0,"byteOffset":0,"byteLength":)" +
+                             std::to_string(png.size()) + R"(}],"buffers":[{"byteLength":)" + std::to_string(bin.size()) + "}]}";
+    const long before = peakRssKb();
+    std::string error;
+    EXPECT_FALSE(platform::gfx::loadModelFromMemory(glbWithBin(json, bin), "huge.glb", error));
+    const long grewMb = (peakRssKb() - before) / 1024;
+    EXPECT_NE(error.find("16384 x 16384 is too large"), std::string::npos) << error;
+    EXPECT_LT(grewMb, 64) << "the picture was decoded before it was judged";
+}
+
+// Model textures count in the app's one picture budget while the model lives; a model
+// whose textures do not fit is refused, and leaves nothing reserved.
+TEST(ModelData, TexturesAreCountedInThePictureBudget) {
+    const auto glb = glbOf(fileText(fs::path(SHOP_SOURCE_ASSETS) / "models/box_kit.gltf"));  // two 64 x 64 pictures
+    platform::pictures::PictureBudget roomy(1 << 20);
+    std::string error;
+    auto m = platform::gfx::loadModelFromMemory(glb, "kit.glb", error, &roomy);
+    ASSERT_TRUE(m) << error;
+    EXPECT_EQ(roomy.used(), 2u * 64 * 64 * 4);
+    m.reset();
+    EXPECT_EQ(roomy.used(), 0u) << "given back with the model";
+
+    platform::pictures::PictureBudget tight(64 * 64 * 4 + 100);  // one of the two
+    EXPECT_FALSE(platform::gfx::loadModelFromMemory(glb, "kit.glb", error, &tight));
+    EXPECT_NE(error.find("the picture budget is spent"), std::string::npos) << error;
+    EXPECT_EQ(tight.used(), 0u);
 }
 
 TEST(ModelData, DamagedBinaryModelsEndInAnErrorOrAModelNeverACrash) {
