@@ -180,6 +180,18 @@ bool readIndices(const tinygltf::Model& m, int accessorIndex, std::size_t vertex
     return true;
 }
 
+// The parser throws on some malformed documents (an index into an empty list): a
+// refusal like any other, never an end of the app.
+template <class Load>
+bool parsed(std::string& err, Load load) {
+    try {
+        return load();
+    } catch (const std::exception& e) {
+        err = std::string("malformed glTF document: ") + e.what();
+        return false;
+    }
+}
+
 // The chunk table of a binary glTF, checked before the parser reads it: the header, then
 // a JSON chunk and an optional BIN chunk, each an 8-byte header and its data, all inside
 // the length the header states and the bytes there are. The parser takes a BIN chunk
@@ -246,11 +258,12 @@ std::shared_ptr<const ModelData> loadModel(const std::filesystem::path& file, st
             error = file.string() + ": " + fault;
             return nullptr;
         }
-        ok = bytes.size() <= 0xffffffffu &&
-             loader.LoadBinaryFromMemory(&m, &err, &warn, bytes.data(), static_cast<unsigned int>(bytes.size()),
-                                         file.parent_path().string());
+        ok = bytes.size() <= 0xffffffffu && parsed(err, [&] {
+                 return loader.LoadBinaryFromMemory(&m, &err, &warn, bytes.data(),
+                                                    static_cast<unsigned int>(bytes.size()), file.parent_path().string());
+             });
     } else {
-        ok = loader.LoadASCIIFromFile(&m, &err, &warn, file.string());
+        ok = parsed(err, [&] { return loader.LoadASCIIFromFile(&m, &err, &warn, file.string()); });
     }
     if (!ok) {
         error = file.string() + ": " + (err.empty() ? "not a glTF model" : err);
@@ -273,8 +286,9 @@ std::shared_ptr<const ModelData> loadModelFromMemory(const std::vector<std::uint
     }
     tinygltf::Model m;
     std::string err, warn;
-    if (glb.size() > 0xffffffffu ||
-        !loader.LoadBinaryFromMemory(&m, &err, &warn, glb.data(), static_cast<unsigned int>(glb.size()), "")) {
+    if (glb.size() > 0xffffffffu || !parsed(err, [&] {
+            return loader.LoadBinaryFromMemory(&m, &err, &warn, glb.data(), static_cast<unsigned int>(glb.size()), "");
+        })) {
         error = name + ": " + (err.empty() ? "not a binary glTF model" : err);
         return nullptr;
     }
