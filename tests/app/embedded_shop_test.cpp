@@ -238,7 +238,7 @@ int portOfOrigin(const std::string& origin) { return std::stoi(origin.substr(ori
 // that user cannot take it while a fresh data folder is still being seeded.
 TEST(EmbeddedShop, ServesOnTheSocketItChoseAndNoOtherUserGetsItsPort) {
     namespace fs = std::filesystem;
-    testing::ForeignListener onTheOldPort;
+    local_users::ForeignListener onTheOldPort;
     if (onTheOldPort.port() == 0) GTEST_SKIP() << "listening as another user needs root";
     ASSERT_TRUE(onTheOldPort.ok()) << onTheOldPort.port();
     const fs::path dir = fs::temp_directory_path() / ("embedded_shop_uid_" + std::to_string(::getpid()));
@@ -252,7 +252,7 @@ TEST(EmbeddedShop, ServesOnTheSocketItChoseAndNoOtherUserGetsItsPort) {
     const int port = portOfOrigin(shop->origin());
     EXPECT_NE(port, onTheOldPort.port());
     {
-        testing::ForeignListener meanwhile(port);
+        local_users::ForeignListener meanwhile(port);
         EXPECT_EQ(meanwhile.port(), -EADDRINUSE) << "another user took the shop's port while it started";
     }
     shop->stop();
@@ -269,7 +269,7 @@ TEST(EmbeddedShop, ServesOnTheSocketItChoseAndNoOtherUserGetsItsPort) {
 // hand over the password, every request the API key).
 TEST(EmbeddedShopApp, AForcedPortHeldByAnotherUserGetsNothingAndTheAppSaysItIsOffline) {
     namespace fs = std::filesystem;
-    testing::ForeignListener taken;
+    local_users::ForeignListener taken;
     if (taken.port() == 0) GTEST_SKIP() << "listening as another user needs root";
     ASSERT_TRUE(taken.ok()) << taken.port();
     fs::path dir = fs::temp_directory_path() / ("embedded_shop_forced_" + std::to_string(::getpid()));

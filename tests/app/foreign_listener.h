@@ -16,7 +16,7 @@
 #include <cerrno>
 #include <cstdint>
 
-namespace shop::testing {
+namespace shop::local_users {
 
 class ForeignListener {
 public:
@@ -103,4 +103,4 @@ private:
     int count_ = 0;
 };
 
-}  // namespace shop::testing
+}  // namespace shop::local_users
