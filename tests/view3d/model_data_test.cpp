@@ -192,6 +192,8 @@ TEST(ModelData, BinaryModelsReachingOutsideTheirBuffersAreRefused) {
          "accessor 1 reaches outside its buffer"},
         {"found: a BIN chunk 8 bytes longer than the file", fileBytes(faults / "bin_chunk_length_counts_its_header.glb"),
          "chunk runs past the end"},
+        {"the same, cut to the length its header states",
+         fileBytes(faults / "bin_chunk_length_counts_its_header_trimmed.glb"), "chunk runs past the end"},
         // The parser throws on this one.
         {"found: a document indexing an empty list", fileBytes(faults / "document_index_into_an_empty_list.glb"),
          "malformed glTF document"},
