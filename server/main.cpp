@@ -40,6 +40,9 @@ int main(int argc, char** argv) {
     app.add_option("--codes-per-address", opt.codes_per_address,
                    "Verification codes one client address may ask for in ten minutes")
         ->check(CLI::Range(1, 100'000));
+    app.add_option("--customer-ids-per-address", opt.customer_ids_per_address,
+                   "Different customer ids one client address may name in ten minutes")
+        ->check(CLI::Range(1, 100'000));
     app.add_flag("--sms-code-in-reply", opt.sms_code_in_reply,
                  "Put the verification code in the \"/sendsms\" reply, for clients that compare it themselves "
                  "(anyone who asks learns the code: tests only)");

@@ -76,9 +76,9 @@ http::HttpResponse ShopServer::Impl::route(const http::HttpRequest& req) {
     auto bank = web::bankPath(req.path);
     if (bank && (req.method == "GET" || req.method == "POST")) {
         auto conn = pool->acquire();
-        const std::string invoice(bank->invoice), gateway(bank->gateway);
-        auto page = req.method == "POST" ? web::confirmInvoice(*conn, invoice, gateway, req.body, nowSeconds())
-                                         : web::showInvoice(*conn, invoice, gateway);
+        const std::string invoice(bank->invoice), key(bank->key), gateway(bank->gateway);
+        auto page = req.method == "POST" ? web::confirmInvoice(*conn, invoice, key, gateway, req.body, nowSeconds())
+                                         : web::showInvoice(*conn, invoice, key, gateway);
         return htmlPage(page.httpStatus, std::move(page.html));
     }
     if (req.method != "GET") return plainStatus(404);
@@ -129,7 +129,7 @@ bool ShopServer::start() {
         m.pool.reset();
         return false;
     }
-    m.services = std::make_unique<api::Services>(*m.pool, m.opt.outbox_path);
+    m.services = std::make_unique<api::Services>(*m.pool, m.opt.outbox_path, m.opt.customer_ids_per_address);
     if (!m.opt.code_key_file.empty()) {
         std::string error;
         if (!secrets::loadOrMakeKeyFile(m.opt.code_key_file, m.services->codeKey, error)) {

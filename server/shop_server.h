@@ -27,6 +27,9 @@ struct ShopServerOptions {
     int max_connections_per_address = 64;
     // Verification codes one client address may ask for in ten minutes, over all numbers.
     int codes_per_address = 10;
+    // Different customer ids ("user_id") one client address may name in ten minutes;
+    // more answer "429".
+    int customer_ids_per_address = 20;
     // The protocol as older clients speak it: "/sendsms" puts the code in its
     // reply (anyone who asks learns it), and a password change without the
     // current password is taken shortly after a login. Off by default.
