@@ -62,10 +62,31 @@ struct HttpServer::Impl {
 
 namespace {
 
+// A body whose framing the parser took from Content-Length although a Transfer-Encoding
+// was sent too, or one with codings this server does not decode, must not be read at all:
+// a peer in front of this server may have framed it otherwise. 400 when "chunked" is not
+// the final coding, 501 for codings before it; 0 when the framing is sound.
+int framingRefusal(const bhttp::request<bhttp::string_body>& req) {
+    auto [first, last] = req.equal_range(bhttp::field::transfer_encoding);
+    if (first == last) return 0;
+    std::vector<std::string> codings;
+    for (auto it = first; it != last; ++it)
+        for (auto coding : bhttp::token_list(it->value())) codings.emplace_back(coding);
+    if (codings.empty() || !beast::iequals(codings.back(), "chunked")) return 400;
+    for (std::size_t i = 0; i + 1 < codings.size(); ++i)
+        if (beast::iequals(codings[i], "chunked")) return 400;  // chunked twice
+    return codings.size() == 1 ? 0 : 501;
+}
+
 class Session : public std::enable_shared_from_this<Session> {
 public:
     Session(tcp::socket&& socket, HttpServer::Impl& server, std::string client)
-        : stream_(std::move(socket)), server_(server), client_(std::move(client)) {}
+        : stream_(std::move(socket)),
+          server_(server),
+          client_(std::move(client)),
+          // Bytes not yet parsed: a header, or a chunk's header line (whose extensions have
+          // no limit of their own), or trailer fields. Beyond this the read fails.
+          buffer_(server.limits.maxHeader + server.limits.maxBody) {}
     ~Session() { server_.leave(client_); }
 
     void run() { waitForRequest(server_.limits.requestDeadline); }
@@ -98,6 +119,10 @@ private:
 
     void onHeader() {
         auto& req = parser_->get();
+        if (int refusal = framingRefusal(req)) {
+            keepAlive_ = false;
+            return write(HttpResponse{refusal, "text/plain; charset=utf-8", std::to_string(refusal) + "\n", {}}, false);
+        }
         if (beast::iequals(req[bhttp::field::expect], "100-continue")) {
             auto cont = std::make_shared<bhttp::response<bhttp::empty_body>>(bhttp::status::continue_, req.version());
             bhttp::async_write(stream_, *cont, [self = shared_from_this(), cont](beast::error_code ec, std::size_t) {
@@ -133,7 +158,9 @@ private:
 
     void fail(beast::error_code ec) {
         // The limit is met as soon as the header announces a larger body; method, target and fields are in by then.
-        if (ec == bhttp::error::body_limit && parser_) {
+        // A chunk header or trailer that outgrows the read buffer is refused the same way.
+        const bool tooLarge = ec == bhttp::error::body_limit || ec == bhttp::error::buffer_overflow;
+        if (tooLarge && parser_) {
             bool ok = false;
             HttpRequest r = headerOf(parser_->get(), ok);
             r.bodyTooLarge = true;

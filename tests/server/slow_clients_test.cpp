@@ -6,7 +6,10 @@
 #include "tests/support/live_shop.h"
 #include "tests/support/raw_client.h"
 
+#include <poll.h>
+
 #include <chrono>
+#include <fstream>
 #include <thread>
 
 namespace shop::test {
@@ -46,6 +49,15 @@ protected:
         auto res = cli.Post("/api//get_state", clientForm({}), "application/x-www-form-urlencoded");
         if (!res) return "no answer: " + httplib::to_string(res.error());
         return Json::parse(res->body, nullptr, false).value("status", "unreadable");
+    }
+
+    // The shop's peak resident memory so far, in KiB (VmHWM of its /proc status).
+    long peakMemoryKiB() const {
+        std::ifstream status("/proc/" + std::to_string(shop_.pid()) + "/status");
+        std::string line;
+        while (std::getline(status, line))
+            if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6));
+        return -1;
     }
 
     testing_support::ChildProcess shop_;
@@ -112,6 +124,30 @@ TEST_F(SlowClients, OneAddressHoldsOnlySoManyConnections) {
         admitted = again.send("P") && !again.closedByPeer(100ms);
     }
     EXPECT_TRUE(admitted);
+}
+
+TEST_F(SlowClients, AnEndlessChunkExtensionIsRefusedWithinTheRequestLimits) {
+    startShop({});
+    EXPECT_EQ(normalRequest(), "200");
+    const long before = peakMemoryKiB();
+    ASSERT_GT(before, 0);
+    RawClient greedy("127.0.0.2", port_);
+    ASSERT_TRUE(greedy.send("POST /api//get_state HTTP/1.1\r\nHost: 127.0.0.1\r\nTransfer-Encoding: chunked\r\n\r\n5;x="));
+    // 256 MiB of one chunk extension, or until the shop answers or hangs up.
+    const std::string piece(64 * 1024, 'a');
+    std::string reply;
+    for (int i = 0; i < 4096 && reply.empty(); ++i) {
+        if (!greedy.send(piece)) break;
+        pollfd p{greedy.fd(), POLLIN, 0};
+        if (::poll(&p, 1, 0) > 0) reply = greedy.readSome(1s);
+    }
+    if (reply.empty()) reply = greedy.readSome(5s);
+    // The extension counts against the body's limit: the API answers its JSON "413".
+    EXPECT_EQ(reply.substr(0, 12), "HTTP/1.1 200") << reply;
+    EXPECT_NE(reply.find("\"status\":\"413\""), std::string::npos) << reply;
+    // The bound is the request's own limits (about 1 MiB), not what the client sends.
+    EXPECT_LT(peakMemoryKiB() - before, 48 * 1024) << "the shop's peak memory grew from " << before << " KiB";
+    EXPECT_EQ(normalRequest(), "200");
 }
 
 }  // namespace
