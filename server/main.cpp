@@ -34,6 +34,9 @@ int main(int argc, char** argv) {
     app.add_option("--request-deadline-ms", opt.request_deadline_ms,
                    "Time a request has to arrive whole, header and body, from its first byte")
         ->check(CLI::Range(100, 600'000));
+    app.add_option("--first-byte-deadline-ms", opt.first_byte_deadline_ms,
+                   "Time a new connection has to send its first byte (at most the request deadline)")
+        ->check(CLI::Range(100, 600'000));
     app.add_option("--max-connections-per-address", opt.max_connections_per_address,
                    "Connections one client address may hold at once")
         ->check(CLI::Range(1, 100'000));

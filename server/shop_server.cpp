@@ -147,6 +147,14 @@ bool ShopServer::start() {
 
     http::HttpLimits limits;
     limits.requestDeadline = std::chrono::milliseconds(std::max(100, m.opt.request_deadline_ms));
+    limits.firstByteDeadline = std::chrono::milliseconds(std::max(100, m.opt.first_byte_deadline_ms));
+    // Connections are held up to the descriptor limit, less what the database connections
+    // (a file, its log and its index each), served files and logs need: beyond it accept
+    // fails, and a full shop could no longer make room for a newcomer.
+    const long descriptors = http::raiseDescriptorLimit();
+    const long reserve = 3L * workers + 64;
+    if (descriptors > 0)
+        limits.maxConnections = static_cast<int>(std::clamp<long>(descriptors - reserve, 16, limits.maxConnections));
     limits.maxPerAddress = std::max(1, m.opt.max_connections_per_address);
     limits.maxBody = kMaxBody;
     limits.workers = workers;

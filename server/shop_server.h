@@ -24,6 +24,8 @@ struct ShopServerOptions {
     // Slow or hostile clients: a request must arrive whole within the deadline,
     // and one client address holds at most so many connections at once.
     int request_deadline_ms = 10'000;
+    // A new connection's first byte must come sooner (never later than the request deadline).
+    int first_byte_deadline_ms = 5'000;
     int max_connections_per_address = 64;
     // Verification codes one client address may ask for in ten minutes, over all numbers.
     int codes_per_address = 10;

@@ -9,7 +9,12 @@
 #include <boost/beast/http.hpp>
 #include <spdlog/spdlog.h>
 
+#include <sys/resource.h>
+
+#include <algorithm>
 #include <atomic>
+#include <limits>
+#include <list>
 #include <mutex>
 #include <thread>
 #include <unordered_map>
@@ -27,6 +32,27 @@ std::optional<std::string> decodePath(std::string_view target) {
     return percentDecode(target, false);
 }
 
+long raiseDescriptorLimit() {
+    rlimit lim{};
+    if (::getrlimit(RLIMIT_NOFILE, &lim) != 0) return -1;
+    if (lim.rlim_cur < lim.rlim_max) {
+        rlimit raised = lim;
+        raised.rlim_cur = lim.rlim_max;
+        if (::setrlimit(RLIMIT_NOFILE, &raised) == 0) lim = raised;
+    }
+    return lim.rlim_cur == RLIM_INFINITY ? std::numeric_limits<long>::max() : static_cast<long>(lim.rlim_cur);
+}
+
+// A connection waiting for the first byte of a request. The server's mutex guards these
+// members; `evict` is called without it.
+struct IdleConnection {
+    std::list<std::weak_ptr<IdleConnection>>::iterator at;
+    bool listed = false;
+    bool evicted = false;
+    virtual ~IdleConnection() = default;
+    virtual void evict() = 0;
+};
+
 struct HttpServer::Impl {
     HttpLimits limits;
     HttpHandler handler;
@@ -34,6 +60,8 @@ struct HttpServer::Impl {
     mutable std::mutex mutex;
     std::unordered_map<std::string, int> perAddress;
     int total = 0;
+    int evicting = 0;  // connections told to close for a newcomer, still counted in `total`
+    std::list<std::weak_ptr<IdleConnection>> idle;  // the longest waiting first
     std::atomic<bool> stopping{false};
 
     std::unique_ptr<asio::io_context> ioc = std::make_unique<asio::io_context>();
@@ -42,20 +70,51 @@ struct HttpServer::Impl {
     std::unique_ptr<asio::thread_pool> workers;
     std::vector<std::thread> ioThreads;
 
+    // Takes a place for a connection from `address`. With every place taken, the
+    // connection that has waited longest for a first byte is closed for it: idle
+    // connections from a few addresses cannot lock everyone else out.
     bool admit(const std::string& address) {
-        std::lock_guard lock(mutex);
-        if (total >= limits.maxConnections) return false;
-        int& n = perAddress[address];
-        if (n >= limits.maxPerAddress) return false;
-        ++n;
-        ++total;
+        std::shared_ptr<IdleConnection> victim;
+        {
+            std::lock_guard lock(mutex);
+            auto it = perAddress.find(address);
+            if (it != perAddress.end() && it->second >= limits.maxPerAddress) return false;
+            while (total - evicting >= limits.maxConnections && !victim) {
+                if (idle.empty()) return false;
+                std::weak_ptr<IdleConnection> oldest = idle.front();
+                idle.pop_front();
+                victim = oldest.lock();
+                if (victim) {
+                    victim->listed = false;
+                    victim->evicted = true;
+                    ++evicting;
+                }
+            }
+            ++perAddress[address];
+            ++total;
+        }
+        if (victim) victim->evict();
         return true;
     }
-    void leave(const std::string& address) {
+    void leave(const std::string& address, IdleConnection& c) {
         std::lock_guard lock(mutex);
+        if (c.listed) idle.erase(c.at);
+        c.listed = false;
+        if (c.evicted) --evicting;
         auto it = perAddress.find(address);
         if (it != perAddress.end() && --it->second <= 0) perAddress.erase(it);
         --total;
+    }
+    void waitsForFirstByte(const std::shared_ptr<IdleConnection>& c) {
+        std::lock_guard lock(mutex);
+        if (c->listed || c->evicted) return;
+        c->at = idle.insert(idle.end(), c);
+        c->listed = true;
+    }
+    void sentSomething(IdleConnection& c) {
+        std::lock_guard lock(mutex);
+        if (c.listed) idle.erase(c.at);
+        c.listed = false;
     }
     void accept();
 };
@@ -78,7 +137,7 @@ int framingRefusal(const bhttp::request<bhttp::string_body>& req) {
     return codings.size() == 1 ? 0 : 501;
 }
 
-class Session : public std::enable_shared_from_this<Session> {
+class Session : public IdleConnection, public std::enable_shared_from_this<Session> {
 public:
     Session(tcp::socket&& socket, HttpServer::Impl& server, std::string client)
         : stream_(std::move(socket)),
@@ -87,9 +146,14 @@ public:
           // Bytes not yet parsed: a header, or a chunk's header line (whose extensions have
           // no limit of their own), or trailer fields. Beyond this the read fails.
           buffer_(server.limits.maxHeader + server.limits.maxBody) {}
-    ~Session() { server_.leave(client_); }
+    ~Session() override { server_.leave(client_, *this); }
 
-    void run() { waitForRequest(server_.limits.requestDeadline); }
+    void run() { waitForRequest(std::min(limits().firstByteDeadline, limits().requestDeadline)); }
+
+    // Another thread's: the close runs on this connection's strand, and the pending read then ends it.
+    void evict() override {
+        asio::post(stream_.get_executor(), [self = shared_from_this()] { self->close(); });
+    }
 
 private:
     const HttpLimits& limits() const { return server_.limits; }
@@ -98,7 +162,9 @@ private:
     void waitForRequest(std::chrono::milliseconds patience) {
         if (buffer_.size() > 0) return readHeader();
         stream_.expires_after(patience);
+        server_.waitsForFirstByte(shared_from_this());
         stream_.async_read_some(buffer_.prepare(4096), [self = shared_from_this()](beast::error_code ec, std::size_t n) {
+            self->server_.sentSomething(*self);
             if (ec) return self->close();
             self->buffer_.commit(n);
             self->readHeader();

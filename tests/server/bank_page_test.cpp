@@ -106,7 +106,9 @@ TEST_F(BankPage, ALaterInvoiceVoidsTheShownPageAndAStaleFormIsRefusedWithTheCurr
         ASSERT_TRUE(voided);
         EXPECT_EQ(voided->status, 404);
         EXPECT_FALSE(has(voided->body, "09121234567"));
-        if (*c.value) EXPECT_FALSE(has(voided->body, c.value));
+        if (*c.value) {
+            EXPECT_FALSE(has(voided->body, c.value));
+        }
         EXPECT_EQ(paidCount(), 0);
 
         // Under the new key, the form of the page shown before the change is refused

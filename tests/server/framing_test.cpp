@@ -50,7 +50,9 @@ TEST_F(Framing, OnlyContentLengthOrChunkedAloneFramesABody) {
                                 "\r\n" + c.body));
         const std::string reply = client.readSome(10s);
         EXPECT_EQ(reply.substr(0, 12), std::string("HTTP/1.1 ") + c.status) << reply;
-        if (std::string(c.status) == "200") EXPECT_NE(reply.find("\"status\":\"200\""), std::string::npos) << reply;
+        if (std::string(c.status) == "200") {
+            EXPECT_NE(reply.find("\"status\":\"200\""), std::string::npos) << reply;
+        }
     }
 }
 
@@ -66,7 +68,9 @@ TEST_F(Framing, TheSqliteFileIsTheShopUsersAlone) {
     ASSERT_EQ(::stat(options_.db_path.c_str(), &st), 0) << options_.db_path;
     EXPECT_EQ(st.st_mode & 0777, 0600u);
     const std::string wal = options_.db_path + "-wal";
-    if (::stat(wal.c_str(), &st) == 0) EXPECT_EQ(st.st_mode & 0777, 0600u);
+    if (::stat(wal.c_str(), &st) == 0) {
+        EXPECT_EQ(st.st_mode & 0777, 0600u);
+    }
 }
 
 }  // namespace
