@@ -40,6 +40,10 @@ int main(int argc, char** argv) {
     app.add_option("--max-connections-per-address", opt.max_connections_per_address,
                    "Connections one client address may hold at once")
         ->check(CLI::Range(1, 100'000));
+    app.add_option("--trusted-proxy", opt.trusted_proxies,
+                   "Address of a reverse proxy whose X-Forwarded-For names the client (repeatable)")
+        ->expected(1)
+        ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
     app.add_option("--codes-per-address", opt.codes_per_address,
                    "Verification codes one client address may ask for in ten minutes")
         ->check(CLI::Range(1, 100'000));

@@ -156,6 +156,7 @@ bool ShopServer::start() {
     if (descriptors > 0)
         limits.maxConnections = static_cast<int>(std::clamp<long>(descriptors - reserve, 16, limits.maxConnections));
     limits.maxPerAddress = std::max(1, m.opt.max_connections_per_address);
+    limits.trustedProxies = m.opt.trusted_proxies;
     limits.maxBody = kMaxBody;
     limits.workers = workers;
     limits.ioThreads = std::clamp(workers / 8, 1, 4);

@@ -5,6 +5,7 @@
 // and the server runs on its own threads until stop().
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace shop {
 
@@ -27,6 +28,9 @@ struct ShopServerOptions {
     // A new connection's first byte must come sooner (never later than the request deadline).
     int first_byte_deadline_ms = 5'000;
     int max_connections_per_address = 64;
+    // Reverse proxies in front of the shop: their "X-Forwarded-For" names the client that
+    // the per-address bounds count (the rightmost address that is not one of them).
+    std::vector<std::string> trusted_proxies;
     // Verification codes one client address may ask for in ten minutes, over all numbers.
     int codes_per_address = 10;
     // Different customer ids ("user_id") one client address may name in ten minutes;

@@ -32,6 +32,45 @@ std::optional<std::string> decodePath(std::string_view target) {
     return percentDecode(target, false);
 }
 
+namespace {
+
+// The address in its usual text, or "" when `text` is none ("[::1]" is taken too).
+std::string normalAddress(std::string_view text) {
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
+    if (text.size() > 2 && text.front() == '[' && text.back() == ']') text = text.substr(1, text.size() - 2);
+    beast::error_code ec;
+    auto address = asio::ip::make_address(std::string(text), ec);
+    if (ec) return {};
+    if (address.is_v6() && address.to_v6().is_v4_mapped())
+        return asio::ip::make_address_v4(asio::ip::v4_mapped, address.to_v6()).to_string();
+    return address.to_string();
+}
+
+bool listed(const std::vector<std::string>& addresses, const std::string& address) {
+    return std::find(addresses.begin(), addresses.end(), address) != addresses.end();
+}
+
+}  // namespace
+
+std::string forwardedClient(std::string_view forwardedFor, const std::string& peer,
+                            const std::vector<std::string>& trustedProxies) {
+    std::vector<std::string> trusted;
+    for (const auto& t : trustedProxies) trusted.push_back(normalAddress(t));
+    // Each proxy appends the address it was reached from, so only the entries from the
+    // right up to the first one not appended by a trusted proxy can be believed.
+    std::string last;
+    while (!forwardedFor.empty()) {
+        const auto comma = forwardedFor.rfind(',');
+        const std::string_view entry = comma == std::string_view::npos ? forwardedFor : forwardedFor.substr(comma + 1);
+        forwardedFor = comma == std::string_view::npos ? std::string_view() : forwardedFor.substr(0, comma);
+        last = normalAddress(entry);
+        if (last.empty()) return peer;
+        if (!listed(trusted, last)) return last;
+    }
+    return last.empty() ? peer : last;
+}
+
 long raiseDescriptorLimit() {
     rlimit lim{};
     if (::getrlimit(RLIMIT_NOFILE, &lim) != 0) return -1;
@@ -56,6 +95,7 @@ struct IdleConnection {
 struct HttpServer::Impl {
     HttpLimits limits;
     HttpHandler handler;
+    std::vector<std::string> trusted;  // limits.trustedProxies in their usual text
     // Declared before the I/O context: sessions destroyed with it still count themselves out here.
     mutable std::mutex mutex;
     std::unordered_map<std::string, int> perAddress;
@@ -73,12 +113,12 @@ struct HttpServer::Impl {
     // Takes a place for a connection from `address`. With every place taken, the
     // connection that has waited longest for a first byte is closed for it: idle
     // connections from a few addresses cannot lock everyone else out.
-    bool admit(const std::string& address) {
+    bool admit(const std::string& address, bool proxy) {
         std::shared_ptr<IdleConnection> victim;
         {
             std::lock_guard lock(mutex);
             auto it = perAddress.find(address);
-            if (it != perAddress.end() && it->second >= limits.maxPerAddress) return false;
+            if (!proxy && it != perAddress.end() && it->second >= limits.maxPerAddress) return false;
             while (total - evicting >= limits.maxConnections && !victim) {
                 if (idle.empty()) return false;
                 std::weak_ptr<IdleConnection> oldest = idle.front();
@@ -139,10 +179,11 @@ int framingRefusal(const bhttp::request<bhttp::string_body>& req) {
 
 class Session : public IdleConnection, public std::enable_shared_from_this<Session> {
 public:
-    Session(tcp::socket&& socket, HttpServer::Impl& server, std::string client)
+    Session(tcp::socket&& socket, HttpServer::Impl& server, std::string client, bool viaProxy)
         : stream_(std::move(socket)),
           server_(server),
           client_(std::move(client)),
+          viaProxy_(viaProxy),
           // Bytes not yet parsed: a header, or a chunk's header line (whose extensions have
           // no limit of their own), or trailer fields. Beyond this the read fails.
           buffer_(server.limits.maxHeader + server.limits.maxBody) {}
@@ -219,6 +260,12 @@ private:
         r.path = path.value_or("");
         r.host = std::string(req[bhttp::field::host]);
         r.client = client_;
+        if (viaProxy_) {
+            std::string forwarded;
+            for (auto [it, end] = req.equal_range("X-Forwarded-For"); it != end; ++it)
+                forwarded += (forwarded.empty() ? "" : ",") + std::string(it->value());
+            r.client = forwardedClient(forwarded, client_, server_.trusted);
+        }
         return r;
     }
 
@@ -385,7 +432,8 @@ private:
 
     beast::tcp_stream stream_;
     HttpServer::Impl& server_;
-    std::string client_;
+    std::string client_;  // the peer's address: its connections count against it
+    bool viaProxy_;       // the peer is a trusted proxy
     beast::flat_buffer buffer_;
     std::optional<bhttp::request_parser<bhttp::string_body>> parser_;
     bool keepAlive_ = false;
@@ -409,12 +457,13 @@ void HttpServer::Impl::accept() {
         }
         beast::error_code e;
         auto peer = socket.remote_endpoint(e);
-        std::string address = e ? std::string() : peer.address().to_string();
-        if (!e && admit(address)) {
+        std::string address = e ? std::string() : normalAddress(peer.address().to_string());
+        const bool proxy = !e && listed(trusted, address);
+        if (!e && admit(address, proxy)) {
             socket.set_option(tcp::no_delay(true), e);
             // Replies are first written by the worker that made them, without waiting (see Session).
             socket.non_blocking(true, e);
-            std::make_shared<Session>(std::move(socket), *this, address)->run();
+            std::make_shared<Session>(std::move(socket), *this, address, proxy)->run();
         } else {
             spdlog::debug("connection from {} refused: too many held", address);
             socket.close(e);
@@ -426,12 +475,18 @@ void HttpServer::Impl::accept() {
 HttpServer::HttpServer(HttpLimits limits, HttpHandler handler) : impl_(std::make_unique<Impl>()) {
     impl_->limits = limits;
     impl_->handler = std::move(handler);
+    for (const auto& t : limits.trustedProxies) impl_->trusted.push_back(normalAddress(t));
 }
 
 HttpServer::~HttpServer() { stop(); }
 
 int HttpServer::bind(const std::string& host, int port) {
     auto& m = *impl_;
+    for (std::size_t i = 0; i < m.trusted.size(); ++i)
+        if (m.trusted[i].empty()) {
+            spdlog::error("trusted proxy {} is not an address", m.limits.trustedProxies[i]);
+            return -1;
+        }
     beast::error_code ec;
     tcp::endpoint endpoint;
     auto address = asio::ip::make_address(host == "localhost" ? "127.0.0.1" : host, ec);

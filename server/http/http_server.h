@@ -16,6 +16,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace shop::http {
 
@@ -25,7 +26,7 @@ struct HttpRequest {
     std::string path;     // percent-decoded, without the query
     std::string body;
     std::string host;     // the Host header as sent
-    std::string client;   // the peer's address, e.g. "127.0.0.1"
+    std::string client;   // the client's address, e.g. "127.0.0.1": the peer's, or the one a trusted proxy forwards
     bool bodyTooLarge = false;  // the body passed the limit; `body` is empty
 };
 
@@ -47,6 +48,10 @@ struct HttpLimits {
     std::size_t maxHeader = 16 * 1024;
     std::size_t maxBody = 1 << 20;
     int maxPerAddress = 64;    // connections held at once by one client address
+    // Reverse proxies whose "X-Forwarded-For" names the client (addresses, exactly): a
+    // request through one of them counts as its client's, and the proxy's own
+    // connections are not bound per address.
+    std::vector<std::string> trustedProxies;
     int maxConnections = 4096;  // keep it below the descriptor limit (see raiseDescriptorLimit)
     int workers = 8;           // threads running handlers
     int ioThreads = 1;
@@ -78,6 +83,12 @@ private:
 // Raises this process's limit of open descriptors to its hard limit; returns the limit
 // now in force.
 long raiseDescriptorLimit();
+
+// The client of a request that came from `peer`, a trusted proxy: the rightmost address of
+// the "X-Forwarded-For" list that is not a trusted proxy itself (the leftmost when all
+// are); `peer` when the list is missing or that entry is not an address.
+std::string forwardedClient(std::string_view forwardedFor, const std::string& peer,
+                            const std::vector<std::string>& trustedProxies);
 
 // Decodes %XX escapes of a URL path ("+" stays); nullopt when malformed.
 std::optional<std::string> decodePath(std::string_view target);
