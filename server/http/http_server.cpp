@@ -119,16 +119,16 @@ struct HttpServer::Impl {
             std::lock_guard lock(mutex);
             auto it = perAddress.find(address);
             if (!proxy && it != perAddress.end() && it->second >= limits.maxPerAddress) return false;
-            while (total - evicting >= limits.maxConnections && !victim) {
-                if (idle.empty()) return false;
-                std::weak_ptr<IdleConnection> oldest = idle.front();
-                idle.pop_front();
-                victim = oldest.lock();
-                if (victim) {
-                    victim->listed = false;
-                    victim->evicted = true;
-                    ++evicting;
-                }
+            if (total - evicting >= limits.maxConnections) {
+                // An entry that no longer locks belongs to a connection being freed: its
+                // destructor takes it off the list.
+                auto at = idle.begin();
+                while (at != idle.end() && !(victim = at->lock())) ++at;
+                if (!victim) return false;
+                idle.erase(at);
+                victim->listed = false;
+                victim->evicted = true;
+                ++evicting;
             }
             ++perAddress[address];
             ++total;
