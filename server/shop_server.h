@@ -5,6 +5,7 @@
 // and the server runs on its own threads until stop().
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace shop {
 
@@ -28,9 +29,17 @@ struct ShopServerOptions {
     // Slow or hostile clients: a request must arrive whole within the deadline,
     // and one client address holds at most so many connections at once.
     int request_deadline_ms = 10'000;
+    // A new connection's first byte must come sooner (never later than the request deadline).
+    int first_byte_deadline_ms = 5'000;
     int max_connections_per_address = 64;
+    // Reverse proxies in front of the shop: their "X-Forwarded-For" names the client that
+    // the per-address bounds count (the rightmost address that is not one of them).
+    std::vector<std::string> trusted_proxies;
     // Verification codes one client address may ask for in ten minutes, over all numbers.
     int codes_per_address = 10;
+    // Different customer ids ("user_id") one client address may name in ten minutes;
+    // more answer "429".
+    int customer_ids_per_address = 20;
     // The protocol as older clients speak it: "/sendsms" puts the code in its
     // reply (anyone who asks learns it), and a password change without the
     // current password is taken shortly after a login. Off by default.
