@@ -114,7 +114,8 @@ int runApp(const AppOptions& o) {
     std::unique_ptr<platform::HttpTransport> transport;
     if (embedded)
         transport = std::make_unique<HeldTransport>(*curl, embedded->origin(), [shop = embedded.get()] { return shop->state(); });
-    auto reachability = platform::makeReachability(settings.get("network"));
+    std::unique_ptr<platform::Reachability> reachability = platform::makeReachability(settings.get("network"));
+    if (embedded) reachability = std::make_unique<ShopReachability>(std::move(reachability), *embedded);
     platform::SteadyClock clock;
     platform::BehaviourRegistry registry;
     registerAllBehaviours(registry);

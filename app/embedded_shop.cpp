@@ -18,35 +18,42 @@ namespace shop {
 
 namespace {
 
-// `wanted` if it is free on loopback right now, or (with 0) a free port the system picks;
-// 0 when there is none.
-int freeLoopbackPort(int wanted = 0) {
-    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    if (fd < 0) return 0;
+// A socket bound to loopback port `wanted` (0: one the system picks) and listening, or
+// -1 when the port is taken. The shop is handed this very socket: a port found free and
+// let go would be open to any local user until the shop bound it again, and requests held
+// for the shop (the login's password, the API key) would go to whoever took it.
+int listenOnLoopback(int wanted) {
+    int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return -1;
     const int on = 1;  // a port left in TIME_WAIT by the last run is free to a server too
     ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
     sockaddr_in a{};
     a.sin_family = AF_INET;
     a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     a.sin_port = htons(static_cast<std::uint16_t>(wanted));
-    socklen_t len = sizeof a;
-    int port = 0;
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
-        ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len) == 0)
-        port = ntohs(a.sin_port);
-    ::close(fd);
-    return port;
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || ::listen(fd, 1024) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
 }
 
-// The port of the last run on this data folder, kept so that addresses stored by that run
-// (the shop address a start through the splash wrote) still reach the shop; else any.
-int rememberedPort(const std::filesystem::path& file) {
+int portOf(int fd) {
+    sockaddr_in a{};
+    socklen_t len = sizeof a;
+    return ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len) == 0 ? ntohs(a.sin_port) : 0;
+}
+
+// Listens on the port of the last run on this data folder when it is free, so that
+// addresses stored by that run (the shop address a start through the splash wrote) still
+// reach the shop; else on any port, which is kept for the next run. -1 when there is none.
+int listenOnRememberedPort(const std::filesystem::path& file) {
     int last = 0;
     if (std::ifstream in(file); in >> last && last > 0 && last < 65536)
-        if (int port = freeLoopbackPort(last); port > 0) return port;
-    int port = freeLoopbackPort();
-    if (port > 0) std::ofstream(file, std::ios::trunc) << port << '\n';
-    return port;
+        if (int fd = listenOnLoopback(last); fd >= 0) return fd;
+    int fd = listenOnLoopback(0);
+    if (fd >= 0) std::ofstream(file, std::ios::trunc) << portOf(fd) << '\n';
+    return fd;
 }
 
 }  // namespace
@@ -58,15 +65,17 @@ std::unique_ptr<EmbeddedShop> EmbeddedShop::begin(const std::filesystem::path& d
     // The demo shop and the app share a key made for this data folder; no key is built in.
     if (s.get("apiKey").empty()) s.set("apiKey", demoShopKey(dir / "api.key"));
     if (s.get("apiKey").empty()) return nullptr;
-    int port = static_cast<int>(s.getNumber("embeddedPort", 0));
-    if (port <= 0) port = rememberedPort(dir / "port");
-    if (port <= 0) {
+    const int forced = static_cast<int>(s.getNumber("embeddedPort", 0));
+    const int fd = forced > 0 ? listenOnLoopback(forced) : listenOnRememberedPort(dir / "port");
+    if (fd < 0 && forced <= 0) {
         spdlog::error("no free loopback port for the embedded demo shop");
         return nullptr;
     }
+    const int port = fd >= 0 ? portOf(fd) : forced;
     ShopServerOptions so;
     so.db_path = (dir / "shop.sqlite").string();
     so.port = port;
+    so.listen_fd = fd;
     so.api_key = s.get("apiKey");
     so.seed = true;  // only fills an empty catalogue
     so.outbox_path = (dir / "sms-outbox.txt").string();
@@ -80,6 +89,12 @@ std::unique_ptr<EmbeddedShop> EmbeddedShop::begin(const std::filesystem::path& d
     s.set("serverUrl", shop->origin_ + "/api/");
     if (s.get("webHost").empty()) s.set("webHost", shop->origin_ + "/");
     if (s.get("bankPageUrl").empty()) s.set("bankPageUrl", shop->origin_ + "/go_bank/");
+    if (fd < 0) {
+        // Whoever holds the port the settings name would be sent the app's requests.
+        spdlog::error("the embedded demo shop did not start: loopback port {} is taken", forced);
+        shop->state_ = State::Failed;
+        return shop;
+    }
     shop->server_ = std::make_unique<ShopServer>(so);
     EmbeddedShop* self = shop.get();
     shop->starter_ = std::thread([self] {
@@ -112,7 +127,10 @@ platform::TransferId HeldTransport::start(platform::HttpRequest request) {
     platform::TransferId id = next_++;
     if (!open_) release();
     if (!open_ && request.url.rfind(origin_, 0) == 0) {
-        held_.emplace_back(id, std::move(request));
+        if (shopFailed_)
+            failed_.emplace_back(id, shopDidNotStart());
+        else
+            held_.emplace_back(id, std::move(request));
         return id;
     }
     platform::TransferId in = inner_.start(std::move(request));
@@ -121,17 +139,25 @@ platform::TransferId HeldTransport::start(platform::HttpRequest request) {
     return id;
 }
 
+platform::HttpResult HeldTransport::shopDidNotStart() {
+    platform::HttpResult r;
+    r.error = "the embedded shop did not start";
+    return r;
+}
+
 void HeldTransport::release() {
+    if (shopFailed_) return;
     EmbeddedShop::State s = state_();
     if (s == EmbeddedShop::State::Starting) return;
-    open_ = true;
+    // A shop that failed never serves, and its port may be anyone's now: nothing is
+    // sent to its address, ever.
+    shopFailed_ = s == EmbeddedShop::State::Failed;
+    open_ = !shopFailed_;
     auto held = std::move(held_);
     held_.clear();
     for (auto& [id, request] : held) {
-        if (s == EmbeddedShop::State::Failed) {
-            platform::HttpResult r;
-            r.error = "the embedded shop did not start";
-            failed_.emplace_back(id, std::move(r));
+        if (shopFailed_) {
+            failed_.emplace_back(id, shopDidNotStart());
             continue;
         }
         platform::TransferId in = inner_.start(std::move(request));

@@ -30,8 +30,10 @@ class EmbeddedShop {
 public:
     enum class State { Starting, Serving, Failed };
 
-    // Picks the port, writes the shop's addresses into `s` and starts the shop in the
-    // background. Null when not even that could be done (no key, no free port).
+    // Binds its port, writes the shop's addresses into `s` and starts the shop in the
+    // background on that socket. The port of the last run is only a preference; a port
+    // the settings force ("embeddedPort") that is taken gives a shop that Failed. Null
+    // when not even that could be done (no key, no free port).
     static std::unique_ptr<EmbeddedShop> begin(const std::filesystem::path& dataDir, platform::Settings& s);
     ~EmbeddedShop();
 
@@ -50,8 +52,21 @@ private:
 };
 
 // Passes transfers to `inner`, except those to `origin` while `state` says the shop is
-// still starting: they wait inside and go out on the first poll after it serves (or end
-// as failed transfers if it never does).
+// still starting: they wait inside and go out on the first poll after it serves. Once it
+// failed, every transfer to `origin` ends as a failed one and none goes out.
+// The network as the app sees it: none while the embedded shop failed to start, so the
+// screens show their no-connection notice instead of waiting on a shop that is not there.
+class ShopReachability final : public platform::Reachability {
+public:
+    ShopReachability(std::unique_ptr<platform::Reachability> inner, const EmbeddedShop& shop)
+        : inner_(std::move(inner)), shop_(shop) {}
+    bool reachable() override { return shop_.state() != EmbeddedShop::State::Failed && inner_->reachable(); }
+
+private:
+    std::unique_ptr<platform::Reachability> inner_;
+    const EmbeddedShop& shop_;
+};
+
 class HeldTransport final : public platform::HttpTransport {
 public:
     HeldTransport(platform::HttpTransport& inner, std::string origin, std::function<EmbeddedShop::State()> state);
@@ -73,11 +88,13 @@ public:
 
 private:
     void release();
+    static platform::HttpResult shopDidNotStart();
     std::unique_ptr<platform::HttpTransport> owned_;
     platform::HttpTransport& inner_;
     std::string origin_;
     std::function<EmbeddedShop::State()> state_;
     bool open_ = false;  // the shop serves: nothing is held any more
+    bool shopFailed_ = false;
     platform::TransferId next_ = 1;
     std::deque<std::pair<platform::TransferId, platform::HttpRequest>> held_;
     std::unordered_map<platform::TransferId, platform::TransferId> toInner_;

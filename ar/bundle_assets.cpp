@@ -97,7 +97,8 @@ void BundleModel::awake() {
     model.file = asset;
     model.castsShadow = shadow;
     std::string error;
-    model.data = gfx::loadModelFromMemory(std::vector<std::uint8_t>(data->data.begin(), data->data.end()), asset, error);
+    model.data = gfx::loadModelFromMemory(std::vector<std::uint8_t>(data->data.begin(), data->data.end()), asset, error,
+                                         &app().pictures().budget());
     if (!model.data) spdlog::warn("bundle model {} cannot be drawn: {}", asset, error);
 }
 

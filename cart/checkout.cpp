@@ -276,23 +276,24 @@ Task click::finall_generate_factor() {
     if (!data || data->status != "200") co_return;
     // "/pay" reports on this invoice once an in-app payment comes back.
     prefs().setString("factorid", data->data.fs_id);
-    openBankPages(data->data.fs_id, data->data.fs_totall_price);
+    // A shop that guards its bank page sends the page's key along; the page is the invoice id and the key.
+    openBankPages(data->data.fs_id, data->data.fs_id + data->data.fs_token, data->data.fs_totall_price);
     falseBag();
 }
 
-void click::openBankPages(const std::string& invoice, std::int64_t total) {
+void click::openBankPages(const std::string& invoice, const std::string& page, std::int64_t total) {
     const std::string base = app().settings().get("bankPageUrl");
     auto& browser = platform::browserOf(app());
-    if (shown(mark("mellat"))) browser.open(base + invoice + "/1");
+    if (shown(mark("mellat"))) browser.open(base + page + "/1");
     if (!shown(mark("zarrin"))) return;
     // Zarinpal runs as a purchase of the payment client when it is ready; it opens the
     // same gateway page and brings the authority back for "/pay".
     auto* pay = script ? script->get<ZarinpalExample>() : nullptr;
     if (pay && pay->ready() && total > 0 && total <= INT32_MAX) {
-        pay->Purchase(static_cast<std::int32_t>(total), "فاکتور " + invoice, invoice);
+        pay->Purchase(static_cast<std::int32_t>(total), "فاکتور " + invoice, page);
         return;
     }
-    browser.open(base + invoice + "/4");
+    browser.open(base + page + "/4");
 }
 
 }  // namespace shop

@@ -171,7 +171,7 @@ private:
     void setLine(int element, const std::string& text);
     shop::FormFields invoiceFields(bool tellIsMobile, bool withCoupon);
     platform::Node* mark(const char* which) const;
-    void openBankPages(const std::string& invoice, std::int64_t total);
+    void openBankPages(const std::string& invoice, const std::string& page, std::int64_t total);
 
     std::vector<RowPtr> rows_;
 

@@ -12,7 +12,7 @@ cd "$(dirname "$0")/.."
 seconds=${1:-60}
 shift || true
 jobs=${FUZZ_JOBS:-6}
-all=(records pictures url_policy form api scene zip manifest)
+all=(records pictures url_policy form api scene zip manifest model links bank_page)
 targets=("$@")
 ((${#targets[@]})) || targets=("${all[@]}")
 

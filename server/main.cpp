@@ -34,11 +34,21 @@ int main(int argc, char** argv) {
     app.add_option("--request-deadline-ms", opt.request_deadline_ms,
                    "Time a request has to arrive whole, header and body, from its first byte")
         ->check(CLI::Range(100, 600'000));
+    app.add_option("--first-byte-deadline-ms", opt.first_byte_deadline_ms,
+                   "Time a new connection has to send its first byte (at most the request deadline)")
+        ->check(CLI::Range(100, 600'000));
     app.add_option("--max-connections-per-address", opt.max_connections_per_address,
                    "Connections one client address may hold at once")
         ->check(CLI::Range(1, 100'000));
+    app.add_option("--trusted-proxy", opt.trusted_proxies,
+                   "Address of a reverse proxy whose X-Forwarded-For names the client (repeatable)")
+        ->expected(1)
+        ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
     app.add_option("--codes-per-address", opt.codes_per_address,
                    "Verification codes one client address may ask for in ten minutes")
+        ->check(CLI::Range(1, 100'000));
+    app.add_option("--customer-ids-per-address", opt.customer_ids_per_address,
+                   "Different customer ids one client address may name in ten minutes")
         ->check(CLI::Range(1, 100'000));
     app.add_flag("--sms-code-in-reply", opt.sms_code_in_reply,
                  "Put the verification code in the \"/sendsms\" reply, for clients that compare it themselves "

@@ -14,8 +14,11 @@
 
 #include <spdlog/spdlog.h>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
+#include <utility>
 
 namespace shop {
 
@@ -76,9 +79,9 @@ http::HttpResponse ShopServer::Impl::route(const http::HttpRequest& req) {
     auto bank = web::bankPath(req.path);
     if (bank && (req.method == "GET" || req.method == "POST")) {
         auto conn = pool->acquire();
-        const std::string invoice(bank->invoice), gateway(bank->gateway);
-        auto page = req.method == "POST" ? web::confirmInvoice(*conn, invoice, gateway, req.body, nowSeconds())
-                                         : web::showInvoice(*conn, invoice, gateway);
+        const std::string invoice(bank->invoice), key(bank->key), gateway(bank->gateway);
+        auto page = req.method == "POST" ? web::confirmInvoice(*conn, invoice, key, gateway, req.body, nowSeconds())
+                                         : web::showInvoice(*conn, invoice, key, gateway);
         return htmlPage(page.httpStatus, std::move(page.html));
     }
     if (req.method != "GET") return plainStatus(404);
@@ -108,6 +111,13 @@ ShopServer::~ShopServer() { stop(); }
 bool ShopServer::start() {
     auto& m = *impl_;
     if (m.port >= 0) return true;
+    // A socket handed in is closed on every way out but the one that serves it.
+    struct Given {
+        int fd;
+        ~Given() {
+            if (fd >= 0) ::close(fd);
+        }
+    } given{std::exchange(m.opt.listen_fd, -1)};
     if (!secrets::init()) {
         spdlog::error("libsodium failed to start");
         return false;
@@ -129,7 +139,7 @@ bool ShopServer::start() {
         m.pool.reset();
         return false;
     }
-    m.services = std::make_unique<api::Services>(*m.pool, m.opt.outbox_path);
+    m.services = std::make_unique<api::Services>(*m.pool, m.opt.outbox_path, m.opt.customer_ids_per_address);
     if (!m.opt.code_key_file.empty()) {
         std::string error;
         if (!secrets::loadOrMakeKeyFile(m.opt.code_key_file, m.services->codeKey, error)) {
@@ -147,12 +157,21 @@ bool ShopServer::start() {
 
     http::HttpLimits limits;
     limits.requestDeadline = std::chrono::milliseconds(std::max(100, m.opt.request_deadline_ms));
+    limits.firstByteDeadline = std::chrono::milliseconds(std::max(100, m.opt.first_byte_deadline_ms));
+    // Connections are held up to the descriptor limit, less what the database connections
+    // (a file, its log and its index each), served files and logs need: beyond it accept
+    // fails, and a full shop could no longer make room for a newcomer.
+    const long descriptors = http::raiseDescriptorLimit();
+    const long reserve = 3L * workers + 64;
+    if (descriptors > 0)
+        limits.maxConnections = static_cast<int>(std::clamp<long>(descriptors - reserve, 16, limits.maxConnections));
     limits.maxPerAddress = std::max(1, m.opt.max_connections_per_address);
+    limits.trustedProxies = m.opt.trusted_proxies;
     limits.maxBody = kMaxBody;
     limits.workers = workers;
     limits.ioThreads = std::clamp(workers / 8, 1, 4);
     m.http = std::make_unique<http::HttpServer>(limits, [&m](const http::HttpRequest& req) { return m.handle(req); });
-    int bound = m.http->bind(m.opt.host, m.opt.port);
+    int bound = given.fd >= 0 ? m.http->adopt(std::exchange(given.fd, -1)) : m.http->bind(m.opt.host, m.opt.port);
     if (bound <= 0) {
         m.http.reset();
         return false;

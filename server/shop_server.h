@@ -5,6 +5,7 @@
 // and the server runs on its own threads until stop().
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace shop {
 
@@ -12,6 +13,10 @@ struct ShopServerOptions {
     std::string db_path;              // SQLite file, created when missing
     int port = 0;                     // 0: any free port
     std::string host = "127.0.0.1";
+    // A socket already bound and listening, served in place of binding host:port (an
+    // embedding app holds its port from the moment it chose it). The server owns it
+    // from start() on and closes it, whether or not the start succeeds.
+    int listen_fd = -1;
     std::string api_key;              // required; compared in constant time
     bool seed = false;                // fill the demo shop when the catalogue is empty
     std::string outbox_path;          // SMS codes are "sent" as lines appended here (mode 0600)
@@ -24,9 +29,17 @@ struct ShopServerOptions {
     // Slow or hostile clients: a request must arrive whole within the deadline,
     // and one client address holds at most so many connections at once.
     int request_deadline_ms = 10'000;
+    // A new connection's first byte must come sooner (never later than the request deadline).
+    int first_byte_deadline_ms = 5'000;
     int max_connections_per_address = 64;
+    // Reverse proxies in front of the shop: their "X-Forwarded-For" names the client that
+    // the per-address bounds count (the rightmost address that is not one of them).
+    std::vector<std::string> trusted_proxies;
     // Verification codes one client address may ask for in ten minutes, over all numbers.
     int codes_per_address = 10;
+    // Different customer ids ("user_id") one client address may name in ten minutes;
+    // more answer "429".
+    int customer_ids_per_address = 20;
     // The protocol as older clients speak it: "/sendsms" puts the code in its
     // reply (anyone who asks learns it), and a password change without the
     // current password is taken shortly after a login. Off by default.

@@ -48,12 +48,21 @@ std::string CacheKey::id() const {
 BundleCache::BundleCache(fs::path folder, std::function<double()> now) : now_(std::move(now)) {
     if (sodium_init() < 0) return;
     std::error_code ec;
-    fs::create_directories(folder / kIncoming, ec);
-    ready_ = !ec && fs::is_directory(folder, ec);
+    fs::create_directories(folder, ec);
+    // Nothing inside the cache is followed: an "incoming" that is a link (or a file) is
+    // removed itself, never emptied into whatever it points to.
+    const fs::path incoming = folder / kIncoming;
+    if (auto st = fs::symlink_status(incoming, ec); fs::exists(st) && !fs::is_directory(st)) {
+        spdlog::warn("bundle cache: {} is not a folder; it is replaced by one", incoming.string());
+        fs::remove(incoming, ec);
+    }
+    fs::create_directory(incoming, ec);
+    ready_ = !ec && fs::is_directory(fs::symlink_status(incoming, ec)) && fs::is_directory(folder, ec);
     if (!ready_) spdlog::error("bundle cache folder {} cannot be made", folder.string());
     folders_.push_back(std::move(folder));
-    // Half-finished downloads of an earlier run are of no use.
-    for (const auto& e : fs::directory_iterator(folders_[0] / kIncoming, ec)) fs::remove(e.path(), ec);
+    // Half-finished downloads of an earlier run are of no use (removing a link removes the link).
+    if (ready_)
+        for (const auto& e : fs::directory_iterator(incoming, ec)) fs::remove(e.path(), ec);
 }
 
 bool BundleCache::addFolder(const fs::path& folder) {
@@ -71,7 +80,10 @@ std::optional<BundleCache::Found> BundleCache::find(const CacheKey& key) const {
     for (const auto& f : folders_) {
         Found found{f / (id + kArchiveExt), f / (id + kRecordExt)};
         std::error_code ec;
-        if (fs::is_regular_file(found.archive, ec) && fs::is_regular_file(found.record, ec)) return found;
+        // A link is no entry, wherever it points.
+        if (fs::is_regular_file(fs::symlink_status(found.archive, ec)) &&
+            fs::is_regular_file(fs::symlink_status(found.record, ec)))
+            return found;
     }
     return std::nullopt;
 }
@@ -86,6 +98,8 @@ bool BundleCache::writeRecord(const fs::path& record, const CacheKey& key, doubl
         j["version"] = key.version;
     fs::path part = record;
     part += ".part";
+    std::error_code gone;
+    fs::remove(part, gone);  // never written through a link left at that name
     {
         std::ofstream out(part, std::ios::binary | std::ios::trunc);
         out << j.dump();

@@ -2,7 +2,10 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <fstream>
+#include <vector>
 
+#include <sodium.h>
 #include <spdlog/spdlog.h>
 
 #include "platform/loop/app_context.h"
@@ -10,6 +13,29 @@
 namespace platform::bundles {
 
 namespace fs = std::filesystem;
+
+namespace {
+
+// The content hash the manifest states for an archive: BLAKE2b with a 16-byte digest, of
+// the file as downloaded (`file`), or of `body` when there is no file.
+Hash128 contentHash(const fs::path& file, const std::string& body) {
+    Hash128 h;
+    crypto_generichash_state st;
+    crypto_generichash_init(&st, nullptr, 0, h.bytes.size());
+    if (file.empty()) {
+        crypto_generichash_update(&st, reinterpret_cast<const unsigned char*>(body.data()), body.size());
+    } else {
+        std::ifstream in(file, std::ios::binary);
+        std::vector<char> buf(1 << 16);
+        while (in.read(buf.data(), std::streamsize(buf.size())) || in.gcount() > 0)
+            crypto_generichash_update(&st, reinterpret_cast<const unsigned char*>(buf.data()), std::size_t(in.gcount()));
+        if (in.bad()) return {};
+    }
+    crypto_generichash_final(&st, h.bytes.data(), h.bytes.size());
+    return h;
+}
+
+}  // namespace
 
 float BundleRequest::progress() const {
     if (done_) return 1.0f;
@@ -76,6 +102,14 @@ std::shared_ptr<BundleRequest> LoadBundle::await_resume() {
     if (result_.status < 200 || result_.status >= 300) {
         discard();
         finish("HTTP error " + std::to_string(result_.status), nullptr);
+        return request_;
+    }
+    // A bundle asked for by its content hash is that content or nothing: it is neither
+    // opened nor kept when its bytes hash to something else.
+    if (key_.byHash && !(contentHash(incoming_, result_.body) == key_.hash)) {
+        discard();
+        spdlog::warn("bundle from {} refused: it does not match the content hash {}", withoutQuery(url_), key_.hash.hex());
+        finish("the bundle does not match its content hash", nullptr);
         return request_;
     }
     std::string error;

@@ -11,7 +11,7 @@
 
 namespace platform::gfx {
 
-void BundleModels::adopt(Node& root) {
+void BundleModels::adopt(Node& root, pictures::PictureBudget* budget) {
     std::vector<Node*> stack{&root};
     while (!stack.empty()) {
         Node* n = stack.back();
@@ -29,7 +29,7 @@ void BundleModels::adopt(Node& root) {
         if (!model.data) {
             std::string error;
             const auto& bytes = inst->model->data;
-            model.data = loadModelFromMemory(std::vector<std::uint8_t>(bytes.begin(), bytes.end()), model.file, error);
+            model.data = loadModelFromMemory(std::vector<std::uint8_t>(bytes.begin(), bytes.end()), model.file, error, budget);
             if (!model.data) spdlog::warn("bundle model {} cannot be drawn: {}", model.file, error);
             slot = model.data;
         }

@@ -8,14 +8,19 @@ namespace platform {
 class Node;
 }
 
+namespace platform::pictures {
+class PictureBudget;
+}
+
 namespace platform::gfx {
 
 struct ModelData;
 
 class BundleModels {
 public:
-    // Gives every bundle object under `root` that has no Model yet its Spatial and Model.
-    void adopt(Node& root);
+    // Gives every bundle object under `root` that has no Model yet its Spatial and Model;
+    // the models' textures are counted in `budget`, the app's picture budget.
+    void adopt(Node& root, pictures::PictureBudget* budget);
 
 private:
     // One parse per model asset while anything uses it.

@@ -6,10 +6,14 @@
 #include <cstring>
 #include <functional>
 #include <limits>
+#include <map>
+#include <string_view>
 
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/quaternion.hpp>
 #include <glm/gtc/type_ptr.hpp>
+
+#include "platform/pictures/decode.h"
 
 namespace platform::gfx {
 
@@ -44,13 +48,40 @@ bool jailRead(std::vector<unsigned char>* out, std::string* err, const std::stri
 }
 bool noWrite(std::string*, const std::string&, const std::vector<unsigned char>&, void*) { return false; }
 
+// What the texture reader keeps between images: the budget and the pixels reserved in it.
+struct Textures {
+    pictures::PictureBudget* budget = nullptr;
+    std::map<int, pictures::PictureBudget::Reservation> held;  // by image index
+};
+
+// A texture is judged by the size its header claims before any of it is decoded: a small
+// file can claim a picture of gigabytes.
 bool imageLoader(tinygltf::Image* image, const int index, std::string* err, std::string* warn, int w, int h,
                  const unsigned char* bytes, int size, void* user) {
-    if (!tinygltf::LoadImageData(image, index, err, warn, w, h, bytes, size, user)) return false;
-    if (image->width <= 0 || image->height <= 0 || image->width > kMaxImageSide || image->height > kMaxImageSide) {
-        if (err) *err += "image too large\n";
+    auto& textures = *static_cast<Textures*>(user);
+    const auto claimed = pictures::headerSize(std::string_view(reinterpret_cast<const char*>(bytes), std::size_t(size)));
+    if (claimed.width <= 0 || claimed.height <= 0) {
+        if (err) *err += "image " + std::to_string(index) + " is not a PNG or JPEG picture\n";
         return false;
     }
+    if (claimed.width > kMaxImageSide || claimed.height > kMaxImageSide) {
+        if (err)
+            *err += "image " + std::to_string(index) + " of " + std::to_string(claimed.width) + " x " +
+                    std::to_string(claimed.height) + " is too large\n";
+        return false;
+    }
+    const std::size_t pixels = std::size_t(claimed.width) * std::size_t(claimed.height) * 4;
+    pictures::PictureBudget::Reservation reserved;
+    if (textures.budget && !(reserved = textures.budget->reserve(pixels))) {
+        if (err) *err += "image " + std::to_string(index) + ": the picture budget is spent\n";
+        return false;
+    }
+    if (!tinygltf::LoadImageData(image, index, err, warn, w, h, bytes, size, nullptr)) return false;
+    if (image->width != claimed.width || image->height != claimed.height) {
+        if (err) *err += "image " + std::to_string(index) + " is not the size its header says\n";
+        return false;
+    }
+    if (reserved) textures.held[index] = std::move(reserved);
     return true;
 }
 
@@ -70,58 +101,121 @@ glm::mat4 nodeMatrix(const tinygltf::Node& n) {
     return m;
 }
 
-// Float attributes of `count` elements of `comps` components; false when the accessor
-// is not plain floats or points outside its buffer.
-bool readFloats(const tinygltf::Model& m, int accessorIndex, int comps, std::vector<float>& out) {
-    if (accessorIndex < 0 || accessorIndex >= int(m.accessors.size())) return false;
-    const auto& a = m.accessors[accessorIndex];
-    if (a.componentType != TINYGLTF_COMPONENT_TYPE_FLOAT || a.normalized) return false;
-    if (tinygltf::GetNumComponentsInType(static_cast<std::uint32_t>(a.type)) != comps) return false;
-    if (a.bufferView < 0 || a.bufferView >= int(m.bufferViews.size())) return false;
-    const auto& v = m.bufferViews[a.bufferView];
-    if (v.buffer < 0 || v.buffer >= int(m.buffers.size())) return false;
-    const auto& buf = m.buffers[v.buffer].data;
-    std::size_t elem = sizeof(float) * comps;
-    std::size_t stride = v.byteStride ? v.byteStride : elem;
-    std::size_t begin = v.byteOffset + a.byteOffset;
-    if (a.count == 0 || a.count > kMaxVertices) return false;
-    std::size_t end = begin + stride * (a.count - 1) + elem;
-    if (end > buf.size() || end > v.byteOffset + v.byteLength) return false;
-    out.resize(a.count * comps);
-    for (std::size_t i = 0; i < a.count; ++i) std::memcpy(&out[i * comps], &buf[begin + i * stride], elem);
+// Where an accessor's elements lie: `count` of `elem` bytes, `stride` apart, from
+// `first`. Every offset and count comes from the file, so none is added or multiplied
+// where it could wrap: each is compared with what is left of the view or buffer first.
+struct Elements {
+    const unsigned char* first = nullptr;
+    std::size_t stride = 0, count = 0;
+};
+
+// False, with `fault` set, when the elements do not lie inside their view and buffer.
+bool elementsOf(const tinygltf::Model& m, int accessorIndex, std::size_t elem, Elements& out, std::string& fault) {
+    const auto& a = m.accessors[std::size_t(accessorIndex)];
+    const auto& v = m.bufferViews[std::size_t(a.bufferView)];
+    const auto& buf = m.buffers[std::size_t(v.buffer)].data;
+    const std::size_t stride = v.byteStride ? v.byteStride : elem;
+    const bool inside = v.byteOffset <= buf.size() && v.byteLength <= buf.size() - v.byteOffset &&
+                        a.byteOffset <= v.byteLength && elem <= v.byteLength - a.byteOffset && stride >= elem &&
+                        a.count - 1 <= (v.byteLength - a.byteOffset - elem) / stride;
+    if (!inside) {
+        fault = "accessor " + std::to_string(accessorIndex) + " reaches outside its buffer";
+        return false;
+    }
+    out.first = buf.data() + v.byteOffset + a.byteOffset;
+    out.stride = stride;
+    out.count = a.count;
     return true;
 }
 
-bool readIndices(const tinygltf::Model& m, int accessorIndex, std::size_t vertexCount, std::vector<std::uint32_t>& out) {
+// The accessor's view and buffer exist.
+bool hasView(const tinygltf::Model& m, int accessorIndex) {
+    if (accessorIndex < 0 || accessorIndex >= int(m.accessors.size())) return false;
+    const auto& a = m.accessors[std::size_t(accessorIndex)];
+    if (a.bufferView < 0 || a.bufferView >= int(m.bufferViews.size())) return false;
+    const auto& v = m.bufferViews[std::size_t(a.bufferView)];
+    return v.buffer >= 0 && v.buffer < int(m.buffers.size());
+}
+
+// Float attributes of `count` elements of `comps` components; false when the accessor
+// is not plain floats, and false with `fault` set when it points outside its buffer.
+bool readFloats(const tinygltf::Model& m, int accessorIndex, int comps, std::vector<float>& out, std::string& fault) {
+    if (!hasView(m, accessorIndex)) return false;
+    const auto& a = m.accessors[std::size_t(accessorIndex)];
+    if (a.componentType != TINYGLTF_COMPONENT_TYPE_FLOAT || a.normalized) return false;
+    if (tinygltf::GetNumComponentsInType(static_cast<std::uint32_t>(a.type)) != comps) return false;
+    if (a.count == 0 || a.count > kMaxVertices) return false;
+    const std::size_t elem = sizeof(float) * std::size_t(comps);
+    Elements e;
+    if (!elementsOf(m, accessorIndex, elem, e, fault)) return false;
+    out.resize(e.count * std::size_t(comps));
+    for (std::size_t i = 0; i < e.count; ++i) std::memcpy(&out[i * std::size_t(comps)], e.first + i * e.stride, elem);
+    return true;
+}
+
+bool readIndices(const tinygltf::Model& m, int accessorIndex, std::size_t vertexCount, std::vector<std::uint32_t>& out,
+                 std::string& fault) {
     if (accessorIndex < 0) {
         out.resize(vertexCount);
         for (std::size_t i = 0; i < vertexCount; ++i) out[i] = static_cast<std::uint32_t>(i);
         return true;
     }
-    if (accessorIndex >= int(m.accessors.size())) return false;
-    const auto& a = m.accessors[accessorIndex];
-    if (a.bufferView < 0 || a.bufferView >= int(m.bufferViews.size())) return false;
-    const auto& v = m.bufferViews[a.bufferView];
-    if (v.buffer < 0 || v.buffer >= int(m.buffers.size())) return false;
-    const auto& buf = m.buffers[v.buffer].data;
+    if (!hasView(m, accessorIndex)) return false;
+    const auto& a = m.accessors[std::size_t(accessorIndex)];
     int size = a.componentType == TINYGLTF_COMPONENT_TYPE_UNSIGNED_BYTE    ? 1
                : a.componentType == TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT ? 2
                : a.componentType == TINYGLTF_COMPONENT_TYPE_UNSIGNED_INT   ? 4
                                                                             : 0;
     if (!size || a.count > kMaxVertices * 3) return false;
-    std::size_t stride = v.byteStride ? v.byteStride : std::size_t(size);
-    std::size_t begin = v.byteOffset + a.byteOffset;
     if (a.count == 0) return true;
-    std::size_t end = begin + stride * (a.count - 1) + size;
-    if (end > buf.size()) return false;
-    out.resize(a.count);
-    for (std::size_t i = 0; i < a.count; ++i) {
+    Elements e;
+    if (!elementsOf(m, accessorIndex, std::size_t(size), e, fault)) return false;
+    out.resize(e.count);
+    for (std::size_t i = 0; i < e.count; ++i) {
         std::uint32_t x = 0;
-        std::memcpy(&x, &buf[begin + i * stride], size);  // little endian, as glTF is
+        std::memcpy(&x, e.first + i * e.stride, std::size_t(size));  // little endian, as glTF is
         if (x >= vertexCount) return false;
         out[i] = x;
     }
     return true;
+}
+
+// The parser throws on some malformed documents (an index into an empty list): a
+// refusal like any other, never an end of the app.
+template <class Load>
+bool parsed(std::string& err, Load load) {
+    try {
+        return load();
+    } catch (const std::exception& e) {
+        err = std::string("malformed glTF document: ") + e.what();
+        return false;
+    }
+}
+
+// The chunk table of a binary glTF, checked before the parser reads it: the header, then
+// a JSON chunk and an optional BIN chunk, each an 8-byte header and its data, all inside
+// the length the header states and the bytes there are. The parser takes a BIN chunk
+// whose length counts its own header and reads past the end; "" when the table holds.
+std::string glbLayoutFault(const std::uint8_t* bytes, std::size_t size) {
+    auto u32 = [bytes](std::size_t at) {
+        return std::uint32_t(bytes[at]) | std::uint32_t(bytes[at + 1]) << 8 | std::uint32_t(bytes[at + 2]) << 16 |
+               std::uint32_t(bytes[at + 3]) << 24;
+    };
+    if (size < 20 || std::memcmp(bytes, "glTF", 4) != 0) return "not a binary glTF model";
+    if (u32(4) != 2) return "binary glTF version " + std::to_string(u32(4)) + " is not 2";
+    const std::size_t length = u32(8);
+    if (length > size) return "the binary glTF is shorter than its header says";
+    constexpr std::uint32_t kJson = 0x4E4F534A, kBin = 0x004E4942;
+    std::size_t at = 12;
+    for (int chunk = 0; at < length; ++chunk) {
+        if (length - at < 8) return "a binary glTF chunk header is cut short";
+        const std::size_t dataLength = u32(at), type = u32(at + 4);
+        if (dataLength > length - at - 8) return "a binary glTF chunk runs past the end of the file";
+        if (chunk == 0 && type != kJson) return "the first binary glTF chunk is not JSON";
+        if (chunk == 1 && type != kBin) return "the second binary glTF chunk is not BIN";
+        at += 8 + dataLength;
+    }
+    return at == 12 ? "the binary glTF holds no JSON chunk" : "";
 }
 
 }  // namespace
@@ -139,49 +233,77 @@ int ModelData::materialNamed(const std::string& name) const {
 }
 
 namespace {
-std::shared_ptr<const ModelData> convert(const tinygltf::Model& m, const std::string& name, std::string& error);
+std::shared_ptr<const ModelData> convert(const tinygltf::Model& m, const std::string& name, std::string& error,
+                                         Textures& textures);
 }
 
-std::shared_ptr<const ModelData> loadModel(const std::filesystem::path& file, std::string& error) {
+std::shared_ptr<const ModelData> loadModel(const std::filesystem::path& file, std::string& error,
+                                           pictures::PictureBudget* budget) {
     std::error_code ec;
     Jail jail{std::filesystem::weakly_canonical(file, ec).parent_path()};
     tinygltf::TinyGLTF loader;
     loader.SetFsCallbacks({&jailExists, &jailExpand, &jailRead, &noWrite, &jail});
-    loader.SetImageLoader(&imageLoader, nullptr);
+    Textures textures{budget, {}};
+    loader.SetImageLoader(&imageLoader, &textures);
     tinygltf::Model m;
     std::string err, warn;
-    bool ok = file.extension() == ".glb" ? loader.LoadBinaryFromFile(&m, &err, &warn, file.string())
-                                         : loader.LoadASCIIFromFile(&m, &err, &warn, file.string());
+    bool ok = false;
+    if (file.extension() == ".glb") {
+        std::vector<unsigned char> bytes;
+        if (!tinygltf::ReadWholeFile(&bytes, &err, file.string(), nullptr)) {
+            error = file.string() + ": " + err;
+            return nullptr;
+        }
+        if (auto fault = glbLayoutFault(bytes.data(), bytes.size()); !fault.empty()) {
+            error = file.string() + ": " + fault;
+            return nullptr;
+        }
+        ok = bytes.size() <= 0xffffffffu && parsed(err, [&] {
+                 return loader.LoadBinaryFromMemory(&m, &err, &warn, bytes.data(),
+                                                    static_cast<unsigned int>(bytes.size()), file.parent_path().string());
+             });
+    } else {
+        ok = parsed(err, [&] { return loader.LoadASCIIFromFile(&m, &err, &warn, file.string()); });
+    }
     if (!ok) {
         error = file.string() + ": " + (err.empty() ? "not a glTF model" : err);
         return nullptr;
     }
-    return convert(m, file.string(), error);
+    return convert(m, file.string(), error, textures);
 }
 
 std::shared_ptr<const ModelData> loadModelFromMemory(const std::vector<std::uint8_t>& glb, const std::string& name,
-                                                     std::string& error) {
+                                                     std::string& error, pictures::PictureBudget* budget) {
     // No folder: every outside file is refused.
     Jail jail{std::filesystem::path("/nonexistent-model-folder")};
     tinygltf::TinyGLTF loader;
     loader.SetFsCallbacks({&jailExists, &jailExpand, &jailRead, &noWrite, &jail});
-    loader.SetImageLoader(&imageLoader, nullptr);
+    Textures textures{budget, {}};
+    loader.SetImageLoader(&imageLoader, &textures);
+    if (auto fault = glbLayoutFault(glb.data(), glb.size()); !fault.empty()) {
+        error = name + ": " + fault;
+        return nullptr;
+    }
     tinygltf::Model m;
     std::string err, warn;
-    if (glb.size() > 0xffffffffu ||
-        !loader.LoadBinaryFromMemory(&m, &err, &warn, glb.data(), static_cast<unsigned int>(glb.size()), "")) {
+    if (glb.size() > 0xffffffffu || !parsed(err, [&] {
+            return loader.LoadBinaryFromMemory(&m, &err, &warn, glb.data(), static_cast<unsigned int>(glb.size()), "");
+        })) {
         error = name + ": " + (err.empty() ? "not a binary glTF model" : err);
         return nullptr;
     }
-    return convert(m, name, error);
+    return convert(m, name, error, textures);
 }
 
 namespace {
 
-std::shared_ptr<const ModelData> convert(const tinygltf::Model& m, const std::string& name, std::string& error) {
+std::shared_ptr<const ModelData> convert(const tinygltf::Model& m, const std::string& name, std::string& error,
+                                         Textures& textures) {
     auto out = std::make_shared<ModelData>();
-    for (auto& img : m.images) {
+    for (std::size_t index = 0; index < m.images.size(); ++index) {
+        const auto& img = m.images[index];
         ModelData::Image im;
+        if (auto held = textures.held.find(int(index)); held != textures.held.end()) im.held = std::move(held->second);
         im.name = img.name.empty() ? img.uri : img.name;
         if (img.bits != 8 || img.component < 1 || img.component > 4 || img.width <= 0 || img.height <= 0 ||
             img.image.size() < std::size_t(img.width) * img.height * img.component) {
@@ -215,6 +337,7 @@ std::shared_ptr<const ModelData> convert(const tinygltf::Model& m, const std::st
     }
 
     glm::vec3 lo(std::numeric_limits<float>::max()), hi(std::numeric_limits<float>::lowest());
+    std::string fault;  // an accessor outside its buffer: the whole model is refused
     std::function<void(int, const glm::mat4&, int)> visit = [&](int ni, const glm::mat4& parent, int depth) {
         if (ni < 0 || ni >= int(m.nodes.size()) || depth > 64) return;
         const auto& node = m.nodes[ni];
@@ -226,14 +349,14 @@ std::shared_ptr<const ModelData> convert(const tinygltf::Model& m, const std::st
                 auto pos = prim.attributes.find("POSITION");
                 if (pos == prim.attributes.end()) continue;
                 std::vector<float> p, n, uv;
-                if (!readFloats(m, pos->second, 3, p)) continue;
+                if (!readFloats(m, pos->second, 3, p, fault)) continue;
                 std::size_t count = p.size() / 3;
                 if (auto it = prim.attributes.find("NORMAL"); it != prim.attributes.end())
-                    if (!readFloats(m, it->second, 3, n) || n.size() != p.size()) n.clear();
+                    if (!readFloats(m, it->second, 3, n, fault) || n.size() != p.size()) n.clear();
                 if (auto it = prim.attributes.find("TEXCOORD_0"); it != prim.attributes.end())
-                    if (!readFloats(m, it->second, 2, uv) || uv.size() != count * 2) uv.clear();
+                    if (!readFloats(m, it->second, 2, uv, fault) || uv.size() != count * 2) uv.clear();
                 ModelData::Part part;
-                if (!readIndices(m, prim.indices, count, part.indices) || part.indices.size() % 3) continue;
+                if (!readIndices(m, prim.indices, count, part.indices, fault) || part.indices.size() % 3) continue;
                 part.material = prim.material >= 0 && prim.material < int(out->materials.size()) ? prim.material : -1;
                 part.vertices.resize(count * 8);
                 for (std::size_t i = 0; i < count; ++i) {
@@ -263,6 +386,10 @@ std::shared_ptr<const ModelData> convert(const tinygltf::Model& m, const std::st
                 if (c >= 0 && c < int(child.size())) child[std::size_t(c)] = true;
         for (std::size_t i = 0; i < m.nodes.size(); ++i)
             if (!child[i]) visit(int(i), glm::mat4(1), 0);
+    }
+    if (!fault.empty()) {
+        error = name + ": " + fault;
+        return nullptr;
     }
     if (out->parts.empty()) {
         error = name + ": the model holds no triangles";

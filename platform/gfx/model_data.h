@@ -9,6 +9,8 @@
 
 #include <glm/glm.hpp>
 
+#include "platform/pictures/budget.h"
+
 namespace platform::gfx {
 
 struct ModelData {
@@ -26,6 +28,7 @@ struct ModelData {
         std::string name;
         int width = 0, height = 0;
         std::vector<std::uint8_t> rgba;  // sRGB-encoded, rows top first
+        pictures::PictureBudget::Reservation held;  // the pixels, in the budget they were read under
     };
     std::vector<Part> parts;
     std::vector<Material> materials;
@@ -38,10 +41,14 @@ struct ModelData {
 
 // Reads a .gltf (with its buffers and images beside it, or embedded) or a .glb file.
 // Files it names must stay inside the model's folder. Null, with `error` set, on failure.
-std::shared_ptr<const ModelData> loadModel(const std::filesystem::path& file, std::string& error);
+// A texture's size is judged from its file's header before it is decoded; with a
+// `budget`, its pixels are reserved there first and stay reserved while the model lives,
+// and a model whose textures the budget cannot hold is refused.
+std::shared_ptr<const ModelData> loadModel(const std::filesystem::path& file, std::string& error,
+                                           pictures::PictureBudget* budget = nullptr);
 // The same for a binary glTF (.glb) in memory, as content bundles carry it; it may name
 // no outside file at all. `name` goes into error messages.
 std::shared_ptr<const ModelData> loadModelFromMemory(const std::vector<std::uint8_t>& glb, const std::string& name,
-                                                     std::string& error);
+                                                     std::string& error, pictures::PictureBudget* budget = nullptr);
 
 }  // namespace platform::gfx

@@ -7,6 +7,7 @@
 #include <spdlog/spdlog.h>
 
 #include "platform/gfx/frame_composer.h"
+#include "platform/loop/app_context.h"
 #include "platform/render/renderer.h"
 #include "platform/scene/scene.h"
 
@@ -62,7 +63,7 @@ bool SceneFrame::render(Scene& scene, bool uiDrawn) {
     }
     pendingFirst_ = pendingEnd_ = 0;
     // The view shows every shown model of the scene, bundle objects included.
-    if (withView) bundleModels_.adopt(scene.root());
+    if (withView) bundleModels_.adopt(scene.root(), &scene.app().pictures().budget());
     bool changed = composer_->compose(withView ? view : nullptr, withView ? &scene.root() : nullptr, vp, in,
                                       ui_.width(), ui_.height());
     composedLast_ = true;

@@ -2,12 +2,14 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <pwd.h>
 #include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -24,6 +26,7 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr auto kPeerPatience = std::chrono::seconds(2);
+constexpr std::size_t kMaxPeers = 16;
 
 std::string fnvHex(const std::string& s) {
     std::uint64_t h = 1469598103934665603ull;
@@ -40,6 +43,12 @@ bool privateFolder(const fs::path& dir) {
     if (::lstat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::getuid()) return false;
     if ((st.st_mode & 077) != 0 && ::chmod(dir.c_str(), 0700) != 0) return false;
     return true;
+}
+
+const char* homeFolder() {
+    if (const char* home = std::getenv("HOME"); home && *home) return home;
+    const passwd* pw = ::getpwuid(::getuid());
+    return pw ? pw->pw_dir : nullptr;
 }
 
 bool fillAddress(const fs::path& path, sockaddr_un& addr) {
@@ -64,10 +73,18 @@ fs::path InstanceChannel::socketPath(const fs::path& dataDir) {
     fs::path canonical = fs::weakly_canonical(dataDir, ec);
     if (ec) canonical = fs::absolute(dataDir, ec);
     fs::path base;
-    if (const char* run = std::getenv("XDG_RUNTIME_DIR"); run && *run && fs::is_directory(run, ec))
+    if (const char* run = std::getenv("XDG_RUNTIME_DIR"); run && *run && fs::is_directory(run, ec)) {
         base = fs::path(run) / "shopclient";
-    else
-        base = fs::temp_directory_path(ec) / ("shopclient-" + std::to_string(::getuid()));
+    } else {
+        // Without a runtime folder, one in the user's own cache folder: a fixed name in a
+        // shared folder could be made first by another user.
+        fs::path cache;
+        if (const char* c = std::getenv("XDG_CACHE_HOME"); c && *c == '/') cache = c;
+        else if (const char* home = homeFolder(); home && *home) cache = fs::path(home) / ".cache";
+        else return {};
+        fs::create_directories(cache / "shopclient", ec);
+        base = cache / "shopclient" / "links";
+    }
     return base / (fnvHex(canonical.string()) + ".sock");
 }
 
@@ -121,6 +138,24 @@ InstanceChannel::~InstanceChannel() {
     if (lockFd_ >= 0) ::close(lockFd_);  // releases the lock
 }
 
+bool InstanceChannel::answer(Peer& peer, std::string line, const Judge& judge, std::vector<std::string>& links) {
+    if (!peer.link.empty()) {
+        // The sender heard that the link is taken and says it still waits: only now is
+        // the link acted on, so a sender that gave up never reports a link as not taken
+        // that the app then opens.
+        if (line == "go") links.push_back(std::move(peer.link));
+        return true;
+    }
+    std::string why = judge(line);
+    if (!why.empty()) spdlog::warn("links: refused a handed-over link: {} ({} bytes)", why, line.size());
+    // A sender that already left must not end this process with SIGPIPE.
+    const bool heard = ::send(peer.fd, why.empty() ? "ok\n" : "no\n", 3, MSG_NOSIGNAL) == 3;
+    if (!heard) spdlog::warn("links: the sender of a link left before its answer; it is not opened");
+    if (!why.empty() || !heard) return true;
+    peer.link = std::move(line);
+    return false;
+}
+
 std::vector<std::string> InstanceChannel::poll(const Judge& judge) {
     std::vector<std::string> links;
     if (listenFd_ < 0) return links;
@@ -132,11 +167,23 @@ std::vector<std::string> InstanceChannel::poll(const Judge& judge) {
     while (knocked) {
         int fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
         if (fd < 0) break;
-        if (!peerIsUs(fd) || peers_.size() >= 16) {
+        if (!peerIsUs(fd)) {
             ::close(fd);
             continue;
         }
-        peers_.push_back({fd, {}, now});
+        if (peers_.size() >= kMaxPeers) {
+            // Connections that never say anything must not keep a later start's link out:
+            // the one silent longest makes room (the list is in the order they came).
+            auto silent = std::find_if(peers_.begin(), peers_.end(), [](const Peer& p) { return p.link.empty(); });
+            if (silent == peers_.end()) {
+                ::close(fd);
+                continue;
+            }
+            spdlog::warn("links: dropped a silent connection to make room for a new one");
+            ::close(silent->fd);
+            peers_.erase(silent);
+        }
+        peers_.push_back({fd, {}, {}, now});
     }
     for (auto it = peers_.begin(); it != peers_.end();) {
         bool done = false;
@@ -150,21 +197,19 @@ std::vector<std::string> InstanceChannel::poll(const Judge& judge) {
                     done = true;
                     break;
                 }
-                if (auto nl = it->buffer.find('\n'); nl != std::string::npos) {
-                    std::string link = it->buffer.substr(0, nl);
-                    std::string why = judge(link);
-                    if (why.empty()) {
-                        links.push_back(std::move(link));
-                    } else {
-                        spdlog::warn("links: refused a handed-over link: {} ({} bytes)", why, link.size());
-                    }
-                    (void)!::write(it->fd, why.empty() ? "ok\n" : "no\n", 3);
-                    done = true;
-                    break;
+                for (auto nl = it->buffer.find('\n'); !done && nl != std::string::npos; nl = it->buffer.find('\n')) {
+                    std::string line = it->buffer.substr(0, nl);
+                    it->buffer.erase(0, nl + 1);
+                    done = answer(*it, std::move(line), judge, links);
+                    it->since = now;  // the sender's turn again
                 }
+                if (done) break;
                 continue;
             }
-            if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) done = true;
+            if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) {
+                if (!it->link.empty()) spdlog::warn("links: the sender of a link gave up before it was taken; it is not opened");
+                done = true;
+            }
             break;
         }
         if (!done && now - it->since > kPeerPatience) done = true;  // a silent peer does not stay
@@ -210,6 +255,9 @@ bool InstanceChannel::handOver(const fs::path& dataDir, const std::string& link,
     bool ok = ::send(fd, line.data(), line.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(line.size());
     char ack[3] = {};
     ok = ok && ::recv(fd, ack, sizeof ack, MSG_WAITALL) == 3 && std::memcmp(ack, "ok\n", 3) == 0;
+    // The app opens the link only once it hears that we still wait, so what we report is
+    // what happens: giving up before this line leaves the link unopened.
+    ok = ok && ::send(fd, "go\n", 3, MSG_NOSIGNAL) == 3;
     ::close(fd);
     return ok;
 }

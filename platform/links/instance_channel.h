@@ -24,7 +24,9 @@ public:
     // Hands a link to the process holding the folder; true once it took the link.
     static bool handOver(const std::filesystem::path& dataDir, const std::string& link,
                          std::chrono::milliseconds patience = std::chrono::milliseconds(3000));
-    // The socket's path for a folder: in the user's runtime folder, named after the folder.
+    // The socket's path for a folder, named after the folder: in the user's runtime folder
+    // ($XDG_RUNTIME_DIR/shopclient/), else in the user's cache folder
+    // ($XDG_CACHE_HOME/shopclient/links/, ~/.cache when unset); empty when there is neither.
     static std::filesystem::path socketPath(const std::filesystem::path& dataDir);
 
     ~InstanceChannel();
@@ -35,7 +37,8 @@ public:
     using Judge = std::function<std::string(std::string_view link)>;
     // Links that arrived since the last call and that `judge` takes, whole lines only;
     // never blocks. The sender hears "ok" for a link taken, "no" for one refused, so a
-    // later start says the truth about a link the app will not open.
+    // later start says the truth about a link the app will not open; a taken link is
+    // returned once its sender answers "go" (one that left before that is dropped).
     std::vector<std::string> poll(const Judge& judge);
     // What a loop waits on for the next link: the socket and connections still being read.
     std::vector<int> descriptors() const {
@@ -50,8 +53,11 @@ private:
     struct Peer {
         int fd;
         std::string buffer;
+        std::string link;  // taken and answered "ok": waits for the sender's "go"
         std::chrono::steady_clock::time_point since;
     };
+    // Takes one line from a peer; true when the peer is done with.
+    static bool answer(Peer& peer, std::string line, const Judge& judge, std::vector<std::string>& links);
     int lockFd_ = -1;
     int listenFd_ = -1;
     std::filesystem::path socket_;

@@ -4,6 +4,7 @@
 #include "api/catalog.h"
 #include "util/secrets.h"
 #include "util/text.h"
+#include "web/page_keys.h"
 
 #include <spdlog/spdlog.h>
 
@@ -236,7 +237,7 @@ Reply generateInvoice(Services& s, const Call& c) {
         invoiceId = open.integer(0);
         publicId = open.text(1);
     } else {
-        publicId = secrets::randomHex(8);  // unguessable: the bank page is reached by this id alone
+        publicId = secrets::randomHex(8);
         auto ins = conn->prepare("INSERT INTO invoices (public_id, customer_id, subtotal, tax, postage, discount, total, created_at) "
                                  "VALUES (?, ?, 0, 0, 0, 0, 0, ?) RETURNING id");
         ins.bind(1, publicId).bind(2, t.customer).bind(3, c.now);
@@ -255,8 +256,11 @@ Reply generateInvoice(Services& s, const Call& c) {
     for (const auto& l : lines)
         conn->prepare("INSERT INTO invoice_lines (invoice_id, product_id, name, price, count) VALUES (?,?,?,?,?)")
             .bind(1, invoiceId).bind(2, l.product).bind(3, l.name).bind(4, l.price).bind(5, l.count).run();
+    // The page's key goes only to this caller: the invoice now holds the delivery details it sent.
+    const std::string pageKey = web::issuePageKey(*conn, invoiceId);
     tx.commit();
     return Reply::ok({{"fs_id", publicId},
+                      {"fs_token", pageKey},
                       {"fs_totall_tax", f.tax},
                       {"fs_pirce_post", f.postage},
                       {"fs_off_value", f.discount},

@@ -208,8 +208,10 @@ Reply addComment(Services& s, const Call& c) {
         return p.step();
     }();
     if (!known) return Reply::fail(status::notFound, Envelope::Record);
+    // The comment is signed with the first name alone, and the reply does not repeat it:
+    // the id is all a caller shows, so neither may hand out the customer's full name.
     std::string writer = [&] {
-        auto w = conn->prepare("SELECT trim(fname || ' ' || lname) FROM customers WHERE id = ?");
+        auto w = conn->prepare("SELECT trim(fname) FROM customers WHERE id = ?");
         w.bind(1, *customer);
         return w.step() ? w.text(0) : std::string();
     }();
@@ -219,7 +221,7 @@ Reply addComment(Services& s, const Call& c) {
     if (!ins.step()) return Reply::fail(status::internal, Envelope::Record);
     std::int64_t id = ins.integer(0);
     ins.run();
-    return Reply::ok({{"id", std::to_string(id)}, {"name", writer}, {"text", body}, {"admin_cm", ""}});
+    return Reply::ok({{"id", std::to_string(id)}, {"text", body}, {"admin_cm", ""}});
 }
 
 namespace {

@@ -21,6 +21,7 @@ inline constexpr const char* notFound = "404";      // also: "/sendsms" number a
 inline constexpr const char* conflict = "409";
 inline constexpr const char* tooLarge = "413";
 inline constexpr const char* invalid = "422";
+inline constexpr const char* tooManyCustomers = "429";  // this address named too many customer ids of late
 inline constexpr const char* internal = "500";
 inline constexpr const char* unknownNumber = "505";  // "/sendsms" only
 }  // namespace status

@@ -64,6 +64,10 @@ Reply Router::handle(std::string_view name, std::string_view body, const std::st
     if (!form) return Reply::fail(status::invalid, ep.envelope);
     if (!form->has("Api") || !secrets::equalSecrets(form->get("Api"), apiKey_))
         return Reply::fail(status::badKey, ep.envelope);
+    // "/get_favourites" spells the field "user_ID".
+    const std::string& customer = form->has("user_id") ? form->get("user_id") : form->get("user_ID");
+    if (!customer.empty() && !services_.customerIds.admit(client, customer, now))
+        return Reply::fail(status::tooManyCustomers, ep.envelope);
     try {
         return ep.handler(services_, Call{*form, origin, client, now});
     } catch (const std::exception& e) {

@@ -4,7 +4,8 @@
 
 namespace shop::api {
 
-Services::Services(db::Pool& p, std::string outbox) : pool(p), outboxPath(std::move(outbox)) {
+Services::Services(db::Pool& p, std::string outbox, int customerIdsPerAddress)
+    : pool(p), outboxPath(std::move(outbox)), customerIds(customerIdsPerAddress) {
     randombytes_buf(codeKey, sizeof codeKey);
 }
 

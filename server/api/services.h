@@ -1,6 +1,7 @@
 #pragma once
 // What the request handlers share: the database, the SMS code book and the
 // development outbox, plus the per-request view of the caller's form.
+#include "api/customer_id_bound.h"
 #include "db/database.h"
 #include "http/form.h"
 
@@ -24,8 +25,10 @@ struct Services {
     bool codeInReply = false;
     bool legacyPasswordChange = false;
     int codesPerAddress = 10;
+    // Different customer ids one client address may name in ten minutes.
+    CustomerIdBound customerIds;
 
-    Services(db::Pool& p, std::string outbox);
+    Services(db::Pool& p, std::string outbox, int customerIdsPerAddress = 20);
 };
 
 struct Call {

@@ -161,6 +161,11 @@ CREATE TABLE IF NOT EXISTS invoice_lines (
   price INTEGER NOT NULL,
   count INTEGER NOT NULL
 );
+-- The hash of the newest key of each invoice's bank page (see web/page_keys.h).
+CREATE TABLE IF NOT EXISTS invoice_page_keys (
+  invoice_id INTEGER NOT NULL PRIMARY KEY REFERENCES invoices(id),
+  key_hash TEXT NOT NULL
+);
 -- Generated pictures and bundles, served under their web path.
 CREATE TABLE IF NOT EXISTS media (
   path TEXT PRIMARY KEY,

@@ -3,7 +3,9 @@
 #include "db/backends.h"
 #include "db/sqlite_statements.h"
 
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <unistd.h>
 
 #include <ctime>
 #include <mutex>
@@ -36,6 +38,9 @@ public:
             db_ = nullptr;
             throw DbError("open " + path + ": " + msg);
         };
+        // The file holds password hashes and delivery details: made for the shop's user
+        // alone. SQLite gives its journal files the mode of the database file.
+        if (int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600); fd >= 0) ::close(fd);
         if (sqlite3_open_v2(path.c_str(), &db_, flags, nullptr) != SQLITE_OK) fail(db_ ? sqlite3_errmsg(db_) : "out of memory");
         sqlite3_busy_handler(db_, waitForLock, nullptr);
         // Switching a new file to WAL needs it to itself: when another process opens the

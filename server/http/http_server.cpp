@@ -9,7 +9,14 @@
 #include <boost/beast/http.hpp>
 #include <spdlog/spdlog.h>
 
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <atomic>
+#include <limits>
+#include <list>
 #include <mutex>
 #include <thread>
 #include <unordered_map>
@@ -27,13 +34,76 @@ std::optional<std::string> decodePath(std::string_view target) {
     return percentDecode(target, false);
 }
 
+namespace {
+
+// The address in its usual text, or "" when `text` is none ("[::1]" is taken too).
+std::string normalAddress(std::string_view text) {
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
+    if (text.size() > 2 && text.front() == '[' && text.back() == ']') text = text.substr(1, text.size() - 2);
+    beast::error_code ec;
+    auto address = asio::ip::make_address(std::string(text), ec);
+    if (ec) return {};
+    if (address.is_v6() && address.to_v6().is_v4_mapped())
+        return asio::ip::make_address_v4(asio::ip::v4_mapped, address.to_v6()).to_string();
+    return address.to_string();
+}
+
+bool listed(const std::vector<std::string>& addresses, const std::string& address) {
+    return std::find(addresses.begin(), addresses.end(), address) != addresses.end();
+}
+
+}  // namespace
+
+std::string forwardedClient(std::string_view forwardedFor, const std::string& peer,
+                            const std::vector<std::string>& trustedProxies) {
+    std::vector<std::string> trusted;
+    for (const auto& t : trustedProxies) trusted.push_back(normalAddress(t));
+    // Each proxy appends the address it was reached from, so only the entries from the
+    // right up to the first one not appended by a trusted proxy can be believed.
+    std::string last;
+    while (!forwardedFor.empty()) {
+        const auto comma = forwardedFor.rfind(',');
+        const std::string_view entry = comma == std::string_view::npos ? forwardedFor : forwardedFor.substr(comma + 1);
+        forwardedFor = comma == std::string_view::npos ? std::string_view() : forwardedFor.substr(0, comma);
+        last = normalAddress(entry);
+        if (last.empty()) return peer;
+        if (!listed(trusted, last)) return last;
+    }
+    return last.empty() ? peer : last;
+}
+
+long raiseDescriptorLimit() {
+    rlimit lim{};
+    if (::getrlimit(RLIMIT_NOFILE, &lim) != 0) return -1;
+    if (lim.rlim_cur < lim.rlim_max) {
+        rlimit raised = lim;
+        raised.rlim_cur = lim.rlim_max;
+        if (::setrlimit(RLIMIT_NOFILE, &raised) == 0) lim = raised;
+    }
+    return lim.rlim_cur == RLIM_INFINITY ? std::numeric_limits<long>::max() : static_cast<long>(lim.rlim_cur);
+}
+
+// A connection waiting for the first byte of a request. The server's mutex guards these
+// members; `evict` is called without it.
+struct IdleConnection {
+    std::list<std::weak_ptr<IdleConnection>>::iterator at;
+    bool listed = false;
+    bool evicted = false;
+    virtual ~IdleConnection() = default;
+    virtual void evict() = 0;
+};
+
 struct HttpServer::Impl {
     HttpLimits limits;
     HttpHandler handler;
+    std::vector<std::string> trusted;  // limits.trustedProxies in their usual text
     // Declared before the I/O context: sessions destroyed with it still count themselves out here.
     mutable std::mutex mutex;
     std::unordered_map<std::string, int> perAddress;
     int total = 0;
+    int evicting = 0;  // connections told to close for a newcomer, still counted in `total`
+    std::list<std::weak_ptr<IdleConnection>> idle;  // the longest waiting first
     std::atomic<bool> stopping{false};
 
     std::unique_ptr<asio::io_context> ioc = std::make_unique<asio::io_context>();
@@ -42,33 +112,91 @@ struct HttpServer::Impl {
     std::unique_ptr<asio::thread_pool> workers;
     std::vector<std::thread> ioThreads;
 
-    bool admit(const std::string& address) {
-        std::lock_guard lock(mutex);
-        if (total >= limits.maxConnections) return false;
-        int& n = perAddress[address];
-        if (n >= limits.maxPerAddress) return false;
-        ++n;
-        ++total;
+    // Takes a place for a connection from `address`. With every place taken, the
+    // connection that has waited longest for a first byte is closed for it: idle
+    // connections from a few addresses cannot lock everyone else out.
+    bool admit(const std::string& address, bool proxy) {
+        std::shared_ptr<IdleConnection> victim;
+        {
+            std::lock_guard lock(mutex);
+            auto it = perAddress.find(address);
+            if (!proxy && it != perAddress.end() && it->second >= limits.maxPerAddress) return false;
+            if (total - evicting >= limits.maxConnections) {
+                // An entry that no longer locks belongs to a connection being freed: its
+                // destructor takes it off the list.
+                auto at = idle.begin();
+                while (at != idle.end() && !(victim = at->lock())) ++at;
+                if (!victim) return false;
+                idle.erase(at);
+                victim->listed = false;
+                victim->evicted = true;
+                ++evicting;
+            }
+            ++perAddress[address];
+            ++total;
+        }
+        if (victim) victim->evict();
         return true;
     }
-    void leave(const std::string& address) {
+    void leave(const std::string& address, IdleConnection& c) {
         std::lock_guard lock(mutex);
+        if (c.listed) idle.erase(c.at);
+        c.listed = false;
+        if (c.evicted) --evicting;
         auto it = perAddress.find(address);
         if (it != perAddress.end() && --it->second <= 0) perAddress.erase(it);
         --total;
+    }
+    void waitsForFirstByte(const std::shared_ptr<IdleConnection>& c) {
+        std::lock_guard lock(mutex);
+        if (c->listed || c->evicted) return;
+        c->at = idle.insert(idle.end(), c);
+        c->listed = true;
+    }
+    void sentSomething(IdleConnection& c) {
+        std::lock_guard lock(mutex);
+        if (c.listed) idle.erase(c.at);
+        c.listed = false;
     }
     void accept();
 };
 
 namespace {
 
-class Session : public std::enable_shared_from_this<Session> {
-public:
-    Session(tcp::socket&& socket, HttpServer::Impl& server, std::string client)
-        : stream_(std::move(socket)), server_(server), client_(std::move(client)) {}
-    ~Session() { server_.leave(client_); }
+// A body whose framing the parser took from Content-Length although a Transfer-Encoding
+// was sent too, or one with codings this server does not decode, must not be read at all:
+// a peer in front of this server may have framed it otherwise. 400 when "chunked" is not
+// the final coding, 501 for codings before it; 0 when the framing is sound.
+int framingRefusal(const bhttp::request<bhttp::string_body>& req) {
+    auto [first, last] = req.equal_range(bhttp::field::transfer_encoding);
+    if (first == last) return 0;
+    std::vector<std::string> codings;
+    for (auto it = first; it != last; ++it)
+        for (auto coding : bhttp::token_list(it->value())) codings.emplace_back(coding);
+    if (codings.empty() || !beast::iequals(codings.back(), "chunked")) return 400;
+    for (std::size_t i = 0; i + 1 < codings.size(); ++i)
+        if (beast::iequals(codings[i], "chunked")) return 400;  // chunked twice
+    return codings.size() == 1 ? 0 : 501;
+}
 
-    void run() { waitForRequest(server_.limits.requestDeadline); }
+class Session : public IdleConnection, public std::enable_shared_from_this<Session> {
+public:
+    Session(tcp::socket&& socket, HttpServer::Impl& server, std::string client, bool viaProxy)
+        : stream_(std::move(socket)),
+          server_(server),
+          client_(std::move(client)),
+          viaProxy_(viaProxy),
+          // Bytes not yet parsed: a header, or a chunk's header line (whose extensions have
+          // no limit of their own), or trailer fields. Beyond this the read fails.
+          buffer_(server.limits.maxHeader + server.limits.maxBody) {}
+    ~Session() override { server_.leave(client_, *this); }
+
+    void run() { waitForRequest(std::min(limits().firstByteDeadline, limits().requestDeadline)); }
+
+    // Another thread's: the close runs on this connection's strand, and the pending read then ends it.
+    void evict() override {
+        asio::post(stream_.get_executor(), [self = shared_from_this()] { self->close(); });
+    }
 
 private:
     const HttpLimits& limits() const { return server_.limits; }
@@ -77,7 +205,9 @@ private:
     void waitForRequest(std::chrono::milliseconds patience) {
         if (buffer_.size() > 0) return readHeader();
         stream_.expires_after(patience);
+        server_.waitsForFirstByte(shared_from_this());
         stream_.async_read_some(buffer_.prepare(4096), [self = shared_from_this()](beast::error_code ec, std::size_t n) {
+            self->server_.sentSomething(*self);
             if (ec) return self->close();
             self->buffer_.commit(n);
             self->readHeader();
@@ -98,6 +228,10 @@ private:
 
     void onHeader() {
         auto& req = parser_->get();
+        if (int refusal = framingRefusal(req)) {
+            keepAlive_ = false;
+            return write(HttpResponse{refusal, "text/plain; charset=utf-8", std::to_string(refusal) + "\n", {}}, false);
+        }
         if (beast::iequals(req[bhttp::field::expect], "100-continue")) {
             auto cont = std::make_shared<bhttp::response<bhttp::empty_body>>(bhttp::status::continue_, req.version());
             bhttp::async_write(stream_, *cont, [self = shared_from_this(), cont](beast::error_code ec, std::size_t) {
@@ -128,12 +262,20 @@ private:
         r.path = path.value_or("");
         r.host = std::string(req[bhttp::field::host]);
         r.client = client_;
+        if (viaProxy_) {
+            std::string forwarded;
+            for (auto [it, end] = req.equal_range("X-Forwarded-For"); it != end; ++it)
+                forwarded += (forwarded.empty() ? "" : ",") + std::string(it->value());
+            r.client = forwardedClient(forwarded, client_, server_.trusted);
+        }
         return r;
     }
 
     void fail(beast::error_code ec) {
         // The limit is met as soon as the header announces a larger body; method, target and fields are in by then.
-        if (ec == bhttp::error::body_limit && parser_) {
+        // A chunk header or trailer that outgrows the read buffer is refused the same way.
+        const bool tooLarge = ec == bhttp::error::body_limit || ec == bhttp::error::buffer_overflow;
+        if (tooLarge && parser_) {
             bool ok = false;
             HttpRequest r = headerOf(parser_->get(), ok);
             r.bodyTooLarge = true;
@@ -292,7 +434,8 @@ private:
 
     beast::tcp_stream stream_;
     HttpServer::Impl& server_;
-    std::string client_;
+    std::string client_;  // the peer's address: its connections count against it
+    bool viaProxy_;       // the peer is a trusted proxy
     beast::flat_buffer buffer_;
     std::optional<bhttp::request_parser<bhttp::string_body>> parser_;
     bool keepAlive_ = false;
@@ -316,12 +459,13 @@ void HttpServer::Impl::accept() {
         }
         beast::error_code e;
         auto peer = socket.remote_endpoint(e);
-        std::string address = e ? std::string() : peer.address().to_string();
-        if (!e && admit(address)) {
+        std::string address = e ? std::string() : normalAddress(peer.address().to_string());
+        const bool proxy = !e && listed(trusted, address);
+        if (!e && admit(address, proxy)) {
             socket.set_option(tcp::no_delay(true), e);
             // Replies are first written by the worker that made them, without waiting (see Session).
             socket.non_blocking(true, e);
-            std::make_shared<Session>(std::move(socket), *this, address)->run();
+            std::make_shared<Session>(std::move(socket), *this, address, proxy)->run();
         } else {
             spdlog::debug("connection from {} refused: too many held", address);
             socket.close(e);
@@ -333,12 +477,18 @@ void HttpServer::Impl::accept() {
 HttpServer::HttpServer(HttpLimits limits, HttpHandler handler) : impl_(std::make_unique<Impl>()) {
     impl_->limits = limits;
     impl_->handler = std::move(handler);
+    for (const auto& t : limits.trustedProxies) impl_->trusted.push_back(normalAddress(t));
 }
 
 HttpServer::~HttpServer() { stop(); }
 
 int HttpServer::bind(const std::string& host, int port) {
     auto& m = *impl_;
+    for (std::size_t i = 0; i < m.trusted.size(); ++i)
+        if (m.trusted[i].empty()) {
+            spdlog::error("trusted proxy {} is not an address", m.limits.trustedProxies[i]);
+            return -1;
+        }
     beast::error_code ec;
     tcp::endpoint endpoint;
     auto address = asio::ip::make_address(host == "localhost" ? "127.0.0.1" : host, ec);
@@ -354,6 +504,29 @@ int HttpServer::bind(const std::string& host, int port) {
     if (ec) {
         spdlog::error("cannot listen on {}:{}: {}", host, port, ec.message());
         m.acceptor->close(ec);
+        return -1;
+    }
+    return m.acceptor->local_endpoint().port();
+}
+
+int HttpServer::adopt(int fd) {
+    auto& m = *impl_;
+    sockaddr_storage address{};
+    socklen_t length = sizeof address;
+    int listening = 0;
+    socklen_t flagLength = sizeof listening;
+    if (::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0 ||
+        (address.ss_family != AF_INET && address.ss_family != AF_INET6) ||
+        ::getsockopt(fd, SOL_SOCKET, SO_ACCEPTCONN, &listening, &flagLength) != 0 || !listening) {
+        spdlog::error("cannot serve on descriptor {}: not a listening TCP socket", fd);
+        ::close(fd);
+        return -1;
+    }
+    beast::error_code ec;
+    m.acceptor->assign(address.ss_family == AF_INET6 ? tcp::v6() : tcp::v4(), fd, ec);
+    if (ec) {
+        spdlog::error("cannot serve on descriptor {}: {}", fd, ec.message());
+        ::close(fd);
         return -1;
     }
     return m.acceptor->local_endpoint().port();

@@ -4,8 +4,10 @@
 // never a thread; request handlers run on a separate worker pool, and a
 // worker writes its reply as far as the socket takes it without waiting. Every
 // request must arrive whole (header and body) within one deadline counted
-// from its first byte, and each client address may hold only so many
-// connections at once.
+// from its first byte, a new connection must send that byte sooner still, and
+// each client address may hold only so many connections at once. When all the
+// places are taken, the connection that has waited longest without sending
+// anything gives its place to the newcomer.
 #include <chrono>
 #include <cstddef>
 #include <filesystem>
@@ -14,6 +16,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace shop::http {
 
@@ -23,7 +26,7 @@ struct HttpRequest {
     std::string path;     // percent-decoded, without the query
     std::string body;
     std::string host;     // the Host header as sent
-    std::string client;   // the peer's address, e.g. "127.0.0.1"
+    std::string client;   // the client's address, e.g. "127.0.0.1": the peer's, or the one a trusted proxy forwards
     bool bodyTooLarge = false;  // the body passed the limit; `body` is empty
 };
 
@@ -39,12 +42,17 @@ using HttpHandler = std::function<HttpResponse(const HttpRequest&)>;
 
 struct HttpLimits {
     std::chrono::milliseconds requestDeadline{10'000};  // whole header and body, from the first byte
+    std::chrono::milliseconds firstByteDeadline{5'000};  // a new connection's first byte (at most requestDeadline)
     std::chrono::milliseconds idleTimeout{30'000};       // a kept-alive connection waiting for its next request
     std::chrono::milliseconds writeStall{30'000};        // no progress writing a reply
     std::size_t maxHeader = 16 * 1024;
     std::size_t maxBody = 1 << 20;
     int maxPerAddress = 64;    // connections held at once by one client address
-    int maxConnections = 4096;
+    // Reverse proxies whose "X-Forwarded-For" names the client (addresses, exactly): a
+    // request through one of them counts as its client's, and the proxy's own
+    // connections are not bound per address.
+    std::vector<std::string> trustedProxies;
+    int maxConnections = 4096;  // keep it below the descriptor limit (see raiseDescriptorLimit)
     int workers = 8;           // threads running handlers
     int ioThreads = 1;
 };
@@ -58,6 +66,10 @@ public:
 
     // Binds; port 0 picks a free one. Returns the bound port, or -1 (reason logged).
     int bind(const std::string& host, int port);
+    // Serves `fd`, a TCP socket its caller already bound and made listen, so that the
+    // port is never free between choosing it and serving on it. The server owns `fd`
+    // from here on, even when it refuses it. Returns the port, or -1 (reason logged).
+    int adopt(int fd);
     // Starts accepting on the bound socket; returns at once.
     void start();
     // Stops accepting, closes every connection and waits for running handlers.
@@ -71,6 +83,16 @@ public:
 private:
     std::unique_ptr<Impl> impl_;
 };
+
+// Raises this process's limit of open descriptors to its hard limit; returns the limit
+// now in force.
+long raiseDescriptorLimit();
+
+// The client of a request that came from `peer`, a trusted proxy: the rightmost address of
+// the "X-Forwarded-For" list that is not a trusted proxy itself (the leftmost when all
+// are); `peer` when the list is missing or that entry is not an address.
+std::string forwardedClient(std::string_view forwardedFor, const std::string& peer,
+                            const std::vector<std::string>& trustedProxies);
 
 // Decodes %XX escapes of a URL path ("+" stays); nullopt when malformed.
 std::optional<std::string> decodePath(std::string_view target);

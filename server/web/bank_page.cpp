@@ -4,6 +4,7 @@
 #include "util/secrets.h"
 #include "util/text.h"
 #include "web/invoice_snapshot.h"
+#include "web/page_keys.h"
 
 #include <spdlog/spdlog.h>
 
@@ -38,6 +39,19 @@ Page finalPage(const std::string& title, const std::string& text, const std::str
     std::string body = "<h1>" + text::htmlEscape(title) + "</h1><p>" + text::htmlEscape(text) + "</p>" +
                        "<p><a class=\"back\" href=\"" + text::htmlEscape(appLink) + "\">بازگشت به فروشگاه</a></p>";
     return {200, pageShell(title, body)};
+}
+
+// An unknown invoice and a wrong or stale key get the same answer: the page tells nothing
+// about an invoice to an address without its key.
+Page notFound() {
+    return message(404, "فاکتور یافت نشد",
+                   "این پیوند پرداخت معتبر نیست یا کهنه شده است؛ پرداخت را دوباره از برنامه آغاز کنید.");
+}
+
+std::optional<InvoiceSnapshot> invoiceForPage(db::Connection& conn, const std::string& invoiceId, const std::string& key) {
+    auto inv = loadInvoice(conn, invoiceId);
+    if (!inv || !pageKeyMatches(conn, inv->id, key)) return std::nullopt;
+    return inv;
 }
 
 std::string toman(std::int64_t v) { return text::formatToman(v) + " تومان"; }
@@ -85,24 +99,24 @@ Page invoicePage(int status, const InvoiceSnapshot& inv, const char* gatewayTitl
 
 }  // namespace
 
-Page showInvoice(db::Connection& conn, const std::string& invoiceId, const std::string& gateway) {
+Page showInvoice(db::Connection& conn, const std::string& invoiceId, const std::string& key, const std::string& gateway) {
     const char* gw = gatewayName(gateway);
-    auto inv = gw ? loadInvoice(conn, invoiceId) : std::nullopt;
-    if (!inv) return message(404, "فاکتور یافت نشد", "فاکتوری با این شماره وجود ندارد.");
+    auto inv = gw ? invoiceForPage(conn, invoiceId, key) : std::nullopt;
+    if (!inv) return notFound();
     if (inv->state == "paid") return message(200, "فاکتور پرداخت شده است", "این فاکتور پیش از این پرداخت شده است.");
     return invoicePage(200, *inv, gw, nullptr);
 }
 
-Page confirmInvoice(db::Connection& conn, const std::string& invoiceId, const std::string& gateway,
+Page confirmInvoice(db::Connection& conn, const std::string& invoiceId, const std::string& key, const std::string& gateway,
                     const std::string& formBody, std::int64_t now, const AppLinks& links) {
     const char* gw = gatewayName(gateway);
-    if (!gw) return message(404, "فاکتور یافت نشد", "فاکتوری با این شماره وجود ندارد.");
+    if (!gw) return notFound();
     auto form = http::Form::parse(formBody);
     auto total = form ? text::parseCount(form->get("total")) : std::nullopt;
     const std::string digest = form ? form->get("digest") : std::string();
     db::Transaction tx(conn);
-    auto inv = loadInvoice(conn, invoiceId);
-    if (!inv) return message(404, "فاکتور یافت نشد", "فاکتوری با این شماره وجود ندارد.");
+    auto inv = invoiceForPage(conn, invoiceId, key);
+    if (!inv) return notFound();
     if (inv->state == "paid")
         return finalPage("فاکتور پرداخت شده است", "این فاکتور پیش از این پرداخت شده است.", links.back);
     // Only the invoice exactly as the page showed it is paid: a form without its total

@@ -1,5 +1,7 @@
 #include "web/routes.h"
 
+#include "web/page_keys.h"
+
 namespace shop::web {
 
 namespace {
@@ -42,7 +44,12 @@ std::optional<BankPath> bankPath(std::string_view path) {
     if (gatewayLength == 0) return std::nullopt;
     if (at < path.size() && path[at] == '/') ++at;
     if (at != path.size()) return std::nullopt;
-    return BankPath{path.substr(invoice, invoiceLength), path.substr(gateway, gatewayLength)};
+    std::string_view id = path.substr(invoice, invoiceLength), key;
+    if (id.size() > kPageKeyLength) {
+        key = id.substr(id.size() - kPageKeyLength);
+        id.remove_suffix(kPageKeyLength);
+    }
+    return BankPath{id, path.substr(gateway, gatewayLength), key};
 }
 
 }  // namespace shop::web

@@ -12,10 +12,13 @@
 
 #include <atomic>
 #include <chrono>
+#include <cerrno>
 #include <filesystem>
+#include <fstream>
 #include <thread>
 
 #include "platform/net/curl_transport.h"
+#include "tests/app/foreign_listener.h"
 #include "tests/net/test_server.h"
 
 #include "platform/util/settings.h"
@@ -92,7 +95,18 @@ TEST(HeldTransport, RequestsHeldForAShopThatNeverStartedEndAsFailedTransfers) {
     EXPECT_EQ(done[0].first, id);
     EXPECT_FALSE(done[0].second.completed);
     EXPECT_FALSE(done[0].second.error.empty());
-    EXPECT_TRUE(inner.requests().empty());
+
+    // Its port may be anyone's now: later requests to it fail too, and none goes out.
+    auto later = held.start(post("http://127.0.0.1:5000/api//login"));
+    auto elsewhere = held.start(post("https://cdn.test/a.png"));
+    held.poll();
+    done = held.takeFinished();
+    ASSERT_EQ(done.size(), 1u);
+    EXPECT_EQ(done[0].first, later);
+    EXPECT_FALSE(done[0].second.completed);
+    ASSERT_EQ(inner.requests().size(), 1u);
+    EXPECT_EQ(inner.requests()[0].url, "https://cdn.test/a.png");
+    EXPECT_NE(elsewhere, later);
 }
 
 // The loop sleeps in the transport's wait: over the real transport, a reply wakes it at
@@ -215,6 +229,76 @@ TEST(EmbeddedShop, KeepsItsPortAcrossRunsUnlessItWasTaken) {
     EXPECT_EQ(moved.rfind("http://127.0.0.1:", 0), 0u) << moved;
     EXPECT_EQ(originOfARun(), moved) << "the new port is the one kept";
     fs::remove_all(dir);
+}
+
+int portOfOrigin(const std::string& origin) { return std::stoi(origin.substr(origin.rfind(':') + 1)); }
+
+// The port the last run kept is a preference: another local user listening on it gets
+// nothing, and the port the shop chose instead is held from the moment it was chosen, so
+// that user cannot take it while a fresh data folder is still being seeded.
+TEST(EmbeddedShop, ServesOnTheSocketItChoseAndNoOtherUserGetsItsPort) {
+    namespace fs = std::filesystem;
+    local_users::ForeignListener onTheOldPort;
+    if (onTheOldPort.port() == 0) GTEST_SKIP() << "listening as another user needs root";
+    ASSERT_TRUE(onTheOldPort.ok()) << onTheOldPort.port();
+    const fs::path dir = fs::temp_directory_path() / ("embedded_shop_uid_" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir / "shop");
+    std::ofstream(dir / "shop" / "port") << onTheOldPort.port() << '\n';
+
+    platform::Settings s;
+    auto shop = EmbeddedShop::begin(dir, s);
+    ASSERT_TRUE(shop);
+    const int port = portOfOrigin(shop->origin());
+    EXPECT_NE(port, onTheOldPort.port());
+    {
+        local_users::ForeignListener meanwhile(port);
+        EXPECT_EQ(meanwhile.port(), -EADDRINUSE) << "another user took the shop's port while it started";
+    }
+    shop->stop();
+    EXPECT_EQ(shop->state(), State::Serving);
+    int kept = 0;
+    std::ifstream(dir / "shop" / "port") >> kept;
+    EXPECT_EQ(kept, port);
+    EXPECT_EQ(onTheOldPort.connections(), 0);
+    fs::remove_all(dir);
+}
+
+// A port the settings force that another user holds: the shop does not start, the app
+// says it has no connection, and not one request goes to that port (the login would
+// hand over the password, every request the API key).
+TEST(EmbeddedShopApp, AForcedPortHeldByAnotherUserGetsNothingAndTheAppSaysItIsOffline) {
+    namespace fs = std::filesystem;
+    local_users::ForeignListener taken;
+    if (taken.port() == 0) GTEST_SKIP() << "listening as another user needs root";
+    ASSERT_TRUE(taken.ok()) << taken.port();
+    fs::path dir = fs::temp_directory_path() / ("embedded_shop_forced_" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    testing_support::ChildProcess app;
+    ASSERT_TRUE(app.start({testing_support::builtProgram("shopclient").string(), "--headless", "--automation", "--size",
+                           "360x640", "--data-dir", dir.string(), "--set",
+                           "embeddedPort=" + std::to_string(taken.port())},
+                          (dir.string() + ".log")));
+    auto ask = [&app](const std::string& line) {
+        app.writeLine(line);
+        auto answer = app.readLine(std::chrono::seconds(20));
+        return answer ? nlohmann::json::parse(*answer) : nlohmann::json();
+    };
+    bool offline = false;
+    for (int i = 0; i < 200 && !offline; ++i) {
+        ask("frames 5");
+        offline = ask("get canvas/notconnection")["shown"] == true;
+    }
+    EXPECT_TRUE(offline) << "the splash never said there is no connection";
+    EXPECT_EQ(ask("scene")["scene"], "splash");
+    // Retrying changes nothing.
+    ask("press splash.callagain");
+    ask("frames 30");
+    EXPECT_EQ(taken.connections(), 0) << "requests went to another user's port";
+    app.writeLine("quit");
+    EXPECT_EQ(app.stop(), 0);
+    fs::remove_all(dir);
+    fs::remove(dir.string() + ".log");
 }
 
 TEST(EmbeddedShopApp, AFreshDataFolderReachesAFilledHomeFeed) {

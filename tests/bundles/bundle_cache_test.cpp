@@ -160,6 +160,38 @@ TEST(BundleCache, ClearsByLastUseAndKeepsEntriesAcrossRuns) {
     fs::remove_all(extra);
 }
 
+// Nothing in the cache folder is followed: an "incoming" that links elsewhere is not
+// emptied into, and an entry that links to a file outside is no entry.
+TEST(BundleCache, LinksInsideTheCacheAreNeverFollowed) {
+    const fs::path root = fs::temp_directory_path() / ("bundle-cache-links-" + std::to_string(::getpid()));
+    fs::remove_all(root);
+    const fs::path dir = root / "cache", victim = root / "victim";
+    fs::create_directories(dir);
+    fs::create_directories(victim);
+    std::ofstream(victim / "precious.txt") << "keep me";
+    fs::create_directory_symlink(victim, dir / "incoming");
+    double now = 1000;
+    pb::BundleCache cache(dir, [&] { return now; });
+    ASSERT_TRUE(cache.ready());
+    EXPECT_TRUE(fs::exists(victim / "precious.txt")) << "emptied the folder the link points to";
+    EXPECT_FALSE(fs::is_symlink(dir / "incoming"));
+    EXPECT_TRUE(fs::is_directory(dir / "incoming"));
+    EXPECT_EQ(cache.incomingPath(pb::CacheKey::ofVersion("https://web.test/a.bundle", 1)).parent_path(), dir / "incoming");
+
+    // An entry whose files link outside.
+    const auto key = pb::CacheKey::ofVersion("https://web.test/b.bundle", 1);
+    fs::create_symlink(victim / "precious.txt", dir / (key.id() + ".bundle"));
+    std::ofstream(victim / "record.json") << R"({"url":"https://web.test/b.bundle","version":1,"lastUsed":0})";
+    fs::create_symlink(victim / "record.json", dir / (key.id() + ".json"));
+    EXPECT_FALSE(cache.isCached(key));
+    EXPECT_FALSE(cache.use(key));
+    EXPECT_TRUE(cache.clear(1));
+    EXPECT_TRUE(cache.clearAll());
+    EXPECT_TRUE(fs::exists(victim / "precious.txt"));
+    EXPECT_TRUE(fs::exists(victim / "record.json"));
+    fs::remove_all(root);
+}
+
 TEST_F(Loading, ByHashTheCacheAnswersAlthoughTheQueryDiffers) {
     auto built = demoBundle();
     const auto hash = pb::Hash128::parse(built.hashHex);
@@ -180,6 +212,18 @@ TEST_F(Loading, ByHashTheCacheAnswersAlthoughTheQueryDiffers) {
     // Another hash for the same address is another entry: downloaded again.
     loadNow(loader().load("https://web.test/a.bundle?r=5", pb::Hash128::parse("ffeeddccbbaa99887766554433221100")));
     EXPECT_EQ(gets(), 2u);
+}
+
+// A bundle asked for by its content hash whose bytes hash to something else (a changed
+// file on the server, a proxy's page) is neither opened nor kept.
+TEST_F(Loading, ByHashABundleThatDoesNotMatchItsHashIsRefusedAndNotKept) {
+    const auto asked = pb::Hash128::parse(demoBundle("one").hashHex);
+    f.transport.onPath("/a.bundle", 200, demoBundle("two").archive);
+    auto r = loadNow(loader().load("https://web.test/a.bundle", asked));
+    EXPECT_EQ(r->error(), "the bundle does not match its content hash");
+    EXPECT_EQ(r->bundle(), nullptr);
+    EXPECT_TRUE(cacheFiles().empty()) << cacheFiles().front();
+    EXPECT_FALSE(loader().cache().isCached(pb::CacheKey::ofHash("https://web.test/a.bundle", asked)));
 }
 
 TEST_F(Loading, ADamagedEntryIsDroppedAndFetchedAgain) {

@@ -225,6 +225,18 @@ TEST_F(Checkout, BothGatewaysOpenMellatThenZarinpalAndThePanelSlidesOut) {
     EXPECT_FALSE(node("canvas/content/cart")->activeSelf());
 }
 
+// A shop that guards its bank page sends the page's key with the invoice; "/pay" still names the invoice alone.
+TEST_F(Checkout, ThePagesKeyFromTheShopGoesIntoTheBankPagesAddress) {
+    checkoutWith();
+    for (Node* m : {addressMark(), postMark(), mellatMark(), zarinpalMark()}) m->setActive(true);
+    c->Pay();
+    answer("/generate_factor",
+           R"({"status":"200","data":{"fs_id":"inv42","fs_token":"00112233445566778899aabbccddeeff","fs_totall_price":575000}})");
+    EXPECT_EQ(opened(), (std::vector<std::string>{"https://shop.test/go_bank/inv4200112233445566778899aabbccddeeff/1",
+                                                  "https://shop.test/go_bank/inv4200112233445566778899aabbccddeeff/4"}));
+    EXPECT_EQ(f.prefs.getString("factorid"), "inv42");
+}
+
 TEST_F(Checkout, ARefusedInvoiceOpensNothing) {
     checkoutWith();
     for (Node* m : {addressMark(), postMark(), mellatMark()}) m->setActive(true);

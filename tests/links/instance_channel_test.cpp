@@ -12,6 +12,7 @@
 #include <cstring>
 #include <chrono>
 #include <filesystem>
+#include <optional>
 #include <thread>
 
 #include "platform/links/link_hub.h"
@@ -148,6 +149,114 @@ TEST_F(Channel, ASocketFolderThatIsALinkIsNeitherUsedNorTrusted) {
     EXPECT_FALSE(heard);
     if (old) ::setenv("XDG_RUNTIME_DIR", saved.c_str(), 1);
     else ::unsetenv("XDG_RUNTIME_DIR");
+}
+
+// A connection to the running app's socket, as a later start or any program of this user opens it.
+int connectTo(const fs::path& sock) {
+    int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    std::strncpy(addr.sun_path, sock.c_str(), sizeof addr.sun_path - 1);
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// A later start that gave up waiting (the app was busy) has left by the time the app
+// answers: the answer must not end the app (SIGPIPE), and the link is not opened, since
+// the later start already said it was not taken. One that waits to the end gets it.
+TEST_F(Channel, ALinkWhoseSenderGaveUpIsNotOpenedAndTheAnswerDoesNotEndTheApp) {
+    auto held = InstanceChannel::claim(dir);
+    ASSERT_TRUE(held.channel);
+    const fs::path sock = InstanceChannel::socketPath(dir);
+    auto pollFor = [&](std::chrono::milliseconds span) {
+        std::vector<std::string> got;
+        for (auto until = std::chrono::steady_clock::now() + span; std::chrono::steady_clock::now() < until;) {
+            for (auto& l : held.channel->poll(judge)) got.push_back(l);
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return got;
+    };
+    // Gone before the app read the link.
+    int early = connectTo(sock);
+    ASSERT_GE(early, 0);
+    ASSERT_EQ(::send(early, "kitshop://open?main\n", 20, MSG_NOSIGNAL), 20);
+    ::close(early);
+    EXPECT_TRUE(pollFor(std::chrono::milliseconds(200)).empty());
+    // Gone after hearing "ok", without saying it still waits.
+    int late = connectTo(sock);
+    ASSERT_GE(late, 0);
+    ASSERT_EQ(::send(late, "kitshop://open?scene2\n", 22, MSG_NOSIGNAL), 22);
+    char answer[3] = {};
+    std::vector<std::string> got;
+    for (int turn = 0; turn < 100 && ::recv(late, answer, 3, MSG_DONTWAIT) != 3; ++turn)
+        for (auto& l : pollFor(std::chrono::milliseconds(10))) got.push_back(l);
+    EXPECT_EQ(std::string(answer, 3), "ok\n");
+    ::close(late);
+    for (auto& l : pollFor(std::chrono::milliseconds(200))) got.push_back(l);
+    EXPECT_TRUE(got.empty()) << got.front();
+
+    auto [ok, taken] = handOver(*held.channel, "kitshop://open?main");
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(taken, std::vector<std::string>{"kitshop://open?main"});
+}
+
+// Connections that never say anything cannot fill the app's places for senders: the one
+// silent longest gives way to a new one.
+TEST_F(Channel, SilentConnectionsDoNotKeepALaterStartsLinkOut) {
+    auto held = InstanceChannel::claim(dir);
+    ASSERT_TRUE(held.channel);
+    std::vector<int> silent;
+    for (int i = 0; i < 20; ++i) {
+        silent.push_back(connectTo(InstanceChannel::socketPath(dir)));
+        ASSERT_GE(silent.back(), 0);
+        held.channel->poll(judge);
+    }
+    auto [ok, got] = handOver(*held.channel, "kitshop://open?main");
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(got, std::vector<std::string>{"kitshop://open?main"});
+    for (int fd : silent) ::close(fd);
+}
+
+// Without a runtime folder the socket lives in the user's own cache folder, never in a
+// shared one whose name another user can guess and make first.
+TEST_F(Channel, WithoutARuntimeFolderTheSocketIsInTheUsersCacheFolder) {
+    struct SavedEnv {
+        std::string name;
+        std::optional<std::string> value;
+        explicit SavedEnv(std::string n) : name(std::move(n)) {
+            if (const char* v = std::getenv(name.c_str())) value = v;
+        }
+        ~SavedEnv() {
+            if (value) ::setenv(name.c_str(), value->c_str(), 1);
+            else ::unsetenv(name.c_str());
+        }
+    } runtime("XDG_RUNTIME_DIR"), cache("XDG_CACHE_HOME");
+    ::unsetenv("XDG_RUNTIME_DIR");
+    ::setenv("XDG_CACHE_HOME", (dir / "cache").c_str(), 1);
+    fs::path data = dir / "data";
+    fs::create_directories(data);
+    const fs::path sock = InstanceChannel::socketPath(data);
+    EXPECT_EQ(sock.parent_path(), dir / "cache" / "shopclient" / "links");
+    auto held = InstanceChannel::claim(data);
+    ASSERT_TRUE(held.channel);
+    struct stat st {};
+    ASSERT_EQ(::stat(sock.parent_path().c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    std::atomic<bool> done{false};
+    bool ok = false;
+    std::thread sender([&] {
+        ok = InstanceChannel::handOver(data, "kitshop://open?main", std::chrono::milliseconds(2000));
+        done = true;
+    });
+    std::vector<std::string> got;
+    while (!done)
+        for (auto& l : held.channel->poll(judge)) got.push_back(l);
+    sender.join();
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(got, std::vector<std::string>{"kitshop://open?main"});
 }
 
 TEST_F(Channel, DifferentFoldersHaveDifferentSockets) {

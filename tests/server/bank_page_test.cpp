@@ -1,6 +1,7 @@
-// The bank page pays only the invoice exactly as it showed it: the open invoice follows
-// the cart and the delivery details until it is paid, and anyone who knows the customer's
-// id can ask for it again while the customer has the page open.
+// The bank page pays only the invoice exactly as it showed it, and shows it only to the
+// newest key of its address: the open invoice follows the cart and the delivery details
+// until it is paid, and anyone who knows the customer's id can ask for it again while the
+// customer has the page open.
 #include "server_fixture.h"
 
 #include <map>
@@ -35,9 +36,13 @@ protected:
         exec("DELETE FROM cart_lines");
         ASSERT_EQ(call("/add_cart", {{"user_id", user_}, {"product_id", product}, {"count", "1"}})["status"], "200");
     }
-    httplib::Result page(const std::string& fs) { return web_->Get("/go_bank/" + fs + "/1"); }
-    httplib::Result confirm(const std::string& fs, const std::string& body) {
-        return web_->Post("/go_bank/" + fs + "/1", body, "application/x-www-form-urlencoded");
+    // The page's address segment of an invoice reply: the invoice id and the page's key.
+    static std::string pageOf(const Json& reply) {
+        return reply["data"]["fs_id"].get<std::string>() + reply["data"]["fs_token"].get<std::string>();
+    }
+    httplib::Result page(const std::string& at) { return web_->Get("/go_bank/" + at + "/1"); }
+    httplib::Result confirm(const std::string& at, const std::string& body) {
+        return web_->Post("/go_bank/" + at + "/1", body, "application/x-www-form-urlencoded");
     }
     long long paidCount() const { return queryInt("SELECT COUNT(*) FROM invoices WHERE state = 'paid'"); }
 
@@ -55,7 +60,7 @@ std::string formOf(const std::string& html) {
 
 bool has(const std::string& html, const std::string& text) { return html.find(text) != std::string::npos; }
 
-TEST_F(BankPage, AChangeAfterThePageWasShownIsRefusedWithTheCurrentInvoice) {
+TEST_F(BankPage, ALaterInvoiceVoidsTheShownPageAndAStaleFormIsRefusedWithTheCurrentInvoice) {
     // Two products of one price: swapping one for the other keeps every figure.
     exec("UPDATE products SET price = (SELECT price FROM products WHERE id = 148) WHERE id = 173");
     const std::string otherName = call("/product_info", {{"id", "173"}, {"user_id", ""}})["data"]["name"];
@@ -81,39 +86,50 @@ TEST_F(BankPage, AChangeAfterThePageWasShownIsRefusedWithTheCurrentInvoice) {
         Json before = invoice();
         ASSERT_EQ(before["status"], "200");
         const std::string fs = before["data"]["fs_id"];
-        auto shown = page(fs);
+        auto shown = page(pageOf(before));
         ASSERT_TRUE(shown);
         ASSERT_EQ(shown->status, 200);
         EXPECT_TRUE(has(shown->body, "09121234567"));
         EXPECT_TRUE(has(shown->body, "1234567890"));
+        Json after;
         if (*c.field) {
-            ASSERT_EQ(invoice({{c.field, c.value}})["data"]["fs_id"], fs);
+            after = invoice({{c.field, c.value}});
         } else {
             setCart("173");
-            Json after = invoice();
-            ASSERT_EQ(after["data"]["fs_id"], fs);
+            after = invoice();
             ASSERT_EQ(after["data"]["fs_totall_price"], before["data"]["fs_totall_price"]);
         }
+        ASSERT_EQ(after["data"]["fs_id"], fs);
 
-        auto refused = confirm(fs, formOf(shown->body));
+        // The page shown first is void: confirming it pays nothing and shows neither invoice.
+        auto voided = confirm(pageOf(before), formOf(shown->body));
+        ASSERT_TRUE(voided);
+        EXPECT_EQ(voided->status, 404);
+        EXPECT_FALSE(has(voided->body, "09121234567"));
+        if (*c.value) {
+            EXPECT_FALSE(has(voided->body, c.value));
+        }
+        EXPECT_EQ(paidCount(), 0);
+
+        // Under the new key, the form of the page shown before the change is refused
+        // and the current invoice is shown with its own form.
+        auto refused = confirm(pageOf(after), formOf(shown->body));
         ASSERT_TRUE(refused);
         EXPECT_EQ(refused->status, 409);
         EXPECT_TRUE(has(refused->body, kChangedNotice));
         EXPECT_TRUE(has(refused->body, *c.field ? c.value : otherName.c_str()));
         EXPECT_EQ(paidCount(), 0);
         EXPECT_EQ(queryInt("SELECT COUNT(*) FROM cart_lines"), 1);
-        // The refused page carries the current invoice's own form.
         EXPECT_NE(formOf(refused->body), formOf(shown->body));
     }
 
     // Confirming the refused page, which showed the change, pays the invoice as it now is.
     setCart("148");
-    const std::string fs = invoice()["data"]["fs_id"];
-    auto shown = page(fs);
-    invoice({{"name", "سارا"}});
-    auto refused = confirm(fs, formOf(shown->body));
+    auto shown = page(pageOf(invoice()));
+    const std::string at = pageOf(invoice({{"name", "سارا"}}));
+    auto refused = confirm(at, formOf(shown->body));
     ASSERT_EQ(refused->status, 409);
-    auto paid = confirm(fs, formOf(refused->body));
+    auto paid = confirm(at, formOf(refused->body));
     ASSERT_TRUE(paid);
     EXPECT_EQ(paid->status, 200);
     EXPECT_EQ(queryInt("SELECT COUNT(*) FROM invoices WHERE state = 'paid' AND fname = 'سارا'"), 1);
@@ -121,11 +137,10 @@ TEST_F(BankPage, AChangeAfterThePageWasShownIsRefusedWithTheCurrentInvoice) {
 
 TEST_F(BankPage, AnUnchangedInvoiceIsPaidButNotWithoutTheDigest) {
     setCart("148");
-    const std::string fs = invoice()["data"]["fs_id"];
-    auto shown = page(fs);
+    auto shown = page(pageOf(invoice()));
     ASSERT_TRUE(shown);
-    // Checkout asks for the invoice again with the same details: nothing the page showed changed.
-    ASSERT_EQ(invoice()["data"]["fs_id"], fs);
+    // Checkout asks for the invoice again with the same details: a new key, and nothing the page showed changed.
+    const std::string fs = pageOf(invoice());
     const std::string form = formOf(shown->body);
     const std::string totalOnly = form.substr(0, form.find('&'));
 

@@ -126,19 +126,24 @@ TEST_F(Cart, BankPageShowsTheInvoiceAndConfirmingPaysIt) {
     Json f = invoice("");
     ASSERT_EQ(f["status"], "200");
     std::string fs = f["data"]["fs_id"];
-    EXPECT_EQ(invoice("")["data"]["fs_id"], fs);  // checkout asks again: the same open invoice
+    Json again = invoice("");
+    EXPECT_EQ(again["data"]["fs_id"], fs);  // checkout asks again: the same open invoice
+    // The page's address is the invoice id and the key of the newest reply.
+    const std::string pageAt = fs + again["data"]["fs_token"].get<std::string>();
     // No authority was issued for an unpaid invoice: a made-up one is refused.
     EXPECT_EQ(call("/pay", {{"user_id", user_}, {"fs_id", fs}, {"Authority", "A00000000000000000000000000012345"}})["status"], "403");
 
     httplib::Client cli("127.0.0.1", server_->port());
-    auto page = cli.Get(("/go_bank/" + fs + "/1").c_str());
+    for (const std::string& stale : {fs, fs + f["data"]["fs_token"].get<std::string>()})
+        EXPECT_EQ(cli.Get(("/go_bank/" + stale + "/1").c_str())->status, 404) << stale;
+    auto page = cli.Get(("/go_bank/" + pageAt + "/1").c_str());
     ASSERT_TRUE(page);
     EXPECT_EQ(page->status, 200);
     EXPECT_NE(page->body.find("dir=\"rtl\""), std::string::npos);
     EXPECT_NE(page->body.find("بانک ملت"), std::string::npos);
     EXPECT_NE(page->body.find(call("/product_info", {{"id", "148"}, {"user_id", ""}})["data"]["name"].get<std::string>()),
               std::string::npos);
-    EXPECT_EQ(cli.Get(("/go_bank/" + fs + "/7").c_str())->status, 404);
+    EXPECT_EQ(cli.Get(("/go_bank/" + pageAt + "/7").c_str())->status, 404);
     EXPECT_EQ(cli.Get("/go_bank/0000000000000000/1")->status, 404);
 
     // A stale total (the cart changed after the page was shown) does not pay.
@@ -146,10 +151,10 @@ TEST_F(Cart, BankPageShowsTheInvoiceAndConfirmingPaysIt) {
     std::smatch m;
     ASSERT_TRUE(std::regex_search(page->body, m, std::regex("name=\"digest\" value=\"([0-9a-f]+)\"")));
     const std::string digest = "&digest=" + m[1].str();
-    auto stale = cli.Post(("/go_bank/" + fs + "/4").c_str(), "total=" + std::to_string(total + 1) + digest,
+    auto stale = cli.Post(("/go_bank/" + pageAt + "/4").c_str(), "total=" + std::to_string(total + 1) + digest,
                           "application/x-www-form-urlencoded");
     EXPECT_EQ(stale->status, 409);
-    auto paid = cli.Post(("/go_bank/" + fs + "/4").c_str(), "total=" + std::to_string(total) + digest, "application/x-www-form-urlencoded");
+    auto paid = cli.Post(("/go_bank/" + pageAt + "/4").c_str(), "total=" + std::to_string(total) + digest, "application/x-www-form-urlencoded");
     ASSERT_TRUE(paid);
     EXPECT_EQ(paid->status, 200);
     EXPECT_EQ(queryInt("SELECT COUNT(*) FROM invoices WHERE state = 'paid'"), 1);
@@ -166,8 +171,8 @@ TEST_F(Cart, BankPageShowsTheInvoiceAndConfirmingPaysIt) {
     EXPECT_EQ(call("/pay", {{"user_id", other}, {"fs_id", fs}, {"Authority", authority}})["status"], "404");
     EXPECT_EQ(call("/pay", {{"user_id", user_}, {"fs_id", fs}, {"Authority", authority}})["status"], "200");
     // Mellat's page (no in-app payment) leads back to the main screen.
-    auto again = cli.Post(("/go_bank/" + fs + "/1").c_str(), "total=" + std::to_string(total), "application/x-www-form-urlencoded");
-    EXPECT_NE(again->body.find("href=\"kitshop://open?main\""), std::string::npos);
+    auto mellat = cli.Post(("/go_bank/" + pageAt + "/1").c_str(), "total=" + std::to_string(total), "application/x-www-form-urlencoded");
+    EXPECT_NE(mellat->body.find("href=\"kitshop://open?main\""), std::string::npos);
     EXPECT_EQ(list()["status"], "404");  // the paid pieces left the cart
     EXPECT_NE(invoice("")["status"], "200");
     add("148");

@@ -47,11 +47,17 @@ TEST(Routes, BankPaths) {
         const char* path;
         const char* invoice;  // null: not a bank page
         const char* gateway;
+        const char* key = "";
     };
     const Case cases[] = {
         {"/go_bank/Ab12cD/4", "Ab12cD", "4"},
         {"/go_bank/Ab12cD/14/", "Ab12cD", "14"},
         {"/go_bank/7/1", "7", "1"},
+        // The last 32 characters of a longer segment are the page's key.
+        {"/go_bank/0123456789abcdef00112233445566778899aabbccddeeff/1", "0123456789abcdef", "1",
+         "00112233445566778899aabbccddeeff"},
+        {"/go_bank/700112233445566778899aabbccddeeff/4", "7", "4", "00112233445566778899aabbccddeeff"},
+        {"/go_bank/00112233445566778899aabbccddeeff/4", "00112233445566778899aabbccddeeff", "4", ""},
         {"/go_bank/Ab12cD/4//", nullptr, nullptr},
         {"/go_bank/Ab12cD/", nullptr, nullptr},
         {"/go_bank/Ab12cD", nullptr, nullptr},
@@ -69,6 +75,7 @@ TEST(Routes, BankPaths) {
             ASSERT_TRUE(bank) << c.path;
             EXPECT_EQ(bank->invoice, c.invoice) << c.path;
             EXPECT_EQ(bank->gateway, c.gateway) << c.path;
+            EXPECT_EQ(bank->key, c.key) << c.path;
         } else {
             EXPECT_FALSE(bank) << c.path;
         }

@@ -4,12 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <iterator>
 
 #include "ar/placement/hit.h"
 #include "platform/gfx/model_data.h"
 #include "platform/input/touches.h"
 #include "platform/media/audio_player.h"
+#include "seed/ar_content.h"
 #include "seed/bundle.h"
+#include "tools/bundle/bundle_builder.h"
 #include "tests/view3d/view_fixture.h"
 
 using namespace platform;
@@ -33,11 +36,11 @@ struct LoadedClips : AudioBackend {
 
 struct PlaneBundle : view3d_test::ViewFixture {
     std::vector<std::string> loaded;
-    PlaneBundle() {
+    PlaneBundle() : PlaneBundle(shop::seed::makePlanesBundle().archive) {}
+    explicit PlaneBundle(const std::string& archive) {
         settings.set("webHost", "https://web.test/");
         app->state().get<AudioOutput>().makeVoice = [this] { return std::make_unique<LoadedClips>(&loaded); };
-        static const auto planes = shop::seed::makePlanesBundle();
-        transport.onPath("/AR/bundles/planes.bundle", 200, planes.archive);
+        transport.onPath("/AR/bundles/planes.bundle", 200, archive);
     }
     // From the development screen's plane button into the bundle's first scene.
     bool openFromTheDevelopmentScreen() {
@@ -79,6 +82,36 @@ TEST(BundleScene, TheSceneKeepsTheKitAndTheSpotsTheBundleNames) {
         EXPECT_NE(m->data, nullptr) << spot;
         EXPECT_FALSE(m->castsShadow) << spot << " floats, it casts no shadow";
     }
+}
+
+// A plane bundle whose models are ones that broke the model reader (an index accessor
+// whose offset wraps; a BIN chunk 8 bytes longer than the file, cut to the length its
+// header states, as a bundle takes only such models): the scene opens, each model is
+// refused and drawn as nothing, nothing is read outside a buffer, and the frames go on.
+TEST(BundleScene, ModelsThatBrokeTheReaderAreRefusedAndTheSceneRuns) {
+    auto fault = [](const char* name) {
+        std::ifstream in(std::string(VIEW3D_FIXTURES) + "/glb-faults/" + name, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    shop::seed::ArSceneFiles names;
+    tools::bundle::BuildOptions options;
+    options.scenes = {"scenes/arview.json"};
+    options.mainAsset = names.kit;
+    const auto bundle = tools::bundle::build({{"scenes/arview.json", shop::seed::arPlaceScene("kit", names)},
+                                              {names.kit, fault("index_offset_wraps_view_at_1.glb")},
+                                              {names.spotSound, fault("bin_chunk_length_counts_its_header_trimmed.glb")}},
+                                             options);
+    ASSERT_EQ(bundle.error, "");
+    PlaneBundle f(bundle.archive);
+    ASSERT_TRUE(f.openFromTheDevelopmentScreen());
+    for (const char* path : {"world/model", "world/model/Sphere"}) {
+        auto* m = f.modelOf(path);
+        ASSERT_NE(m, nullptr) << path;
+        EXPECT_EQ(m->data, nullptr) << path << " was taken";
+    }
+    f.node("world/model")->setActive(true);
+    f.frames(5);
+    EXPECT_EQ(f.sceneName(), "scenes/arview.json");
 }
 
 TEST(BundleScene, TheSoundSpotPlaysTheBundlesNarration) {

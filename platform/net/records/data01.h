@@ -66,6 +66,9 @@ struct Data01 {
     std::int64_t kashk = 1;  // the server leaves it out to mean 1
     std::string img_gallery;
     std::vector<std::string> img_gallery1;
+    // The key of the invoice's bank page, from shops that guard the page with one; its
+    // address is then the invoice id followed by the key.
+    std::string fs_token;
 };
 
 }  // namespace platform

@@ -23,7 +23,7 @@ struct Data01Field {
 };
 
 // In declaration order, which is also the order of the server's documentation.
-inline constexpr std::array<Data01Field, 50> kData01Fields = {{
+inline constexpr std::array<Data01Field, 51> kData01Fields = {{
     {"post", &Data01::post},
     {"upro_fname", &Data01::upro_fname},
     {"upro_lname", &Data01::upro_lname},
@@ -73,14 +73,15 @@ inline constexpr std::array<Data01Field, 50> kData01Fields = {{
     {"img1", &Data01::img1},
     {"kashk", &Data01::kashk},
     {"img_gallery", &Data01::img_gallery},
-    {"img_gallery1", &Data01::img_gallery1},}};
+    {"img_gallery1", &Data01::img_gallery1},
+    {"fs_token", &Data01::fs_token},}};
 
 namespace detail {
 
 // Member names are looked up for every member of every record of a reply, so the table
 // is an open-addressing hash built at compile time: one hash and, nearly always, one
 // comparison per JSON member.
-inline constexpr std::size_t kSlotCount = 256;  // a power of two, well above 50
+inline constexpr std::size_t kSlotCount = 256;  // a power of two, well above 51
 inline constexpr std::uint8_t kEmptySlot = 0xff;
 
 constexpr std::uint32_t hashName(std::string_view name) {
