@@ -3,6 +3,7 @@
 #include <tiny_gltf.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <functional>
 #include <limits>
@@ -328,6 +329,11 @@ std::shared_ptr<const ModelData> convert(const tinygltf::Model& m, const std::st
         mm.name = mat.name;
         auto& f = mat.pbrMetallicRoughness.baseColorFactor;
         if (f.size() == 4) mm.color = glm::vec4(f[0], f[1], f[2], f[3]);
+        // An unknown mode reads as the default, as the format's readers are told to.
+        if (mat.alphaMode == "MASK") mm.alphaMode = ModelData::AlphaMode::Mask;
+        else if (mat.alphaMode == "BLEND") mm.alphaMode = ModelData::AlphaMode::Blend;
+        if (std::isfinite(mat.alphaCutoff) && mat.alphaCutoff >= 0) mm.alphaCutoff = static_cast<float>(mat.alphaCutoff);
+        mm.doubleSided = mat.doubleSided;
         int t = mat.pbrMetallicRoughness.baseColorTexture.index;
         if (t >= 0 && t < int(m.textures.size())) {
             int src = m.textures[t].source;

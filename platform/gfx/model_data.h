@@ -19,10 +19,16 @@ struct ModelData {
         std::vector<std::uint32_t> indices; // triangles
         int material = -1;
     };
+    // How a material's alpha (base colour factor times texture) is read, as glTF 2.0
+    // defines it: ignored, a cut-off between drawn and not drawn, or a blend.
+    enum class AlphaMode { Opaque, Mask, Blend };
     struct Material {
         std::string name;
         glm::vec4 color{1};  // base colour factor, linear
         int image = -1;      // base colour image
+        AlphaMode alphaMode = AlphaMode::Opaque;
+        float alphaCutoff = 0.5f;  // Mask only
+        bool doubleSided = false;  // otherwise faces seen from behind are not drawn
     };
     struct Image {
         std::string name;

@@ -45,6 +45,8 @@ uniform vec4 uColor;
 uniform int uPattern;
 uniform vec3 uSun;
 uniform vec3 uEye;
+uniform int uAlphaMode;   // 0 opaque, 1 mask, 2 blend
+uniform float uCutoff;
 out vec4 outColor;
 
 float hash(float n) { return fract(sin(n * 12.9898) * 43758.5453); }
@@ -74,9 +76,12 @@ vec3 pattern(vec3 base) {
     return base;
 }
 void main() {
+    vec4 tex = texture(uTex, vUv);
+    float alpha = uColor.a * tex.a;
+    if (uAlphaMode == 1 && alpha < uCutoff) discard;
+    if (uAlphaMode != 2) alpha = 1.0;
     vec3 n = normalize(vNormal);
     if (!gl_FrontFacing) n = -n;
-    vec4 tex = texture(uTex, vUv);
     vec3 base = pattern(uColor.rgb * tex.rgb);
     vec3 l = -uSun;
     float diffuse = max(dot(n, l), 0.0);
@@ -84,7 +89,8 @@ void main() {
     vec3 v = normalize(uEye - vWorld);
     float spec = pow(max(dot(n, normalize(l + v)), 0.0), 48.0) * 0.15;
     vec3 lit = base * (sky + vec3(1.0, 0.95, 0.86) * diffuse * 1.1) + vec3(spec) * diffuse;
-    outColor = vec4(encode(lit), uColor.a * tex.a);
+    // The model layer is premultiplied; only a blended material lets the camera through.
+    outColor = vec4(encode(lit) * alpha, alpha);
 }
 )";
 
@@ -194,6 +200,8 @@ ViewRenderer::ViewRenderer() {
     uPattern_ = glGetUniformLocation(lit_.get(), "uPattern");
     uSun_ = glGetUniformLocation(lit_.get(), "uSun");
     uEye_ = glGetUniformLocation(lit_.get(), "uEye");
+    uAlphaMode_ = glGetUniformLocation(lit_.get(), "uAlphaMode");
+    uCutoff_ = glGetUniformLocation(lit_.get(), "uCutoff");
     sModel_ = glGetUniformLocation(shadow_.get(), "uModel");
     sViewProj_ = glGetUniformLocation(shadow_.get(), "uViewProj");
     sStrength_ = glGetUniformLocation(shadow_.get(), "uStrength");
@@ -287,8 +295,11 @@ ViewRenderer::GpuModel& ViewRenderer::upload(const std::shared_ptr<const ModelDa
     return g;
 }
 
-void ViewRenderer::drawMesh(GLuint vao, GLsizei count, const glm::mat4& model, glm::vec4 color, int pattern, GLuint tex) {
+void ViewRenderer::drawMesh(GLuint vao, GLsizei count, const glm::mat4& model, glm::vec4 color, int pattern, GLuint tex,
+                            int alphaMode, float cutoff) {
     glm::mat3 normal = glm::transpose(glm::inverse(glm::mat3(model)));
+    glUniform1i(uAlphaMode_, alphaMode);
+    glUniform1f(uCutoff_, cutoff);
     glUniformMatrix4fv(uModel_, 1, GL_FALSE, glm::value_ptr(model));
     glUniformMatrix3fv(uNormal_, 1, GL_FALSE, glm::value_ptr(normal));
     glUniform4fv(uColor_, 1, glm::value_ptr(color));
@@ -296,6 +307,69 @@ void ViewRenderer::drawMesh(GLuint vao, GLsizei count, const glm::mat4& model, g
     glBindTexture(GL_TEXTURE_2D, tex ? tex : white_.get());
     glBindVertexArray(vao);
     glDrawElements(GL_TRIANGLES, count, vao == cubeVao_.get() ? GL_UNSIGNED_SHORT : GL_UNSIGNED_INT, nullptr);
+}
+
+// Opaque and masked parts first, writing depth; then blended parts, farthest model
+// first, over them without writing depth, as glTF's alpha modes ask. A part that is not
+// double-sided shows only its front faces.
+void ViewRenderer::drawModels(const std::vector<DrawItem>& items, glm::vec3 eye) {
+    struct Draw {
+        const DrawItem* item;
+        const GpuPart* part;
+        glm::vec4 color;
+        GLuint tex;
+        const ModelData::Material* material;  // null: the default material
+        float distance;
+    };
+    std::vector<Draw> opaque, blended;
+    for (auto& it : items) {
+        const ModelData& d = *it.model->data;
+        GpuModel& g = upload(it.model->data);
+        const float distance = glm::length((it.lo + it.hi) * 0.5f - eye);
+        for (auto& p : g.parts) {
+            Draw draw{&it, &p, glm::vec4(1), 0, nullptr, distance};
+            if (p.material >= 0 && p.material < int(d.materials.size())) {
+                const auto& mat = d.materials[p.material];
+                draw.material = &mat;
+                draw.color = mat.color;
+                int image = mat.image;
+                if (auto o = it.model->textures.find(mat.name); o != it.model->textures.end()) {
+                    int named = d.imageNamed(o->second);
+                    if (named >= 0) image = named;
+                }
+                if (auto t = it.model->tints.find(mat.name); t != it.model->tints.end()) draw.color *= t->second;
+                if (image >= 0 && image < int(g.images.size())) draw.tex = g.images[image].get();
+            }
+            const bool blend = draw.material && draw.material->alphaMode == ModelData::AlphaMode::Blend;
+            (blend ? blended : opaque).push_back(draw);
+        }
+    }
+    std::stable_sort(blended.begin(), blended.end(), [](const Draw& a, const Draw& b) { return a.distance > b.distance; });
+    auto drawOne = [&](const Draw& draw) {
+        const bool twoSided = !draw.material || draw.material->doubleSided;
+        if (twoSided) {
+            glDisable(GL_CULL_FACE);
+        } else {
+            glEnable(GL_CULL_FACE);
+            glCullFace(GL_BACK);
+            // A mirroring transform turns the winding around.
+            glFrontFace(glm::determinant(glm::mat3(draw.item->world)) < 0 ? GL_CW : GL_CCW);
+        }
+        const int mode = draw.material ? static_cast<int>(draw.material->alphaMode) : 0;
+        const float cutoff = draw.material ? draw.material->alphaCutoff : 0.5f;
+        drawMesh(draw.part->vao.get(), draw.part->count, draw.item->world, draw.color, 0, draw.tex, mode, cutoff);
+    };
+    for (auto& draw : opaque) drawOne(draw);
+    if (!blended.empty()) {
+        glEnable(GL_BLEND);
+        glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);  // the shader writes premultiplied colour
+        glDepthMask(GL_FALSE);
+        for (auto& draw : blended) drawOne(draw);
+        glDepthMask(GL_TRUE);
+        glDisable(GL_BLEND);
+    }
+    glFrontFace(GL_CCW);
+    glDisable(GL_CULL_FACE);
 }
 
 void ViewRenderer::draw(const View3D& view, const Node& root, int w, int h) {
@@ -325,11 +399,7 @@ void ViewRenderer::draw(const View3D& view, const Node& root, int w, int h) {
     for (auto& b : view.backdrop) drawMesh(cubeVao_.get(), 36, b.transform, b.color, b.pattern, 0);
 
     // Shown models under the view's node, with their world transforms and world bounds.
-    struct Item {
-        const Model* model;
-        glm::mat4 world;
-        glm::vec3 lo, hi;
-    };
+    using Item = DrawItem;
     std::vector<Item> items;
     std::vector<const Node*> stack{&root};
     while (!stack.empty()) {
@@ -409,27 +479,7 @@ void ViewRenderer::draw(const View3D& view, const Node& root, int w, int h) {
 
         glEnable(GL_DEPTH_TEST);
         glUseProgram(lit_.get());
-        for (auto& it : items) {
-            const ModelData& d = *it.model->data;
-            GpuModel& g = upload(it.model->data);
-            glDisable(GL_CULL_FACE);  // glTF parts are often single-sided; keep both faces
-            for (auto& p : g.parts) {
-                glm::vec4 color(1);
-                GLuint tex = 0;
-                if (p.material >= 0) {
-                    const auto& mat = d.materials[p.material];
-                    color = mat.color;
-                    int image = mat.image;
-                    if (auto o = it.model->textures.find(mat.name); o != it.model->textures.end()) {
-                        int named = d.imageNamed(o->second);
-                        if (named >= 0) image = named;
-                    }
-                    if (auto t = it.model->tints.find(mat.name); t != it.model->tints.end()) color *= t->second;
-                    if (image >= 0 && image < int(g.images.size())) tex = g.images[image].get();
-                }
-                drawMesh(p.vao.get(), p.count, it.world, color, 0, tex);
-            }
-        }
+        drawModels(items, view.cameraPosition);
         glBindVertexArray(0);
         // Resolve the samples of that part into the model layer.
         glBindFramebuffer(GL_READ_FRAMEBUFFER, msaaFbo_.get());

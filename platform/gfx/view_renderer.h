@@ -49,11 +49,18 @@ private:
     };
     void resize(int w, int h, int samples);
     GpuModel& upload(const std::shared_ptr<const ModelData>& data);
-    void drawMesh(GLuint vao, GLsizei count, const glm::mat4& model, glm::vec4 color, int pattern, GLuint tex);
+    void drawMesh(GLuint vao, GLsizei count, const glm::mat4& model, glm::vec4 color, int pattern, GLuint tex,
+                  int alphaMode = 0, float cutoff = 0.5f);
+    struct DrawItem {
+        const Model* model;
+        glm::mat4 world;
+        glm::vec3 lo, hi;
+    };
+    void drawModels(const std::vector<DrawItem>& items, glm::vec3 eye);
 
     bool ok_ = false;
     Program lit_, shadow_;
-    GLint uModel_ = -1, uNormal_ = -1, uViewProj_ = -1, uColor_ = -1, uPattern_ = -1, uSun_ = -1, uEye_ = -1;
+    GLint uModel_ = -1, uNormal_ = -1, uViewProj_ = -1, uColor_ = -1, uPattern_ = -1, uSun_ = -1, uEye_ = -1, uAlphaMode_ = -1, uCutoff_ = -1;
     GLint sModel_ = -1, sViewProj_ = -1, sStrength_ = -1;
     Buffer cubeVbo_, cubeIbo_;
     VertexArray cubeVao_;
