@@ -25,7 +25,8 @@ void ZarinpalExample::subscribe() {
         {2, e.purchaseStarted.add([] { spdlog::info("payment: purchase started"); })},
         {3, e.purchaseFailedToStart.add([](const std::string& err) { spdlog::warn("payment: purchase failed to start: {}", err); })},
         {4, e.purchaseSucceeded.add([this](const std::string& productId, const std::string& authority) {
-             spdlog::info("payment: purchase of {} succeeded", productId);
+             // The product id ends with the bank page's key, which stays out of the log.
+             spdlog::info("payment: purchase succeeded");
              prefs().setString("authorityid", authority);
              startTask("finallpay", finallpay(productId));
          })},

@@ -50,7 +50,9 @@ bool Browser::open(const std::string& url) {
         return false;
     }
     if (!launch(url)) return false;
-    spdlog::info("browser: opened {}", url);
+    // The path of a bank page carries its key: the log names the host alone.
+    const auto hostEnd = url.find_first_of("/?#", url.find("://") + 3);
+    spdlog::info("browser: opened {}/… ({} bytes)", url.substr(0, hostEnd), url.size());
     return true;
 }
 

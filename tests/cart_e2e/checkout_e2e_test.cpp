@@ -208,10 +208,11 @@ TEST_F(Buying, FromTheListsThroughCheckoutToThePaidInvoiceAndBackIntoTheApp) {
     EXPECT_TRUE(reported) << "the shop took the app's \"/pay\"";
     const std::string log = fileText(app->logFile());
     std::size_t successes = 0;
-    for (auto at = log.find("payment: purchase of " + invoice + " succeeded"); at != std::string::npos;
-         at = log.find("payment: purchase of " + invoice + " succeeded", at + 1))
+    for (auto at = log.find("payment: purchase succeeded"); at != std::string::npos;
+         at = log.find("payment: purchase succeeded", at + 1))
         ++successes;
     EXPECT_EQ(successes, 2u) << "the forged success and the gateway's";
+    EXPECT_EQ(log.find(invoice), std::string::npos) << "the bank page's address and key stay out of the log";
     EXPECT_EQ(app->send("scene").value("scene", ""), "main");
 
     // Mellat's page (already paid now) leads back to the main screen through the same channel.
