@@ -6,6 +6,7 @@
 #include "account/backlogin.h"
 #include "account/changepass.h"
 #include "account/forgot.h"
+#include "account/myorders.h"
 #include "account/update.h"
 
 namespace shop {
@@ -18,6 +19,7 @@ void registerAccountBehaviours(platform::BehaviourRegistry& r) {
     r.add<changepass>("changepass");
     r.add<update>("update");
     r.add<accountnav>("accountnav");
+    r.add<myorders>("myorders");
 }
 
 }  // namespace shop

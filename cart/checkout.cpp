@@ -284,7 +284,10 @@ void click::openBankPages(const std::string& invoice, std::int64_t total) {
     const std::string base = app().settings().get("bankPageUrl");
     auto& browser = platform::browserOf(app());
     if (shown(mark("mellat"))) browser.open(base + invoice + "/1");
-    if (!shown(mark("zarrin"))) return;
+    if (shown(mark("zarrin"))) openZarinpalPage(invoice, total);
+}
+
+void click::openZarinpalPage(const std::string& invoice, std::int64_t total) {
     // Zarinpal runs as a purchase of the payment client when it is ready; it opens the
     // same gateway page and brings the authority back for "/pay".
     auto* pay = script ? script->get<ZarinpalExample>() : nullptr;
@@ -292,7 +295,15 @@ void click::openBankPages(const std::string& invoice, std::int64_t total) {
         pay->Purchase(static_cast<std::int32_t>(total), "فاکتور " + invoice, invoice);
         return;
     }
-    browser.open(base + invoice + "/4");
+    platform::browserOf(app()).open(app().settings().get("bankPageUrl") + invoice + "/4");
+}
+
+void click::payInvoice(const std::string& fsId, std::int64_t total) {
+    // An invoice paid from the order list: "/pay" reports on it once the gateway is back.
+    prefs().setString("factorid", fsId);
+    auto* pay = script ? script->get<ZarinpalExample>() : nullptr;
+    if (pay && !pay->ready()) pay->Initialize();
+    openZarinpalPage(fsId, total);
 }
 
 }  // namespace shop
