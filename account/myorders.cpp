@@ -31,7 +31,15 @@ void setText(Node* n, const std::string& text) {
     if (auto* t = n ? n->get<platform::Text>() : nullptr) t->set(text);
 }
 
-std::string amount(std::int64_t toman) { return persianDigits(tomanText(toman)); }
+// Persian digits with the Arabic thousands separator: "۱٬۲۴۵٬۰۰۰ تومان".
+std::string amount(std::int64_t toman) {
+    std::string out;
+    for (char c : persianDigits(tomanText(toman))) {
+        if (c == ',') out += "٬";
+        else out += c;
+    }
+    return out;
+}
 
 std::string numberLine(const std::string& number) { return "فاکتور شماره‌ی " + persianDigits(number); }
 
