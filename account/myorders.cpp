@@ -249,7 +249,10 @@ void myorders::showInvoice(const OrderDetail& d) {
     std::string who = d.fname + (d.lname.empty() ? "" : " " + d.lname);
     std::string text = "گیرنده: " + who + "\nتلفن همراه: " + persianDigits(d.phone);
     if (!d.tell.empty()) text += "\nتلفن ثابت: " + persianDigits(d.tell);
-    text += "\nنشانی: " + d.province + "، " + d.city + "، " + d.address + "\nکد پستی: " + persianDigits(d.postal);
+    std::string place;
+    for (const std::string* part : {&d.province, &d.city, &d.address})
+        if (!part->empty()) place += (place.empty() ? "" : "، ") + *part;
+    text += "\nنشانی: " + place + "\nکد پستی: " + persianDigits(d.postal);
     setText(delivery, text);
     setShown(payButton, d.summary.state == "open" && d.summary.total > 0);
     show(invoiceBody);
@@ -305,8 +308,8 @@ Task myorders::unpaidOutcome(std::string fsId, bool cancelled) {
     if (known && detail->data.summary.state != "open") co_return;
     receiptId_ = fsId;
     receiptTotal_ = known ? detail->data.summary.total : 0;
-    std::string text = known ? numberLine(detail->data.summary.number) : std::string("فاکتور شما");
-    text += cancelled ? " پرداخت نشد: پرداخت لغو شد." : " پرداخت نشد: پرداخت ناموفق بود.";
+    const std::string which = known ? numberLine(detail->data.summary.number) : std::string("فاکتور شما");
+    std::string text = "پرداخت " + which + (cancelled ? " لغو شد." : " انجام نشد.");
     if (receiptTotal_ > 0) text += "\nمبلغ فاکتور: " + amount(receiptTotal_);
     showReceipt(cancelled ? "پرداخت لغو شد" : "پرداخت ناموفق", text, false);
 }
