@@ -325,6 +325,7 @@ TEST_F(Orders, LoggedOutTheLoginQuestion) {
     ok("scrollto canvas/navobj/panel/scroll/entries/orders");
     ok("tap canvas/navobj/panel/scroll/entries/orders");
     ASSERT_TRUE(app->waitFor("canvas/panels/loginquestion", "shown", true));
+    ok("wait 0.6");  // the drawer slides away
     step("logged-out");
     EXPECT_FALSE(shown(kPage));
 }
