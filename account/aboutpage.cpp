@@ -15,6 +15,7 @@ namespace shop {
 namespace {
 
 constexpr const char* kUnavailable = "متن درباره‌ی ما در دسترس نیست. لطفا بعدا دوباره سر بزنید.";
+constexpr const char* kFetching = "لطفا صبر کنید…";
 constexpr const char* kOffline = "اتصال به اینترنت برقرار نیست.";
 constexpr std::size_t kMaxPage = 256 * 1024;
 
@@ -27,7 +28,6 @@ void setText(platform::Node* n, const std::string& text) {
 void aboutpage::bind(platform::Binder& b) {
     b.field("page", page);
     b.field("text", text);
-    b.field("loading", loading);
     b.field("script", script);
     b.action("open", [this] { open(); });
 }
@@ -52,12 +52,12 @@ platform::Task aboutpage::fetchabout() {
         setText(text, kUnavailable);
         co_return;
     }
-    show(loading);
+    // A line of its own while the page comes, rather than an indicator over the account.
+    setText(text, kFetching);
     platform::HttpRequest request;
     request.url = address;
     request.maxBytes = kMaxPage;
     auto result = co_await platform::fetch(std::move(request));
-    hide(loading);
     if (!app().network().reachable()) {
         offline();
         co_return;

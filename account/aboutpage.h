@@ -15,7 +15,6 @@ public:
 
     platform::Node* page = nullptr;     // "aboutusac"
     platform::Node* text = nullptr;     // the page's text
-    platform::Node* loading = nullptr;
     platform::Node* script = nullptr;   // carries the no-connection notice
 
 private:

@@ -169,7 +169,7 @@ void seedDemoCustomer(db::Connection& conn, std::int64_t now) {
         return;
     }
     auto ins = conn.prepare("INSERT INTO customers (phone, pass_hash, fname, lname, state_id, city_name, address, postal, tell, created_at) "
-                            "VALUES (?, ?, 'سارا', 'محمدی', '8', 'تهران', 'خیابان ولیعصر، کوچه‌ی نسترن، پلاک ۷', '1415693111', "
+                            "VALUES (?, ?, 'نگار', 'رضایی', '8', 'تهران', 'خیابان ولیعصر، کوچه‌ی نسترن، پلاک ۷', '1415693111', "
                             "'02188776655', ?) RETURNING id");
     ins.bind(1, kDemoPhone).bind(2, *hash).bind(3, now - 120 * 86400);
     if (!ins.step()) return;
@@ -197,7 +197,7 @@ void seedDemoCustomer(db::Connection& conn, std::int64_t now) {
         auto inv = conn.prepare(
             "INSERT INTO invoices (public_id, customer_id, state, subtotal, tax, postage, discount, total, fname, lname, phone, tell, "
             "address, state_name, city_name, postal, gateway, created_at, paid_at) "
-            "VALUES (?, ?, ?, ?, ?, ?, 0, ?, 'سارا', 'محمدی', ?, '02188776655', 'خیابان ولیعصر، کوچه‌ی نسترن، پلاک ۷', 'تهران', 'تهران', "
+            "VALUES (?, ?, ?, ?, ?, ?, 0, ?, 'نگار', 'رضایی', ?, '02188776655', 'خیابان ولیعصر، کوچه‌ی نسترن، پلاک ۷', 'تهران', 'تهران', "
             "'1415693111', ?, ?, ?) RETURNING id");
         const bool paid = std::string_view(p.state) == "paid";
         inv.bind(1, secrets::randomHex(8)).bind(2, customer).bind(3, p.state).bind(4, subtotal).bind(5, tax).bind(6, postage);

@@ -17,6 +17,7 @@ const std::string O = A + "myorderobj/";
 const std::string kNotice = "canvas/panels/notconnection";
 
 struct Orders : MainScene {
+    bool ordersLoading() { return active(O + "loading"); }
     void beforeOpen() override {
         f.prefs.setString("login", "true");
         f.prefs.setString("userid", "42");
@@ -53,10 +54,10 @@ TEST_F(Orders, TheListAsksWithThePasswordAndShowsEachInvoice) {
     EXPECT_EQ(request.field("password"), "secret1");
     EXPECT_EQ(request.field("limit"), "50");
     EXPECT_EQ(request.field("offset"), "0");
-    EXPECT_TRUE(loadingShown());
+    EXPECT_TRUE(ordersLoading());
     answer("/get_factors", reply("200", json::array({summary("ab12", "12", "open", 1245000), summary("cd34", "9", "cancelled", 5)})));
     f.frames();
-    EXPECT_FALSE(loadingShown());
+    EXPECT_FALSE(ordersLoading());
     ASSERT_EQ(node(O + "list/rows")->childCount(), 2u);
     EXPECT_EQ(text(O + "list/rows/0/number"), "فاکتور شماره‌ی ۱۲");
     EXPECT_EQ(text(O + "list/rows/0/date"), "۱۴۰۳/۰۱/۰۱");
@@ -83,7 +84,7 @@ TEST_F(Orders, AnyOtherAnswerSaysTheListIsNotAvailable) {
         openOrders();
         answer("/get_factors", c.body);
         f.frames();
-        EXPECT_FALSE(loadingShown());
+        EXPECT_FALSE(ordersLoading());
         const bool junkList = std::string(c.name) == "a list of junk";
         EXPECT_EQ(active(O + "unavailable"), !junkList);
         EXPECT_EQ(active(O + "empty"), junkList);  // a list with no invoice in it
@@ -95,7 +96,7 @@ TEST_F(Orders, AnyOtherAnswerSaysTheListIsNotAvailable) {
 TEST_F(Orders, OfflineTheNoConnectionNoticeAndNoSpinner) {
     openOrders();
     answerOffline("/get_factors", reply("200", json::array()));
-    EXPECT_FALSE(loadingShown());
+    EXPECT_FALSE(ordersLoading());
     EXPECT_TRUE(active(kNotice));
 }
 
@@ -128,7 +129,7 @@ TEST_F(Orders, APaidOrUnreadableInvoiceHasNoPayButton) {
         answer("/get_factor", body);
         f.frames();
         EXPECT_FALSE(shown(O + "invoice/scroll/body/pay")) << body;
-        EXPECT_FALSE(loadingShown()) << body;
+        EXPECT_FALSE(ordersLoading()) << body;
         tap(O + "invoice/scroll/body/pay");  // a tap that cannot land pays nothing
         EXPECT_TRUE(opened().empty());
         tap(O + "invoice/header/back");
@@ -250,12 +251,12 @@ TEST_F(Orders, AboutUsShowsTheShopsPageAsPlainText) {
     ASSERT_EQ(gets.size(), 1u);
     EXPECT_EQ(gets[0].url, "https://shop.test/about_us");
     EXPECT_FALSE(gets[0].isPost());
+    EXPECT_EQ(text(A + "aboutusac/scroll/body/card/text"), "لطفا صبر کنید…");
     f.transport.reply(gets[0].id, 200,
                       "<html><head><title>x</title><script>alert(1)</script></head><body><h1>درباره‌ی ما</h1>"
                       "<p>کیت &amp; ماکت</p></body></html>");
     f.frames();
     EXPECT_EQ(text(A + "aboutusac/scroll/body/card/text"), "درباره‌ی ما\nکیت & ماکت");
-    EXPECT_FALSE(loadingShown());
 }
 
 TEST_F(Orders, AboutUsOfflineAndWithoutThePage) {
@@ -275,7 +276,6 @@ TEST_F(Orders, AboutUsOfflineAndWithoutThePage) {
     f.transport.reply(f.transport.requestsTo("/about_us").back().id, 404, "<p>not here</p>");
     f.frames();
     EXPECT_EQ(text(A + "aboutusac/scroll/body/card/text"), "متن درباره‌ی ما در دسترس نیست. لطفا بعدا دوباره سر بزنید.");
-    EXPECT_FALSE(loadingShown());
     EXPECT_FALSE(active(kNotice));
 }
 

@@ -314,7 +314,7 @@ TEST_F(Orders, AShopWithoutTheListSaysOrdersAreNotAvailable) {
     ASSERT_NO_FATAL_FAILURE(openOrders());
     ASSERT_TRUE(app->waitFor(kPage + "/unavailable", "shown", true));
     step("unavailable");
-    EXPECT_FALSE(shown("canvas/content/account/loading")) << "no spinner left up";
+    EXPECT_FALSE(shown(kPage + "/loading")) << "no spinner left up";
     EXPECT_FALSE(shown(kPage + "/empty"));
     EXPECT_EQ(get(kRows).value("children", -1), 0);
 }
@@ -335,7 +335,7 @@ TEST_F(Orders, EmptyThenFiftyAtATimeAsTheListScrolls) {
     ASSERT_NO_FATAL_FAILURE(openOrders());
     ASSERT_TRUE(app->waitFor(kPage + "/empty", "shown", true));
     step("empty");
-    EXPECT_FALSE(shown("canvas/content/account/loading"));
+    EXPECT_FALSE(shown(kPage + "/loading"));
     ok("tap " + kPage + "/header/close");
 
     // 120 past invoices straight into the shop's database, numbered in the order made.
