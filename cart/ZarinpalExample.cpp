@@ -1,13 +1,27 @@
 #include "cart/ZarinpalExample.h"
 
+#include <nlohmann/json.hpp>
 #include <spdlog/spdlog.h>
 
+#include "core/api/account.h"
 #include "core/server_request.h"
 #include "platform/payment/payment_client.h"
 #include "platform/loop/app_context.h"
 #include "platform/store/pref_store.h"
 
 namespace shop {
+
+namespace {
+
+// The invoice's number in a "/pay" answer; the record type has no member for it.
+std::string numberIn(const std::string& body) {
+    auto j = nlohmann::json::parse(body, nullptr, false);
+    if (!j.is_object() || !j.contains("data") || !j["data"].is_object()) return {};
+    const auto& n = j["data"]["fs_number"];
+    return n.is_string() ? n.get<std::string>() : n.is_number_integer() ? std::to_string(n.get<std::int64_t>()) : std::string();
+}
+
+}  // namespace
 
 void ZarinpalExample::bind(platform::Binder& b) {
     b.action("Initialize", [this] { Initialize(); });
@@ -30,8 +44,14 @@ void ZarinpalExample::subscribe() {
              prefs().setString("authorityid", authority);
              startTask("finallpay", finallpay(productId));
          })},
-        {5, e.purchaseFailed.add([] { spdlog::info("payment: purchase failed"); })},
-        {6, e.purchaseCanceled.add([] { spdlog::info("payment: purchase cancelled"); })},
+        {5, e.purchaseFailed.add([this] {
+             spdlog::info("payment: purchase failed");
+             notMade(false);
+         })},
+        {6, e.purchaseCanceled.add([this] {
+             spdlog::info("payment: purchase cancelled");
+             notMade(true);
+         })},
         {7, e.paymentVerificationStarted.add([](const std::string&) { spdlog::info("payment: verification started"); })},
         {8, e.paymentVerificationSucceeded.add([](const std::string&) { spdlog::info("payment: verification succeeded"); })},
         {9, e.paymentVerificationFailed.add([] { spdlog::info("payment: verification failed"); })},
@@ -76,7 +96,14 @@ platform::Task ZarinpalExample::finallpay(std::string productId) {
     // link that came first does not shut out the gateway's own.
     if (!reply.reachable) co_return;
     auto data = platform::PhotoData1::CreateFromJSON(reply.body);
-    if (data && data->status == "200") platform::paymentOf(app()).settled(productId);
+    if (!data || data->status != "200") co_return;
+    platform::paymentOf(app()).settled(productId);
+    if (auto* orders = node().get<OrdersApi>())
+        orders->paymentAccepted(productId, numberIn(reply.body), data->data.fs_totall_price);
+}
+
+void ZarinpalExample::notMade(bool cancelled) {
+    if (auto* orders = node().get<OrdersApi>()) orders->paymentNotMade(prefs().getString("factorid"), cancelled);
 }
 
 }  // namespace shop

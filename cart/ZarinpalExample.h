@@ -1,7 +1,7 @@
 #pragma once
 // Listens to the payment client: a purchase that succeeded is reported to the shop
 // ("/pay") with the authority the gateway gave it, and once the shop takes a report the
-// payment client is told the purchase is settled.
+// payment client is told the purchase is settled and the order list shows its receipt.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -25,6 +25,8 @@ public:
 
 private:
     platform::Task finallpay(std::string productId);
+    // Tells the order list that the gateway came back without a payment.
+    void notMade(bool cancelled);
     void subscribe();
     void unsubscribe();
     std::vector<std::pair<int, int>> subscriptions_;  // (event, listener id)

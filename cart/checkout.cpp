@@ -285,7 +285,10 @@ void click::openBankPages(const std::string& invoice, const std::string& page, s
     const std::string base = app().settings().get("bankPageUrl");
     auto& browser = platform::browserOf(app());
     if (shown(mark("mellat"))) browser.open(base + page + "/1");
-    if (!shown(mark("zarrin"))) return;
+    if (shown(mark("zarrin"))) openZarinpalPage(invoice, page, total);
+}
+
+void click::openZarinpalPage(const std::string& invoice, const std::string& page, std::int64_t total) {
     // Zarinpal runs as a purchase of the payment client when it is ready; it opens the
     // same gateway page and brings the authority back for "/pay".
     auto* pay = script ? script->get<ZarinpalExample>() : nullptr;
@@ -293,7 +296,15 @@ void click::openBankPages(const std::string& invoice, const std::string& page, s
         pay->Purchase(static_cast<std::int32_t>(total), "فاکتور " + invoice, page);
         return;
     }
-    browser.open(base + page + "/4");
+    platform::browserOf(app()).open(app().settings().get("bankPageUrl") + page + "/4");
+}
+
+void click::payInvoice(const std::string& fsId, const std::string& pageKey, std::int64_t total) {
+    // An invoice paid from the order list: "/pay" reports on it once the gateway is back.
+    prefs().setString("factorid", fsId);
+    auto* pay = script ? script->get<ZarinpalExample>() : nullptr;
+    if (pay && !pay->ready()) pay->Initialize();
+    openZarinpalPage(fsId, fsId + pageKey, total);
 }
 
 }  // namespace shop

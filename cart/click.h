@@ -68,6 +68,7 @@ public:
     void starcode();
     platform::Node* checkoutAddressBox() const override { return changeadressobj; }
     void backToCheckout() override;
+    void payInvoice(const std::string& fsId, const std::string& pageKey, std::int64_t total) override;
     bool cartPanelOpen() const override { return !cartClosed(); }
 
     // The interface objects the scene file binds.
@@ -172,6 +173,9 @@ private:
     shop::FormFields invoiceFields(bool tellIsMobile, bool withCoupon);
     platform::Node* mark(const char* which) const;
     void openBankPages(const std::string& invoice, const std::string& page, std::int64_t total);
+    // The in-app gateway's page of an invoice (`page`: its id and key): the payment
+    // client's purchase when it is ready, else the page itself in the browser.
+    void openZarinpalPage(const std::string& invoice, const std::string& page, std::int64_t total);
 
     std::vector<RowPtr> rows_;
 

@@ -52,6 +52,11 @@ std::map<std::string, std::string> defaultSettings() {
         {"linkBale", "https://ble.ir/kitshop_demo"},
         {"linkSoroush", "https://splus.ir/kitshop_demo"},
         {"linkAparat", "https://www.aparat.com/kitshop_demo"},
+        // The account's support page: the shop's phone (digits) and working hours, and the
+        // page whose text the about page shows (a path lies on the web host).
+        {"supportPhone", "02166554433"},
+        {"supportHours", "شنبه تا چهارشنبه از ساعت ۹ تا ۱۷، پنجشنبه از ۹ تا ۱۳"},
+        {"linkAboutPage", "/about_us"},
         {"productName", "فروشگاه کیت"},
         {"productKindTitle", "کیت"},
         {"adminReplyLabel", "پاسخ فروشگاه"},

@@ -5,13 +5,11 @@
 // addresses only; the outcome is not looked at.
 #include <string>
 
+#include "core/web_links.h"
 #include "platform/scene/behaviour.h"
 #include "platform/scene/binder.h"
 
 namespace shop {
-
-// The setting's address, joined to the web host when it is a path; what the browser is handed.
-std::string linkAddress(const platform::Behaviour& from, const std::string& setting);
 
 class socialmedia : public platform::Behaviour {
 public:

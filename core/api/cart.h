@@ -1,6 +1,9 @@
 #pragma once
 // What the main screen's controller (`click`: tabs, cart panel, checkout) offers the other
 // controllers of "main". Found on the carrier: `script->get<CartApi>()`.
+#include <cstdint>
+#include <string>
+
 #include "platform/scene/node.h"
 
 namespace shop {
@@ -22,6 +25,10 @@ public:
     virtual platform::Node* checkoutAddressBox() const = 0;
     // Brings the cart panel back after an address was saved on the way to paying.
     virtual void backToCheckout() = 0;
+    // Opens the bank page of an invoice already issued, as the checkout's Pay does for
+    // the in-app gateway; `pageKey` is the key the shop gave with the invoice, `total`
+    // what it asks for.
+    virtual void payInvoice(const std::string& fsId, const std::string& pageKey, std::int64_t total) = 0;
 };
 
 }  // namespace shop

@@ -1,7 +1,9 @@
 #include "platform/links/browser.h"
 
 #include <spawn.h>
+#include <fcntl.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
@@ -54,6 +56,61 @@ bool Browser::open(const std::string& url) {
     const auto hostEnd = url.find_first_of("/?#", url.find("://") + 3);
     spdlog::info("browser: opened {}/… ({} bytes)", url.substr(0, hostEnd), url.size());
     return true;
+}
+
+bool Browser::dial(const std::string& number) {
+    std::size_t digits = 0;
+    bool plain = !number.empty();
+    for (std::size_t i = 0; i < number.size() && plain; ++i) {
+        if (number[i] >= '0' && number[i] <= '9') ++digits;
+        else plain = i == 0 && number[i] == '+';
+    }
+    if (!plain || digits < 3 || digits > 20) {
+        spdlog::warn("browser: refused to dial something that is not a phone number ({} bytes)", number.size());
+        return false;
+    }
+    if (!handles("tel")) {
+        spdlog::info("browser: nothing on this desktop dials; the number is shown instead");
+        return false;
+    }
+    const std::string address = "tel:" + number;
+    opened_.push_back(address);
+    if (!launch(address)) return false;
+    spdlog::info("browser: handed a phone number to the dialler");
+    return true;
+}
+
+bool DesktopBrowser::handles(const std::string& scheme) {
+    if (auto it = handled_.find(scheme); it != handled_.end()) return it->second;
+    // xdg-mime query default x-scheme-handler/<scheme>: the desktop file of the handler on
+    // standard output, nothing when there is none. Started without a shell.
+    bool found = false;
+    int out[2];
+    if (pipe(out) == 0) {
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+        posix_spawn_file_actions_addclose(&actions, out[0]);
+        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+        std::string prog = query_, verb = "query", what = "default", type = "x-scheme-handler/" + scheme;
+        char* argv[] = {prog.data(), verb.data(), what.data(), type.data(), nullptr};
+        pid_t pid = 0;
+        const int rc = posix_spawnp(&pid, prog.c_str(), &actions, nullptr, argv, environ);
+        posix_spawn_file_actions_destroy(&actions);
+        close(out[1]);
+        if (rc == 0) {
+            std::string answer;
+            char buf[256];
+            ssize_t n;
+            while (answer.size() < 4096 && (n = read(out[0], buf, sizeof buf)) > 0) answer.append(buf, static_cast<std::size_t>(n));
+            int status = 0;
+            waitpid(pid, &status, 0);
+            found = WIFEXITED(status) && WEXITSTATUS(status) == 0 && answer.find(".desktop") != std::string::npos;
+        }
+        close(out[0]);
+    }
+    handled_[scheme] = found;
+    return found;
 }
 
 bool DesktopBrowser::launch(const std::string& url) {

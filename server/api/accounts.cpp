@@ -314,6 +314,18 @@ std::optional<std::int64_t> findCustomer(db::Connection& conn, const std::string
     return *id;
 }
 
+std::optional<std::int64_t> provenCustomer(Services& s, const Call& c) {
+    const auto& password = c.field("password");
+    if (password.empty() || password.size() > 4 * kMaxPassword) return std::nullopt;
+    std::optional<StoredCustomer> customer;
+    {
+        auto conn = s.pool.acquire();
+        if (auto id = findCustomer(*conn, c.field("user_id"))) customer = customerById(*conn, *id);
+    }  // the connection goes back to the pool before the slow hash
+    if (!customer || !verifyBounded(s, customer->passHash, password)) return std::nullopt;
+    return customer->id;
+}
+
 Reply sendSms(Services& s, const Call& c) {
     const auto& phone = c.field("phone");
     const auto& type = c.field("type");

@@ -279,14 +279,15 @@ Reply reportPayment(Services& s, const Call& c) {
     auto t = cartTarget(*conn, c);
     if (t.failure) return Reply::fail(t.failure, Envelope::Record);
     std::string fsId(text::trim(c.field("fs_id")));
-    auto q = conn->prepare("SELECT authority, state FROM invoices WHERE public_id = ? AND customer_id = ?");
+    auto q = conn->prepare("SELECT authority, state, id, total FROM invoices WHERE public_id = ? AND customer_id = ?");
     q.bind(1, fsId).bind(2, t.customer);
     if (!q.step()) return Reply::fail(status::notFound, Envelope::Record);
     // Only the authority that the gateway issued when this invoice was paid counts.
     if (q.text(1) != "paid" || q.text(0).empty() || !secrets::equalSecrets(q.text(0), authority))
         return Reply::fail(status::forbidden, Envelope::Record);
     spdlog::info("payment of an invoice of customer {} confirmed by its authority", t.customer);
-    return Reply::ok({{"fs_id", fsId}});
+    // The receipt the app shows names the invoice and what was paid.
+    return Reply::ok({{"fs_id", fsId}, {"fs_number", std::to_string(q.integer(2))}, {"fs_totall_price", q.integer(3)}});
 }
 
 }  // namespace shop::api

@@ -3,6 +3,7 @@
 #include "api/accounts.h"
 #include "api/cart.h"
 #include "api/catalog.h"
+#include "api/orders.h"
 #include "util/secrets.h"
 
 #include <spdlog/spdlog.h>
@@ -47,6 +48,8 @@ const std::map<std::string_view, Endpoint>& endpoints() {
         {"get_tax_and_price", {Envelope::Record, taxAndPrice}},
         {"generate_factor", {Envelope::Record, generateInvoice}},
         {"pay", {Envelope::Record, reportPayment}},
+        {"get_factors", {Envelope::List, invoices}},
+        {"get_factor", {Envelope::Record, invoice}},
     };
     return table;
 }

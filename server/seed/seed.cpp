@@ -1,9 +1,11 @@
 #include "seed/seed.h"
 
+#include "api/cart.h"
 #include "api/catalog.h"
 #include "seed/bundle.h"
 #include "seed/catalogue_data.h"
 #include "seed/picture.h"
+#include "util/secrets.h"
 #include "util/text.h"
 
 #include <spdlog/spdlog.h>
@@ -158,6 +160,58 @@ void seedCoupons(db::Connection& conn) {
     conn.prepare("INSERT INTO coupons (code, percent, amount, max_discount, min_subtotal) VALUES ('NOROOZ50', 0, 50000, 0, 200000)").run();
 }
 
+// The demo customer (see the README) with a few past invoices, so the app's order list
+// has something to show on a first run.
+void seedDemoCustomer(db::Connection& conn, std::int64_t now) {
+    auto hash = secrets::hashPassword(kDemoPassword);
+    if (!hash) {
+        spdlog::error("demo customer not made: the password could not be hashed");
+        return;
+    }
+    auto ins = conn.prepare("INSERT INTO customers (phone, pass_hash, fname, lname, state_id, city_name, address, postal, tell, created_at) "
+                            "VALUES (?, ?, 'نگار', 'رضایی', '8', 'تهران', 'خیابان ولیعصر، کوچه‌ی نسترن، پلاک ۷', '1415693111', "
+                            "'02188776655', ?) RETURNING id");
+    ins.bind(1, kDemoPhone).bind(2, *hash).bind(3, now - 120 * 86400);
+    if (!ins.step()) return;
+    const std::int64_t customer = ins.integer(0);
+    ins.run();
+    struct Past {
+        int daysAgo;
+        const char* state;
+        std::vector<std::pair<long, long>> lines;  // product, count
+    };
+    const Past past[] = {{96, "paid", {{129, 1}, {172, 2}}}, {41, "cancelled", {{157, 1}}}, {9, "paid", {{148, 1}, {173, 1}, {142, 3}}}};
+    for (const auto& p : past) {
+        std::int64_t subtotal = 0;
+        std::vector<std::tuple<long, std::string, std::int64_t, long>> rows;
+        for (auto [product, count] : p.lines) {
+            auto q = conn.prepare("SELECT name, price FROM products WHERE id = ?");
+            q.bind(1, product);
+            if (!q.step()) continue;
+            rows.emplace_back(product, q.text(0), q.integer(1), count);
+            subtotal += q.integer(1) * count;
+        }
+        const std::int64_t tax = subtotal * api::pricing::kTaxPercent / 100;
+        const std::int64_t postage = subtotal >= api::pricing::kFreeShippingFrom ? 0 : api::pricing::kDefaultPostage;
+        const std::int64_t at = now - static_cast<std::int64_t>(p.daysAgo) * 86400;
+        auto inv = conn.prepare(
+            "INSERT INTO invoices (public_id, customer_id, state, subtotal, tax, postage, discount, total, fname, lname, phone, tell, "
+            "address, state_name, city_name, postal, gateway, created_at, paid_at) "
+            "VALUES (?, ?, ?, ?, ?, ?, 0, ?, 'نگار', 'رضایی', ?, '02188776655', 'خیابان ولیعصر، کوچه‌ی نسترن، پلاک ۷', 'تهران', 'تهران', "
+            "'1415693111', ?, ?, ?) RETURNING id");
+        const bool paid = std::string_view(p.state) == "paid";
+        inv.bind(1, secrets::randomHex(8)).bind(2, customer).bind(3, p.state).bind(4, subtotal).bind(5, tax).bind(6, postage);
+        inv.bind(7, subtotal + tax + postage).bind(8, kDemoPhone).bind(9, paid ? "4" : "").bind(10, at);
+        if (paid) inv.bind(11, at + 600); else inv.bindNull(11);
+        if (!inv.step()) continue;
+        const std::int64_t invoiceId = inv.integer(0);
+        inv.run();
+        for (const auto& [product, name, price, count] : rows)
+            conn.prepare("INSERT INTO invoice_lines (invoice_id, product_id, name, price, count) VALUES (?,?,?,?,?)")
+                .bind(1, invoiceId).bind(2, product).bind(3, name).bind(4, price).bind(5, count).run();
+    }
+}
+
 }  // namespace
 
 void seedIfEmpty(db::Connection& conn) {
@@ -180,6 +234,7 @@ void seedIfEmpty(db::Connection& conn) {
     seedPostersAndSlides(conn);
     seedCoupons(conn);
     seedFixedBundles(conn);
+    seedDemoCustomer(conn, now);
     tx.commit();
     spdlog::info("demo shop seeded");
 }

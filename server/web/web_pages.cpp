@@ -29,6 +29,11 @@ std::optional<Page> shopPage(db::Connection& conn, const std::string& path, cons
         return Page{200, shell("فروشگاه ماکت و کاردستی", "<p>به فروشگاه ما خوش آمدید.</p>")};
     if (path == "/app" || path == "/app/")
         return Page{200, shell("اپلیکیشن فروشگاه", "<p>برنامه فروشگاه را روی گوشی خود نصب کنید.</p>")};
+    if (path == "/about_us" || path == "/about_us/")
+        return Page{200, shell("درباره‌ی ما",
+                               "<p>فروشگاه کیت از سال ۱۳۹۸ ماکت، پازل سه‌بعدی و کاردستی می‌فروشد؛ کیت‌هایی که بناهای "
+                               "ایران را روی میز شما می‌سازند.</p><p>هر کیت را پیش از خرید با واقعیت افزوده در خانه‌ی خود "
+                               "ببینید و با خیال راحت سفارش دهید. سفارش‌ها در سراسر کشور ارسال می‌شوند.</p>")};
     if (numberAfter(path, "/about_us/"))
         return Page{200, shell("درباره ما و قوانین", "<p>خرید از فروشگاه به معنای پذیرفتن قوانین و مقررات آن است.</p>")};
     if (auto id = numberAfter(path, "/SingleProduct/Index/")) {

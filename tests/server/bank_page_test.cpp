@@ -44,7 +44,8 @@ protected:
     httplib::Result confirm(const std::string& at, const std::string& body) {
         return web_->Post("/go_bank/" + at + "/1", body, "application/x-www-form-urlencoded");
     }
-    long long paidCount() const { return queryInt("SELECT COUNT(*) FROM invoices WHERE state = 'paid'"); }
+    // The customer's own: the seeded demo customer has paid invoices of its own.
+    long long paidCount() const { return queryInt("SELECT COUNT(*) FROM invoices WHERE state = 'paid' AND customer_id = " + user_); }
 
     std::string user_;
     std::optional<httplib::Client> web_;

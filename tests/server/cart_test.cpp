@@ -157,7 +157,7 @@ TEST_F(Cart, BankPageShowsTheInvoiceAndConfirmingPaysIt) {
     auto paid = cli.Post(("/go_bank/" + pageAt + "/4").c_str(), "total=" + std::to_string(total) + digest, "application/x-www-form-urlencoded");
     ASSERT_TRUE(paid);
     EXPECT_EQ(paid->status, 200);
-    EXPECT_EQ(queryInt("SELECT COUNT(*) FROM invoices WHERE state = 'paid'"), 1);
+    EXPECT_EQ(queryInt("SELECT COUNT(*) FROM invoices WHERE state = 'paid' AND customer_id = " + user_), 1);
     // The last page leads back into the app with the authority the gateway issued; "/pay"
     // takes that one, from the invoice's own customer, and no other.
     auto at = paid->body.find("kitshop://payment?paid?Authority=");
