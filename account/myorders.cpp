@@ -233,7 +233,6 @@ Task myorders::getfactor(std::string fsId) {
 void myorders::showInvoice(const OrderDetail& d) {
     shownState_ = d.summary.state;
     shownTotal_ = d.summary.total;
-    shownKey_ = d.pageKey;
     setText(element(heading, 0), numberLine(d.summary.number));
     setText(element(heading, 1), d.summary.date > 0 ? solarText(solarFromUnix(d.summary.date)) : "");
     paintState(element(heading, 2), d.summary.state);
@@ -261,7 +260,22 @@ void myorders::showInvoice(const OrderDetail& d) {
 
 void myorders::pay() {
     if (shownState_ != "open" || shownId_.empty()) return;
-    if (auto* cart = script ? script->get<CartApi>() : nullptr) cart->payInvoice(shownId_, shownKey_, shownTotal_);
+    stopTask("payinvoice");
+    startTask("payinvoice", payinvoice(shownId_, shownTotal_));
+}
+
+// The bank page needs a key of its own, which the shop gives the customer that proves
+// the password; the page opens with it.
+Task myorders::payinvoice(std::string fsId, std::int64_t total) {
+    shop::FormFields fields{
+        {"user_id", field("userid")}, {"password", field("password")}, {"fs_id", fsId}, {"page_key", "1"}};
+    auto reply = co_await ServerRequest(*this, "/get_factor", fields);
+    if (!reply.reachable) co_return;
+    auto detail = readOrderDetail(reply.body);
+    if (!detail || detail->status != "200" || detail->data.summary.fsId != fsId) co_return;
+    if (detail->data.summary.state != "open") co_return;
+    if (auto* cart = script ? script->get<CartApi>() : nullptr)
+        cart->payInvoice(fsId, detail->data.pageKey, total > 0 ? total : detail->data.summary.total);
 }
 
 // --- the payment's outcome ---
@@ -280,7 +294,6 @@ void myorders::showReceipt(const std::string& title, const std::string& text, bo
 
 void myorders::paymentAccepted(const std::string& fsId, const std::string& number, std::int64_t total) {
     receiptId_ = fsId;
-    receiptKey_.clear();
     receiptTotal_ = total;
     std::string text = number.empty() ? "فاکتور شما پرداخت شد." : numberLine(number) + " پرداخت شد.";
     if (total > 0) text += "\nمبلغ پرداخت‌شده: " + amount(total);
@@ -310,7 +323,6 @@ Task myorders::unpaidOutcome(std::string fsId, bool cancelled) {
     if (known && detail->data.summary.state != "open") co_return;
     receiptId_ = fsId;
     receiptTotal_ = known ? detail->data.summary.total : 0;
-    receiptKey_ = known ? detail->data.pageKey : std::string();
     const std::string which = known ? numberLine(detail->data.summary.number) : std::string("فاکتور شما");
     std::string text = "پرداخت " + which + (cancelled ? " لغو شد." : " انجام نشد.");
     if (receiptTotal_ > 0) text += "\nمبلغ فاکتور: " + amount(receiptTotal_);
@@ -327,7 +339,8 @@ void myorders::receiptInvoice() {
 void myorders::payAgain() {
     hide(receipt);
     if (receiptId_.empty()) return;
-    if (auto* cart = script ? script->get<CartApi>() : nullptr) cart->payInvoice(receiptId_, receiptKey_, receiptTotal_);
+    stopTask("payinvoice");
+    startTask("payinvoice", payinvoice(receiptId_, receiptTotal_));
 }
 
 void myorders::closeReceipt() { hide(receipt); }

@@ -56,6 +56,7 @@ private:
     platform::Task getfactors(std::size_t offset, std::uint64_t generation);
     platform::Task getfactor(std::string fsId);
     platform::Task unpaidOutcome(std::string fsId, bool cancelled);
+    platform::Task payinvoice(std::string fsId, std::int64_t total);
     void addRow(const OrderSummary& o);
     void showInvoice(const OrderDetail& d);
     void showReceipt(const std::string& title, const std::string& text, bool paid);
@@ -70,10 +71,8 @@ private:
     std::string shownId_;
     std::string shownState_;
     std::int64_t shownTotal_ = 0;
-    std::string shownKey_;    // the bank page's key of the invoice on show
     std::string receiptId_;
     std::int64_t receiptTotal_ = 0;
-    std::string receiptKey_;
 };
 
 }  // namespace shop

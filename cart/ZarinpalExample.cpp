@@ -99,7 +99,9 @@ platform::Task ZarinpalExample::finallpay(std::string productId) {
     if (!data || data->status != "200") co_return;
     platform::paymentOf(app()).settled(productId);
     if (auto* orders = node().get<OrdersApi>())
-        orders->paymentAccepted(productId, numberIn(reply.body), data->data.fs_totall_price);
+        // The purchase's product id carries the bank page's key too; the invoice is the one
+        // reported on.
+        orders->paymentAccepted(p.getString("factorid"), numberIn(reply.body), data->data.fs_totall_price);
 }
 
 void ZarinpalExample::notMade(bool cancelled) {

@@ -88,9 +88,11 @@ Reply invoice(Services& s, const Call& c) {
                             .add("count", lq.integer(3))
                             .take());
     record["lines"] = std::move(lines);
-    // The customer, proven by the password, may pay an open invoice from here: a fresh
-    // key for its bank page, which voids the one the checkout was given.
-    if (q.text(2) != "paid" && q.text(2) != "cancelled") record["fs_token"] = web::issuePageKey(*conn, rowId);
+    // The customer, proven by the password, pays an open invoice from here: asked for
+    // with "page_key", a fresh key for its bank page, which voids the one the checkout was
+    // given. Only then, so looking at an invoice never voids a bank page left open.
+    if (c.field("page_key") == "1" && q.text(2) != "paid" && q.text(2) != "cancelled")
+        record["fs_token"] = web::issuePageKey(*conn, rowId);
     return Reply::ok(std::move(record));
 }
 

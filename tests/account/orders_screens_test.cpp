@@ -114,8 +114,16 @@ TEST_F(Orders, AnUnpaidInvoicePaysThroughTheCheckoutsBankPage) {
     EXPECT_EQ(text(O + "invoice/scroll/body/lines/0/sum"), "۱٬۰۰۰ تومان");
     tap(O + "invoice/scroll/body/pay");
     f.frames();
+    // The page's key is asked for with the press, and the page opens with it.
+    EXPECT_TRUE(opened().empty()) << "no page before the shop gave its key";
+    const auto keyed = f.transport.requestsTo("/get_factor").back();
+    EXPECT_EQ(keyed.field("page_key"), "1");
+    json withKey = detail("ab12", "open", 1090);
+    withKey["fs_token"] = "00112233445566778899aabbccddeeff";
+    answer("/get_factor", reply("200", withKey));
+    f.frames();
     ASSERT_FALSE(opened().empty());
-    EXPECT_EQ(opened().back(), "https://shop.test/go_bank/ab12/4");
+    EXPECT_EQ(opened().back(), "https://shop.test/go_bank/ab1200112233445566778899aabbccddeeff/4");
     EXPECT_EQ(f.prefs.getString("factorid"), "ab12") << "the link back reports on this invoice";
 }
 
@@ -185,6 +193,10 @@ TEST_F(Orders, TheGatewayComingBackUnpaidOffersToPayAgainUnlessTheShopHasItPaid)
         EXPECT_EQ(text("canvas/receipt/card/title"), "پرداخت لغو شد");
         EXPECT_TRUE(shown("canvas/receipt/card/buttons/retry"));
         tap("canvas/receipt/card/buttons/retry");
+        f.frames();
+        EXPECT_EQ(f.transport.requestsTo("/get_factor").back().field("page_key"), "1");
+        answer("/get_factor", reply("200", detail("ab12", "open", 1090)));
+        f.frames();
         ASSERT_FALSE(opened().empty());
         EXPECT_EQ(opened().back(), "https://shop.test/go_bank/ab12/4");
     }

@@ -210,13 +210,19 @@ std::string invoiceOf(const std::string& bankAddress) {
     return std::regex_match(bankAddress, m, std::regex(".*/go_bank/([0-9a-f]+)/4")) ? std::string(m[1]) : std::string();
 }
 
+// The invoice's id in a bank page's address, without the page's key (its last 32 digits).
+std::string idOf(const std::string& bankAddress) {
+    const std::string both = invoiceOf(bankAddress);
+    return both.size() > 32 ? both.substr(0, both.size() - 32) : std::string();
+}
+
 TEST_F(Orders, TwoCheckoutsOnePaidWithItsReceiptTheOtherPaidFromItsPage) {
     ASSERT_NO_FATAL_FAILURE(logIn());
 
     const std::string firstPage = checkOut("148");
     const std::string first = invoiceOf(firstPage);
     ASSERT_FALSE(first.empty()) << firstPage;
-    const json firstOnShop = shopInvoice(first);
+    const json firstOnShop = shopInvoice(idOf(firstPage));
     const std::string link = payOnBankPage(firstPage);
     ASSERT_FALSE(link.empty());
 
@@ -242,7 +248,7 @@ TEST_F(Orders, TwoCheckoutsOnePaidWithItsReceiptTheOtherPaidFromItsPage) {
     const std::string second = invoiceOf(secondPage);
     ASSERT_FALSE(second.empty()) << secondPage;
     ASSERT_NE(second, first);
-    const json secondOnShop = shopInvoice(second);
+    const json secondOnShop = shopInvoice(idOf(secondPage));
 
     // Both in my orders, newest first, with their states and totals.
     ASSERT_NO_FATAL_FAILURE(openOrders());
@@ -277,9 +283,12 @@ TEST_F(Orders, TwoCheckoutsOnePaidWithItsReceiptTheOtherPaidFromItsPage) {
     json pages;
     for (int i = 0; i < 50 && (pages = opened()).size() <= before; ++i) ok("wait 0.1");
     ASSERT_EQ(pages.size(), before + 1);
-    EXPECT_EQ(pages.back(), secondPage);
+    // The same invoice's page, under a fresh key that voided the checkout's.
+    const std::string paidPage = pages.back();
+    EXPECT_EQ(idOf(paidPage), idOf(secondPage));
+    EXPECT_NE(paidPage, secondPage);
 
-    const std::string secondLink = payOnBankPage(secondPage);
+    const std::string secondLink = payOnBankPage(paidPage);
     ASSERT_FALSE(secondLink.empty());
     ok("link " + secondLink);
     ASSERT_TRUE(app->waitFor(kReceipt, "shown", true));
@@ -305,7 +314,7 @@ TEST_F(Orders, ACancelledPaymentSaysSoAndOffersToPayAgain) {
     json pages;
     for (int i = 0; i < 50 && (pages = opened()).size() <= before; ++i) ok("wait 0.1");
     ASSERT_EQ(pages.size(), before + 1);
-    EXPECT_EQ(pages.back(), page);
+    EXPECT_EQ(idOf(pages.back()), idOf(page)) << "the same invoice's page, under a fresh key";
 }
 
 TEST_F(Orders, AShopWithoutTheListSaysOrdersAreNotAvailable) {
