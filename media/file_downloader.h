@@ -16,6 +16,8 @@ public:
     void start() override;
     void update() override;
     void exist();
+    // The update button: fetches the flag, then shows the one answer it gives.
+    void checkupdate();
 
     // One fetch operation per file; each skips a file already present except `update`.
     void ruru();
@@ -37,9 +39,14 @@ public:
 private:
     std::string address(const std::string& source) const;
     void startFetch(const char* name, const std::string& source, const std::string& target, bool always);
-    platform::Task fetchOne(std::string source, std::string target, bool always, bool trace);
+    platform::Task fetchOne(std::string source, std::string target, bool always, bool trace, bool answer = false);
     void trace(const char* step);
     bool flagSet();
+
+    static constexpr std::size_t kFlagBytes = 64;
+    bool flagRead_ = false;
+    bool flag_ = false;
+    std::string flagStamp_;
 };
 
 // Copies the tracking data sets from the packaged media into the data folder.
@@ -51,10 +58,13 @@ private:
     platform::Task copyAll();
 };
 
-// Unpacks the media archive into the data folder.
+// Unpacks the media archive into the data folder, off the frame (media/archive_unpack.h).
 class extract : public platform::Behaviour {
 public:
     void start() override;
+
+private:
+    platform::Task unpack();
 };
 
 }  // namespace shop

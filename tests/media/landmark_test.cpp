@@ -5,7 +5,9 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <thread>
 
+#include "media/archive_unpack.h"
 #include "media/markers.h"
 #include "tests/archive/zip_maker.h"
 #include "platform/media/audio_player.h"
@@ -92,6 +94,24 @@ struct Landmark : ::testing::Test {
         ASSERT_TRUE(ctl(cls).invoke(action, arg)) << cls << "." << action;
     }
     bool shown(const char* path) { return f.node(path)->shown(); }
+    // The media archive as a new download leaves it: a later time than any before.
+    void writeArchive(const std::string& bytes) {
+        writeFile(data / "monar.zip", bytes);
+        static int n = 0;
+        fs::last_write_time(data / "monar.zip", fs::file_time_type::clock::now() + std::chrono::seconds(++n));
+    }
+    // Runs frames until the unpacker's thread is done and its end reached the page.
+    void unpacked() {
+        auto& unpacker = f.app->state().get<shop::MediaArchiveUnpacker>();
+        f.frames(1);
+        for (int i = 0; i < 2000 && unpacker.busy(); ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            f.app->runWakeHandlers();
+            f.frames(1);
+        }
+        ASSERT_FALSE(unpacker.busy());
+        f.frames(1);
+    }
     platform::VideoPlayer& clip() { return *f.node("canvas/clip")->get<platform::VideoPlayer>(); }
     platform::AudioPlayer& voice() { return *f.node("canvas/narration/voice")->get<platform::AudioPlayer>(); }
 };
@@ -351,13 +371,37 @@ TEST_F(Landmark, UpdateFlagIsReadEveryFrame) {
         bool check;
     };
     const Case cases[] = {{"10", true}, {"0", false}, {"1", true}, {std::nullopt, false}, {"", false}};
+    int k = 0;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text.value_or("(no file)"));
         fs::remove(data / "up.txt");
-        if (c.text) writeFile(data / "up.txt", *c.text);
+        if (c.text) {
+            // As a fetch leaves it: a new file, later than the last one.
+            writeFile(data / "up.txt", *c.text);
+            fs::last_write_time(data / "up.txt", fs::file_time_type::clock::now() + std::chrono::seconds(++k));
+        }
         f.frames(1);
         EXPECT_EQ(shown("canvas/status/check"), c.check);
     }
+    // Only the flag's head is read, and only when the file changed: a large file costs no
+    // read a frame, and a "1" past the few bytes a flag has is not a flag.
+    writeFile(data / "up.txt", std::string(4u << 20, '0') + "1");
+    fs::last_write_time(data / "up.txt", fs::file_time_type::clock::now() + std::chrono::seconds(++k));
+    f.frames(1);
+    EXPECT_FALSE(shown("canvas/status/check"));
+    writeFile(data / "up.txt", "1");
+    const auto stamp = fs::file_time_type::clock::now() + std::chrono::seconds(++k);
+    fs::last_write_time(data / "up.txt", stamp);
+    f.frames(1);
+    EXPECT_TRUE(shown("canvas/status/check"));
+    {
+        std::fstream same(data / "up.txt", std::ios::in | std::ios::out | std::ios::binary);
+        same << "0";  // the same file, size and time: not read again
+    }
+    fs::last_write_time(data / "up.txt", stamp);
+    f.frames(3);
+    EXPECT_TRUE(shown("canvas/status/check"));
+
     // exist() shows one of the two objects and leaves the other as it was.
     writeFile(data / "up.txt", "0");
     tap("FileDownloader", "exist");
@@ -449,9 +493,9 @@ TEST_F(Landmark, MediaArchiveIsUnpackedSafely) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         fs::remove_all(data / "monar");
-        writeFile(data / "monar.zip", testing_support::makeZipArchive(c.items));
+        writeArchive(testing_support::makeZipArchive(c.items));
         ASSERT_TRUE(f.open("downloads"));
-        f.frames(1);
+        unpacked();
         EXPECT_EQ(fs::exists(data / "monar/ok.txt"), c.unpacked);
         EXPECT_FALSE(fs::exists(data.parent_path() / "outside.txt"));
         EXPECT_FALSE(fs::exists(data / "monar/link"));
@@ -460,11 +504,38 @@ TEST_F(Landmark, MediaArchiveIsUnpackedSafely) {
     EXPECT_EQ(readFile(data / "videos/4.mp4"), "v");
     EXPECT_EQ(readFile(data / "Vuforia/extra.dat"), "d");
     // Unpacking again replaces what an earlier run left.
-    writeFile(data / "monar.zip", testing_support::makeZipArchive({{"monar/text/title.txt", "new"}}));
+    writeArchive(testing_support::makeZipArchive({{"monar/text/title.txt", "new"}}));
     writeFile(data / "monar/text/title.txt", "old");
     ASSERT_TRUE(f.open("downloads"));
-    f.frames(1);
+    unpacked();
     EXPECT_EQ(readFile(data / "monar/text/title.txt"), "new");
+}
+
+// The archive unpacks beside the frames, not in them: the page's first frame returns
+// while the unpacker still works, and the files land later. A later visit finds the same
+// archive unpacked and leaves the folder alone; a new archive unpacks again.
+TEST_F(Landmark, MediaArchiveUnpacksOffTheFrameOncePerArchive) {
+    const std::string clip(48u << 20, 'c');  // stored: tens of milliseconds of writing
+    writeArchive(testing_support::makeZipArchive({{"videos/big.mp4", clip}, {"monar/title.txt", "first"}}));
+    ASSERT_TRUE(f.open("downloads"));
+    f.frames(1);
+    auto& unpacker = f.app->state().get<shop::MediaArchiveUnpacker>();
+    EXPECT_TRUE(unpacker.busy());
+    EXPECT_FALSE(fs::exists(data / "monar/title.txt"));
+    unpacked();
+    EXPECT_EQ(fs::file_size(data / "videos/big.mp4"), clip.size());
+    EXPECT_EQ(readFile(data / "monar/title.txt"), "first");
+
+    writeFile(data / "monar/title.txt", "edited");  // were it unpacked again, this would go
+    ASSERT_TRUE(f.open("downloads"));
+    f.frames(2);
+    EXPECT_FALSE(unpacker.busy());
+    EXPECT_EQ(readFile(data / "monar/title.txt"), "edited");
+
+    writeArchive(testing_support::makeZipArchive({{"monar/title.txt", "second"}}));
+    ASSERT_TRUE(f.open("downloads"));
+    unpacked();
+    EXPECT_EQ(readFile(data / "monar/title.txt"), "second");
 }
 
 TEST_F(Landmark, SceneMovesMapAndImage) {
