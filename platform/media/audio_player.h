@@ -52,6 +52,8 @@ public:
     void play();
     void pause();
     void stop();
+    // From the start, whatever the state.
+    void restart();
     bool isPlaying() const;
     bool isPaused() const { return state_ == State::Paused; }
     bool muted() const { return muted_; }

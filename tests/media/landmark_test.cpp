@@ -52,6 +52,30 @@ private:
     DecoderLog& log_;
 };
 
+// A voice whose end the test decides; it records what the player asked of it.
+struct VoiceLog {
+    std::vector<std::string> calls;
+    bool finished = false;
+};
+
+class ScriptedVoice : public platform::AudioBackend {
+public:
+    explicit ScriptedVoice(VoiceLog& log) : log_(log) {}
+    bool load(const std::string&) override { return true; }
+    void play() override {
+        log_.finished = false;
+        log_.calls.push_back("play");
+    }
+    void pause() override { log_.calls.push_back("pause"); }
+    void resume() override { log_.calls.push_back("resume"); }
+    void stop() override { log_.calls.push_back("stop"); }
+    void setMuted(bool) override {}
+    bool finished() const override { return log_.finished; }
+
+private:
+    VoiceLog& log_;
+};
+
 std::string readFile(const fs::path& p) {
     std::ifstream in(p, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
@@ -253,6 +277,63 @@ TEST_F(Landmark, NarrationOperations) {
     tap("audio", "unpause");
     tap("audio", "unmute");
     EXPECT_FALSE(voice().muted());
+}
+
+// After the last word the main button shows its play picture again, and the press on it
+// plays the narration from its start (never a resume of the finished voice, never a
+// pause of it). "From the start" restarts a narration that is playing.
+TEST_F(Landmark, NarrationAfterItsEndAndFromTheStart) {
+    VoiceLog log;
+    f.app->state().get<platform::AudioOutput>().makeVoice = [&] { return std::make_unique<ScriptedVoice>(log); };
+    ASSERT_TRUE(f.open("landmark"));
+    f.frames(1);
+    tap("audio", "newmain");
+    EXPECT_EQ(log.calls, (std::vector<std::string>{"play"}));
+    log.finished = true;  // the last word
+    f.run(0.5);
+    EXPECT_FALSE(shown("canvas/narration/main/pausebutton"));
+    EXPECT_FALSE(shown("canvas/narration/reply"));
+    EXPECT_FALSE(voice().isPlaying());
+
+    f.node("canvas/narration/main")->get<platform::Button>()->tap();
+    EXPECT_EQ(log.calls, (std::vector<std::string>{"play", "play"}));
+    EXPECT_TRUE(voice().isPlaying());
+    EXPECT_TRUE(shown("canvas/narration/main/pausebutton"));
+
+    // A pause that the end overtook: the next play starts over too.
+    tap("audio", "pause");
+    log.finished = true;
+    tap("audio", "play");
+    EXPECT_EQ(log.calls.back(), "play");
+    EXPECT_TRUE(voice().isPlaying());
+
+    // "From the start" while it plays.
+    log.calls.clear();
+    f.node("canvas/narration/reply")->get<platform::Button>()->tap();
+    EXPECT_EQ(log.calls, (std::vector<std::string>{"stop", "play"}));
+    EXPECT_TRUE(voice().isPlaying());
+    EXPECT_TRUE(shown("canvas/narration/main/pausebutton"));
+}
+
+// The switch's picture after a page change says what the app-wide pause is.
+TEST_F(Landmark, SoundSwitchPictureAfterAPageChange) {
+    std::map<std::string, platform::PicturePtr> pictures;
+    f.app->setPictureLoader([&](const std::string& spec) {
+        auto& p = pictures[spec];
+        if (!p) p = std::make_shared<platform::Picture>();
+        return p;
+    });
+    auto& out = f.app->state().get<platform::AudioOutput>();
+    for (const char* page : {"landmark", "tilework"}) {
+        for (bool silenced : {true, false}) {
+            SCOPED_TRACE(std::string(page) + (silenced ? " silenced" : " sound on"));
+            out.setGlobalPause(silenced);
+            ASSERT_TRUE(f.open(page));
+            f.frames(1);
+            EXPECT_EQ(f.node("canvas/narration/sound")->get<platform::Image>()->picture,
+                      pictures[silenced ? "icon:soundOff" : "icon:soundOn"]);
+        }
+    }
 }
 
 TEST_F(Landmark, SoundSwitchHoldsAllSoundAcrossScenesAndPlayStillChangesState) {
