@@ -336,6 +336,35 @@ TEST_F(Landmark, SoundSwitchPictureAfterAPageChange) {
     }
 }
 
+// The back key on each landmark page goes back the way the visitor came, and to "main"
+// from a page that was opened first; stepping back never swings between two pages.
+TEST_F(Landmark, BackKeyGoesBackTheWayTheVisitorCame) {
+    auto back = [&] {
+        f.app->pressBack();
+        f.frames(2);
+        return f.sceneName();
+    };
+    auto tapNode = [&](const char* path) {
+        f.node(path)->get<platform::Button>()->tap();
+        f.frames(2);
+        return f.sceneName();
+    };
+    for (const char* page : {"landmark", "tilework", "downloads"}) {
+        ASSERT_TRUE(f.open(page));
+        f.frames(1);
+        EXPECT_EQ(back(), "main") << page << " opened first";
+    }
+    ASSERT_TRUE(f.open("landmark"));
+    f.frames(1);
+    EXPECT_EQ(tapNode("canvas/marks/downloads"), "downloads");
+    EXPECT_EQ(back(), "landmark");
+    EXPECT_EQ(tapNode("canvas/more"), "tilework");
+    EXPECT_EQ(back(), "landmark");
+    EXPECT_EQ(tapNode("canvas/marks/downloads"), "downloads");
+    EXPECT_EQ(tapNode("canvas/header/back"), "landmark");  // the header's back is the same way
+    EXPECT_EQ(back(), "main");
+}
+
 TEST_F(Landmark, SoundSwitchHoldsAllSoundAcrossScenesAndPlayStillChangesState) {
     std::vector<bool> device;
     auto& out = f.app->state().get<platform::AudioOutput>();
