@@ -50,7 +50,10 @@ void VideoPlayer::Play() {
         }
         if (!opened_) setSource(clip);
         b->setLoop(loop);
-        if (b->atEnd() && !loop) b->seek(0);  // a finished clip starts over
+        // A finished clip starts over; so does one sought to its end while paused, which
+        // the decoder does not count as ended until it plays again.
+        if ((b->atEnd() || soughtToEnd_) && !loop) b->seek(0);
+        soughtToEnd_ = false;
         b->play();
         playing_ = true;
         return;
@@ -86,6 +89,8 @@ double VideoPlayer::time() const { return backend_ ? backend_->time() : position
 void VideoPlayer::setTime(double seconds) {
     if (auto* b = backend()) {
         if (!opened_ && !clip.empty()) setSource(clip);
+        const double d = b->duration();
+        soughtToEnd_ = d > 0 && seconds >= d;
         b->seek(seconds);
         return;
     }

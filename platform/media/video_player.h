@@ -81,6 +81,7 @@ private:
 
     bool playing_ = false;
     bool opened_ = false;
+    bool soughtToEnd_ = false;
     double position_ = 0;
     std::unique_ptr<VideoBackend> backend_;
     bool noBackend_ = false;

@@ -193,6 +193,25 @@ TEST_F(Landmark, PlayPauseAndSeeks) {
     EXPECT_FALSE(clip().isPlaying());
     tap("video1", "pause");
     EXPECT_FALSE(shown("canvas/clip/playbutton"));
+    flat->atEnd = false;
+
+    // Paused, then sought past the end (the decoder does not call that ended while
+    // paused): one press of play starts over.
+    tap("video1", "playy");
+    tap("video1", "pause");
+    clip().setTime(25.0);
+    tap("video1", "forward");  // 35 s of a 30 s clip
+    flat->seeks.clear();
+    tap("video1", "playy");
+    EXPECT_EQ(flat->seeks, (std::vector<double>{0.0}));
+    EXPECT_TRUE(flat->playing);
+    EXPECT_TRUE(clip().isPlaying());
+    // A paused seek inside the clip resumes from there.
+    tap("video1", "pause");
+    clip().setTime(12.0);
+    flat->seeks.clear();
+    tap("video1", "playy");
+    EXPECT_TRUE(flat->seeks.empty());
 }
 
 // The page's other players: the scene's own clip (`video`) and the second data-folder clip
