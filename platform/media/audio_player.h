@@ -21,6 +21,11 @@ public:
     virtual void stop() = 0;
     virtual void setMuted(bool on) = 0;
     virtual bool finished() const = 0;                // nothing left to hear
+    // From `seconds` into the clip (a video's sound track kept in step with its picture).
+    virtual void playFrom(double seconds) {
+        (void)seconds;
+        play();
+    }
 };
 
 // The app's sound output: shared by every scene for the whole run.

@@ -6,6 +6,9 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
+#include <filesystem>
+
+#include <unistd.h>
 
 #include <spdlog/spdlog.h>
 
@@ -60,6 +63,7 @@ public:
     ~MpvVideo() override {
         if (render_) mpv_render_context_free(render_);  // before the core goes
         if (mpv_) mpv_terminate_destroy(mpv_);
+        dropSoundtrack();
     }
 
     void open(const std::string& path) override {
@@ -70,7 +74,9 @@ public:
         duration_ = 0;
         const char* cmd[] = {"loadfile", path.c_str(), "replace", nullptr};
         if (int r = mpv_command(mpv_, cmd); r < 0) error_ = mpv_error_string(r);
+        if (opts_.soundtrack) startSoundtrack(path);
     }
+    std::string soundtrack() const override { return soundtrackReady_ ? soundtrackFile_ : std::string(); }
     void play() override { setFlag("pause", false); }
     void pause() override { setFlag("pause", true); }
     void setLoop(bool on) override {
@@ -97,6 +103,7 @@ public:
 
     bool poll(PicturePtr& frame) override {
         if (!render_) return false;
+        pollSoundtrack();
         while (true) {
             mpv_event* e = mpv_wait_event(mpv_, 0);
             if (e->event_id == MPV_EVENT_NONE) break;
@@ -147,6 +154,73 @@ public:
     }
 
 private:
+    // The clip's sound goes to the app's sound output rather than a device of mpv's own,
+    // so it mixes with the app's other voices and the app-wide pause holds it: a second,
+    // silent decoder writes the sound track as a WAV file, as fast as it decodes.
+    void startSoundtrack(const std::string& path) {
+        dropSoundtrack();
+        static std::atomic<int> counter{0};
+        soundtrackFile_ = (std::filesystem::temp_directory_path() /
+                           ("shopclient-soundtrack-" + std::to_string(::getpid()) + "-" + std::to_string(counter++) + ".wav"))
+                              .string();
+        dump_ = mpv_create();
+        if (!dump_) return;
+        auto opt = [&](const char* k, const char* v) { mpv_set_option_string(dump_, k, v); };
+        opt("vo", "null");
+        opt("vid", "no");
+        opt("ao", "pcm");
+        opt("ao-pcm-file", soundtrackFile_.c_str());
+        opt("audio-format", "s16");
+        opt("audio-channels", "stereo");
+        opt("audio-samplerate", "44100");
+        opt("untimed", "yes");
+        opt("terminal", "no");
+        opt("config", "no");
+        opt("load-scripts", "no");
+        opt("ytdl", "no");
+        opt("idle", "no");
+        if (mpv_initialize(dump_) < 0) {
+            mpv_terminate_destroy(dump_);
+            dump_ = nullptr;
+            return;
+        }
+        const char* cmd[] = {"loadfile", path.c_str(), "replace", nullptr};
+        if (mpv_command(dump_, cmd) < 0) {
+            mpv_terminate_destroy(dump_);
+            dump_ = nullptr;
+        }
+    }
+
+    void pollSoundtrack() {
+        if (!dump_) return;
+        while (true) {
+            mpv_event* e = mpv_wait_event(dump_, 0);
+            if (e->event_id == MPV_EVENT_NONE) return;
+            if (e->event_id != MPV_EVENT_END_FILE) continue;
+            auto* end = static_cast<mpv_event_end_file*>(e->data);
+            const bool whole = end->reason == MPV_END_FILE_REASON_EOF;
+            mpv_terminate_destroy(dump_);  // closes the WAV file and writes its header
+            dump_ = nullptr;
+            std::error_code ec;
+            // A clip without sound leaves no file, or a bare header.
+            soundtrackReady_ = whole && std::filesystem::file_size(soundtrackFile_, ec) > 44 && !ec;
+            if (!soundtrackReady_) {
+                std::filesystem::remove(soundtrackFile_, ec);
+                soundtrackFile_.clear();
+            }
+            return;
+        }
+    }
+
+    void dropSoundtrack() {
+        if (dump_) mpv_terminate_destroy(dump_);
+        dump_ = nullptr;
+        soundtrackReady_ = false;
+        std::error_code ec;
+        if (!soundtrackFile_.empty()) std::filesystem::remove(soundtrackFile_, ec);
+        soundtrackFile_.clear();
+    }
+
     void setFlag(const char* name, bool on) {
         if (!mpv_) return;
         int v = on ? 1 : 0;
@@ -163,6 +237,9 @@ private:
     bool loop_ = false;
     double duration_ = 0;
     int vw_ = 0, vh_ = 0;
+    mpv_handle* dump_ = nullptr;
+    std::string soundtrackFile_;
+    bool soundtrackReady_ = false;
 };
 
 }  // namespace

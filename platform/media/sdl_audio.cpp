@@ -64,10 +64,12 @@ public:
     SdlVoice(std::shared_ptr<SdlMixer> m) : mixer_(std::move(m)), channel_(mixer_->newChannel()) {}
     ~SdlVoice() override {
         mixer_->halt(channel_);
+        dropTail();
         if (chunk_) Mix_FreeChunk(chunk_);
     }
     bool load(const std::string& path) override {
         mixer_->halt(channel_);
+        dropTail();
         if (chunk_) Mix_FreeChunk(chunk_);
         chunk_ = Mix_LoadWAV(path.c_str());
         if (!chunk_) spdlog::warn("audio: cannot read {}: {}", path, Mix_GetError());
@@ -76,6 +78,22 @@ public:
     void play() override {
         if (chunk_) mixer_->play(channel_, chunk_);
     }
+    // The rest of the clip from a whole sample frame at `seconds`, as a chunk borrowing the
+    // loaded clip's samples.
+    void playFrom(double seconds) override {
+        if (!chunk_) return;
+        int freq = 0, channels = 0;
+        Uint16 format = 0;
+        if (seconds <= 0 || Mix_QuerySpec(&freq, &format, &channels) == 0) return play();
+        const Uint32 frame = static_cast<Uint32>(channels) * (SDL_AUDIO_BITSIZE(format) / 8);
+        const double frames = seconds * freq;
+        const Uint32 offset = frames * frame >= chunk_->alen ? chunk_->alen : static_cast<Uint32>(frames) * frame;
+        mixer_->halt(channel_);
+        dropTail();
+        if (offset >= chunk_->alen) return;  // past the end: nothing left to hear
+        tail_ = Mix_QuickLoad_RAW(chunk_->abuf + offset, chunk_->alen - offset);
+        if (tail_) mixer_->play(channel_, tail_);
+    }
     void pause() override { mixer_->pause(channel_); }
     void resume() override { mixer_->resume(channel_); }
     void stop() override { mixer_->halt(channel_); }
@@ -83,9 +101,15 @@ public:
     bool finished() const override { return !Mix_Playing(channel_); }
 
 private:
+    void dropTail() {
+        if (tail_) Mix_FreeChunk(tail_);  // frees the chunk only: its samples are chunk_'s
+        tail_ = nullptr;
+    }
+
     std::shared_ptr<SdlMixer> mixer_;
     int channel_;
     Mix_Chunk* chunk_ = nullptr;
+    Mix_Chunk* tail_ = nullptr;
 };
 
 }  // namespace
