@@ -1,6 +1,7 @@
 #include "media/behaviours.h"
 
 #include "media/ScreenshotTaker.h"
+#include "media/download_row.h"
 #include "media/file_downloader.h"
 #include "media/markers.h"
 #include "media/narration.h"
@@ -17,6 +18,7 @@ void registerMediaBehaviours(platform::BehaviourRegistry& r) {
     r.add<audio>("audio");
     r.add<audiotaher>("audiotaher");
     r.add<FileDownloader>("FileDownloader");
+    r.add<DownloadRow>("DownloadRow");
     r.add<ObbExtractor>("ObbExtractor");
     r.add<extract>("extract");
     r.add<favorite>("favorite");

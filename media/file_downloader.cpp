@@ -37,7 +37,46 @@ void FileDownloader::bind(platform::Binder& b) {
 }
 
 void FileDownloader::start() {
-    if (!archive.empty()) startTask("archive", fetchOne(address(archive), "videos/monar.zip", false, true));
+    if (!archive.empty()) startTask("archive", fetchOne("archive", address(archive), "videos/monar.zip", false, true));
+}
+
+namespace {
+const std::map<std::string, std::string>& targets() {
+    static const std::map<std::string, std::string> t = {
+        {"ruru", "videos/ruru.mp4"},
+        {"ruru2", "videos/2.mp4"},
+        {"ruru3", "videos/3.mp4"},
+        {"vrvideo", "videos/vrvideos.mp4"},
+        {"update", "up.txt"},
+        {"checkupdate", "up.txt"},
+        {"modeltargetdat", "Vuforia/Ridovivurer 1.dat"},
+        {"modeltargetxml", "Vuforia/Ridovivurer 1.xml"},
+        {"archive", "videos/monar.zip"},
+    };
+    return t;
+}
+}  // namespace
+
+// A fetch under way or a failure stands until the next fetch; otherwise the file itself
+// says (it may also come from the media archive).
+FileState FileDownloader::stateOf(const std::string& op) {
+    auto it = files_.find(op);
+    if (it != files_.end() && it->second.state.kind == FileState::Kind::Fetching) {
+        FileState s = it->second.state;
+        if (auto* f = it->second.fetch)
+            if (auto p = app().http().progress(f->id())) {
+                s.received = p->received;
+                s.total = p->total;
+            }
+        return s;
+    }
+    if (it != files_.end() && it->second.state.kind == FileState::Kind::Failed) return it->second.state;
+    FileState s;
+    const auto target = targets().find(op);
+    std::error_code ec;
+    if (target != targets().end() && std::filesystem::exists(dataFile(app(), target->second), ec))
+        s.kind = FileState::Kind::Present;
+    return s;
 }
 
 // The flag is a few bytes: only its head is read, and only when the file changed (its
@@ -86,7 +125,7 @@ std::string FileDownloader::address(const std::string& source) const {
 // one target would write over each other's partial file.
 void FileDownloader::startFetch(const char* name, const std::string& source, const std::string& target, bool always) {
     if (isRunning(name)) return;
-    startTask(name, fetchOne(address(source), target, always, false));
+    startTask(name, fetchOne(name, address(source), target, always, false));
 }
 
 // The update button: one answer, from the flag as fetched now.
@@ -94,7 +133,7 @@ void FileDownloader::checkupdate() {
     if (isRunning("checkupdate")) return;
     exists->setActive(false);
     last->setActive(false);
-    startTask("checkupdate", fetchOne(address(uptx), "up.txt", true, false, true));
+    startTask("checkupdate", fetchOne("checkupdate", address(uptx), "up.txt", true, false, true));
 }
 
 void FileDownloader::trace(const char* step) {
@@ -103,14 +142,19 @@ void FileDownloader::trace(const char* step) {
     tesr->node().markDirty();
 }
 
-platform::Task FileDownloader::fetchOne(std::string source, std::string target, bool always, bool traced, bool answer) {
+platform::Task FileDownloader::fetchOne(std::string op, std::string source, std::string target, bool always,
+                                        bool traced, bool answer) {
     if (traced) trace("1");
     const auto path = dataFile(app(), target);
     std::error_code ec;
+    auto& file = files_[op];
+    file.target = target;
     if (!always && std::filesystem::exists(path, ec)) {
         spdlog::info("file download befor");
+        file.state = {};
         co_return;
     }
+    file.state = {FileState::Kind::Fetching, 0, 0, {}};
     std::filesystem::create_directories(path.parent_path(), ec);
     if (traced) trace("2");
     platform::HttpRequest req;
@@ -120,9 +164,14 @@ platform::Task FileDownloader::fetchOne(std::string source, std::string target, 
     // so a broken transfer never leaves a file that a later run would take as present.
     req.filePath = path.string();
     req.maxBytes = 256u << 20;
-    auto result = co_await platform::fetch(req);
+    platform::Fetch transfer(std::move(req));
+    file.fetch = &transfer;
+    auto result = co_await transfer;
+    file.fetch = nullptr;
     if (traced) trace("3");
     const bool fetched = result.completed && result.status < 400;
+    if (fetched) file.state = {};
+    else file.state = {FileState::Kind::Failed, 0, 0, result.completed ? "HTTP " + std::to_string(result.status) : result.error};
     if (!result.completed) spdlog::error("{}", result.error);
     else if (result.status >= 400) spdlog::error("HTTP/1.1 {} for {}", result.status, source);
     else spdlog::info("File successfully downloaded and saved to {}", path.string());

@@ -1,6 +1,8 @@
 #pragma once
 // The landmark's files in the data folder: fetched from the media host, copied from the
 // packaged media, unpacked from the media archive.
+#include <cstdint>
+#include <map>
 #include <string>
 
 #include "platform/loop/task.h"
@@ -9,6 +11,14 @@
 #include "platform/scene/ui.h"
 
 namespace shop {
+
+// Where one file of the page stands, for the page to show.
+struct FileState {
+    enum class Kind { Absent, Fetching, Present, Failed };
+    Kind kind = Kind::Absent;
+    std::uint64_t received = 0, total = 0;  // while fetching; total 0 when the host did not say
+    std::string error;                      // after a failure
+};
 
 class FileDownloader : public platform::Behaviour {
 public:
@@ -28,6 +38,9 @@ public:
     void modeltargetdat();
     void modeltargetxml();
 
+    // The state of an operation's file ("ruru", ..., "checkupdate" for the update flag).
+    FileState stateOf(const std::string& op);
+
     // Source addresses; relative ones are taken from the "mediaHost" setting (else the
     // shop's web host).
     std::string saqavideo, saq2, saq3, vrvideos, uptx, dat, xml, archive;
@@ -39,7 +52,14 @@ public:
 private:
     std::string address(const std::string& source) const;
     void startFetch(const char* name, const std::string& source, const std::string& target, bool always);
-    platform::Task fetchOne(std::string source, std::string target, bool always, bool trace, bool answer = false);
+    platform::Task fetchOne(std::string op, std::string source, std::string target, bool always, bool trace,
+                            bool answer = false);
+    struct Running {
+        FileState state;
+        std::string target;
+        platform::Fetch* fetch = nullptr;  // in the fetching task's frame, while it waits
+    };
+    std::map<std::string, Running> files_;
     void trace(const char* step);
     bool flagSet();
 

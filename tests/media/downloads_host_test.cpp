@@ -150,4 +150,50 @@ TEST_F(DownloadsPage, TheUpdateButtonAnswersFromTheFetchedFlag) {
     EXPECT_FALSE(node("canvas/status/exists")->shown());
 }
 
+// Each row says where its file stands, in Persian: not fetched, fetching with a bar that
+// moves, fetched; a failure says so and offers to try again, which fetches anew.
+TEST_F(DownloadsPage, EachRowShowsItsFilesState) {
+    std::string clip(400000, 'v');
+    host.serve("/media/ruru.mp4", clip, 10, 60);
+    std::atomic<bool> broken{true};
+    host.server.Get("/media/3.mp4", [&](const httplib::Request&, httplib::Response& res) {
+        if (broken) res.status = 500;
+        else res.set_content("clip three", "video/mp4");
+    });
+    open();
+    auto text = [&](const std::string& row) { return node("canvas/list/" + row + "/state")->get<platform::Text>()->text; };
+    auto shown = [&](const std::string& path) { return node(path)->shown(); };
+    auto bar = [&] { return node("canvas/list/ruru/bar")->get<platform::Slider>()->value; };
+    frames(20);
+    EXPECT_EQ(text("ruru"), "دریافت نشده");
+    EXPECT_FALSE(shown("canvas/list/ruru/bar"));
+    EXPECT_FALSE(shown("canvas/list/ruru/retry"));
+
+    tap("canvas/list/ruru");
+    frames(200);
+    EXPECT_EQ(text("ruru").rfind("در حال دریافت… ", 0), 0u) << text("ruru");
+    EXPECT_NE(text("ruru").find("٪"), std::string::npos);
+    EXPECT_TRUE(shown("canvas/list/ruru/bar"));
+    const float early = bar();
+    EXPECT_GT(early, 0.0f);
+    frames(200);
+    EXPECT_GT(bar(), early) << "the bar moves with the transfer";
+    frames(700);
+    EXPECT_EQ(text("ruru"), "دریافت شد");
+    EXPECT_FALSE(shown("canvas/list/ruru/bar"));
+    EXPECT_TRUE(fs::exists(data / "videos/ruru.mp4"));
+
+    tap("canvas/list/ruru3");
+    frames(200);
+    EXPECT_EQ(text("ruru3"), "دریافت نشد");
+    EXPECT_TRUE(shown("canvas/list/ruru3/retry"));
+    EXPECT_FALSE(fs::exists(data / "videos/3.mp4"));
+    broken = false;
+    tap("canvas/list/ruru3/retry");
+    frames(200);
+    EXPECT_EQ(text("ruru3"), "دریافت شد");
+    EXPECT_FALSE(shown("canvas/list/ruru3/retry"));
+    EXPECT_EQ(readFile(data / "videos/3.mp4"), "clip three");
+}
+
 }  // namespace
