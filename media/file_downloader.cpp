@@ -164,6 +164,7 @@ platform::Task FileDownloader::fetchOne(std::string op, std::string source, std:
     // so a broken transfer never leaves a file that a later run would take as present.
     req.filePath = path.string();
     req.maxBytes = 256u << 20;
+    req.resume = !always;  // a broken clip goes on where it broke, where the host allows it
     platform::Fetch transfer(std::move(req));
     file.fetch = &transfer;
     auto result = co_await transfer;

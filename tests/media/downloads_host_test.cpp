@@ -8,7 +8,14 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <functional>
+#include <mutex>
 #include <thread>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include "app/all_behaviours.h"
 #include "core/default_settings.h"
@@ -194,6 +201,130 @@ TEST_F(DownloadsPage, EachRowShowsItsFilesState) {
     EXPECT_EQ(text("ruru3"), "دریافت شد");
     EXPECT_FALSE(shown("canvas/list/ruru3/retry"));
     EXPECT_EQ(readFile(data / "videos/3.mp4"), "clip three");
+}
+
+// A host spoken to byte by byte: each request's head is recorded and answered by the
+// test's own script, so a reply can break off part way or carry a range.
+struct RawHost {
+    int listener = -1;
+    int port = 0;
+    std::thread serving;
+    std::mutex m;
+    std::vector<std::string> heads;
+    std::function<void(int fd, const std::string& head)> answer;
+
+    void start() {
+        listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+        socklen_t len = sizeof a;
+        ::getsockname(listener, reinterpret_cast<sockaddr*>(&a), &len);
+        port = ntohs(a.sin_port);
+        ::listen(listener, 8);
+        serving = std::thread([this] {
+            for (;;) {
+                const int fd = ::accept(listener, nullptr, nullptr);
+                if (fd < 0) return;
+                std::string head;
+                char c;
+                while (head.find("\r\n\r\n") == std::string::npos && ::read(fd, &c, 1) == 1) head += c;
+                {
+                    std::lock_guard lock(m);
+                    heads.push_back(head);
+                }
+                answer(fd, head);
+                ::close(fd);
+            }
+        });
+    }
+    ~RawHost() {
+        if (listener >= 0) ::shutdown(listener, SHUT_RDWR), ::close(listener);
+        if (serving.joinable()) serving.join();
+    }
+    static void send(int fd, const std::string& bytes) {
+        std::size_t at = 0;
+        while (at < bytes.size()) {
+            const auto n = ::write(fd, bytes.data() + at, bytes.size() - at);
+            if (n <= 0) return;
+            at += static_cast<std::size_t>(n);
+        }
+    }
+    static std::string header(const std::string& head, const std::string& name) {
+        const auto at = head.find("\r\n" + name + ": ");
+        if (at == std::string::npos) return {};
+        const auto from = at + name.size() + 4;
+        return head.substr(from, head.find("\r\n", from) - from);
+    }
+};
+
+// A fetch that broke goes on with a range request for the rest, on the condition that the
+// file is still the one it began; a file that changed meanwhile comes whole, never spliced.
+TEST_F(DownloadsPage, ABrokenFetchResumesWithARange) {
+    auto pattern = [](char seed) {
+        std::string s(300000, '\0');
+        for (std::size_t i = 0; i < s.size(); ++i) s[i] = static_cast<char>(seed + i * 31 % 97);
+        return s;
+    };
+    const std::string clip = pattern('a'), first = pattern('x'), second = pattern('q');
+    RawHost raw;
+    std::atomic<int> round{0};
+    raw.answer = [&](int fd, const std::string& head) {
+        const bool sphere = head.find("GET /media/vrvideos.mp4 ") == 0;
+        const std::string& body = sphere ? (round == 0 ? first : second) : clip;
+        const std::string etag = sphere ? (round == 0 ? "\"first\"" : "\"second\"") : "\"clip\"";
+        const std::string range = RawHost::header(head, "Range");
+        if (round == 0) {  // the connection drops after a third of the file
+            RawHost::send(fd, "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(body.size()) + "\r\nETag: " + etag +
+                                  "\r\nConnection: close\r\n\r\n" + body.substr(0, 100000));
+            return;
+        }
+        if (!range.empty() && RawHost::header(head, "If-Range") == etag) {
+            const std::size_t from = std::stoul(range.substr(6));
+            RawHost::send(fd, "HTTP/1.1 206 Partial Content\r\nContent-Length: " + std::to_string(body.size() - from) +
+                                  "\r\nContent-Range: bytes " + std::to_string(from) + "-" + std::to_string(body.size() - 1) +
+                                  "/" + std::to_string(body.size()) + "\r\nETag: " + etag +
+                                  "\r\nConnection: close\r\n\r\n" + body.substr(from));
+            return;
+        }
+        RawHost::send(fd, "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(body.size()) + "\r\nETag: " + etag +
+                              "\r\nConnection: close\r\n\r\n" + body);
+    };
+    raw.start();
+    settings.set("mediaHost", "http://127.0.0.1:" + std::to_string(raw.port) + "/");
+    transport = std::make_unique<platform::CurlTransport>();
+    settings.set("dataDir", data.string());
+    shop::registerAllBehaviours(registry);
+    app = std::make_unique<platform::AppContext>(platform::Services{prefs, *transport, network, settings, clock}, registry,
+                                                 SHOP_SOURCE_ASSETS);
+    ASSERT_TRUE(app->scenes().loadNow("downloads"));
+    app->frame();
+
+    tap("canvas/list/ruru2");
+    tap("canvas/list/vrvideo");
+    frames(400);
+    EXPECT_FALSE(fs::exists(data / "videos/2.mp4"));
+    EXPECT_FALSE(fs::exists(data / "videos/vrvideos.mp4"));
+    EXPECT_TRUE(node("canvas/list/ruru2/retry")->shown());
+
+    round = 1;
+    tap("canvas/list/ruru2/retry");
+    tap("canvas/list/vrvideo/retry");
+    frames(400);
+    ASSERT_TRUE(fs::exists(data / "videos/2.mp4"));
+    EXPECT_TRUE(readFile(data / "videos/2.mp4") == clip) << "the kept third and the rest";
+    ASSERT_TRUE(fs::exists(data / "videos/vrvideos.mp4"));
+    EXPECT_TRUE(readFile(data / "videos/vrvideos.mp4") == second) << "the new file whole, not spliced onto the old";
+    std::vector<std::string> ranges;
+    {
+        std::lock_guard lock(raw.m);
+        for (const auto& h : raw.heads)
+            if (h.find("GET /media/2.mp4 ") == 0) ranges.push_back(RawHost::header(h, "Range"));
+    }
+    EXPECT_EQ(ranges, (std::vector<std::string>{"", "bytes=100000-"}));
+    for (const auto& e : fs::directory_iterator(data / "videos"))
+        EXPECT_EQ(e.path().filename().string().find(".part"), std::string::npos) << e.path();
 }
 
 }  // namespace
