@@ -1,6 +1,7 @@
 #include "media/behaviours.h"
 
 #include "media/ScreenshotTaker.h"
+#include "media/clip_timeline.h"
 #include "media/download_row.h"
 #include "media/file_downloader.h"
 #include "media/markers.h"
@@ -19,6 +20,7 @@ void registerMediaBehaviours(platform::BehaviourRegistry& r) {
     r.add<audiotaher>("audiotaher");
     r.add<FileDownloader>("FileDownloader");
     r.add<DownloadRow>("DownloadRow");
+    r.add<ClipTimeline>("ClipTimeline");
     r.add<ObbExtractor>("ObbExtractor");
     r.add<extract>("extract");
     r.add<favorite>("favorite");

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cstdint>
 #include <filesystem>
+#include <utility>
 
 #include <unistd.h>
 
@@ -71,6 +72,8 @@ public:
         error_.clear();
         path_ = path;
         eof_ = false;
+        loaded_ = false;
+        pendingSeek_ = -1;
         duration_ = 0;
         const char* cmd[] = {"loadfile", path.c_str(), "replace", nullptr};
         if (int r = mpv_command(mpv_, cmd); r < 0) error_ = mpv_error_string(r);
@@ -86,6 +89,11 @@ public:
     }
     void seek(double seconds) override {
         if (!render_) return;
+        // mpv takes no seek before the file is loaded: it is made once it is.
+        if (!loaded_) {
+            pendingSeek_ = std::max(0.0, seconds);
+            return;
+        }
         // A time before the start means the start (mpv reads negative times from the end).
         std::string t = std::to_string(std::max(0.0, seconds));
         const char* cmd[] = {"seek", t.c_str(), "absolute+exact", nullptr};
@@ -93,6 +101,7 @@ public:
         eof_ = false;
     }
     double time() const override {
+        if (!loaded_ && pendingSeek_ >= 0) return pendingSeek_;
         double t = 0;
         if (mpv_ && mpv_get_property(mpv_, "time-pos", MPV_FORMAT_DOUBLE, &t) < 0) return 0;
         return t;
@@ -107,7 +116,10 @@ public:
         while (true) {
             mpv_event* e = mpv_wait_event(mpv_, 0);
             if (e->event_id == MPV_EVENT_NONE) break;
-            if (e->event_id == MPV_EVENT_END_FILE) {
+            if (e->event_id == MPV_EVENT_FILE_LOADED) {
+                loaded_ = true;
+                if (pendingSeek_ >= 0) seek(std::exchange(pendingSeek_, -1.0));
+            } else if (e->event_id == MPV_EVENT_END_FILE) {
                 auto* end = static_cast<mpv_event_end_file*>(e->data);
                 if (end->reason == MPV_END_FILE_REASON_ERROR) {
                     error_ = mpv_error_string(end->error);
@@ -234,6 +246,8 @@ private:
     std::string error_;
     std::string path_;
     bool eof_ = false;
+    bool loaded_ = false;
+    double pendingSeek_ = -1;
     bool loop_ = false;
     double duration_ = 0;
     int vw_ = 0, vh_ = 0;

@@ -214,6 +214,60 @@ TEST_F(Landmark, PlayPauseAndSeeks) {
     EXPECT_TRUE(flat->seeks.empty());
 }
 
+// The clip shows where it is and how long it lasts in Persian digits, and a finger on its
+// bar moves it there; a clip left part way goes on from there on the next visit, one that
+// ran to its end starts from the beginning.
+TEST_F(Landmark, ClipTimeLineScrubBarAndResumePosition) {
+    recordDecoders();
+    ASSERT_TRUE(f.open("landmark"));
+    f.frames(2);
+    auto timeText = [&] { return f.node("canvas/clip/timeline/time")->get<platform::Text>()->text; };
+    auto* bar = f.node("canvas/clip/timeline/bar")->get<platform::Slider>();
+    EXPECT_EQ(timeText(), "۰:۰۰ / ۰:۳۰");
+    tap("video1", "playy");
+    clip().setTime(12.4);
+    f.frames(1);
+    EXPECT_EQ(timeText(), "۰:۱۲ / ۰:۳۰");
+    EXPECT_NEAR(bar->value, 12.4 / 30, 1e-3);
+
+    DecoderLog* flat = nullptr;
+    for (auto& [k, d] : decoders)
+        if (!d.seeks.empty()) flat = &d;
+    ASSERT_NE(flat, nullptr);
+    bar->setValue(0.75f);  // as the finger's drag sets it
+    EXPECT_NEAR(flat->seeks.back(), 22.5, 1e-3);
+    f.frames(1);
+    EXPECT_EQ(timeText(), "۰:۲۲ / ۰:۳۰");
+
+    // Left half-way: the next visit starts there, paused.
+    ASSERT_TRUE(f.open("main"));
+    f.frames(1);
+    decoders.clear();
+    ASSERT_TRUE(f.open("landmark"));
+    f.frames(2);
+    std::vector<double> resumed;
+    for (auto& [k, d] : decoders)
+        for (double s : d.seeks) resumed.push_back(s);
+    EXPECT_EQ(resumed, (std::vector<double>{22.5}));
+    EXPECT_EQ(timeText(), "۰:۲۲ / ۰:۳۰");
+    EXPECT_FALSE(clip().isPlaying());
+
+    // Played to its end: forgotten.
+    DecoderLog* again = nullptr;
+    for (auto& [k, d] : decoders)
+        if (!d.seeks.empty()) again = &d;
+    ASSERT_NE(again, nullptr);
+    tap("video1", "playy");
+    again->atEnd = true;
+    f.frames(2);
+    ASSERT_TRUE(f.open("main"));
+    f.frames(1);
+    decoders.clear();
+    ASSERT_TRUE(f.open("landmark"));
+    f.frames(2);
+    for (auto& [k, d] : decoders) EXPECT_TRUE(d.seeks.empty()) << k;
+}
+
 // The page's other players: the scene's own clip (`video`) and the second data-folder clip
 // (`video2`), each with its own names for play and pause.
 TEST_F(Landmark, TileWorkPageControls) {
