@@ -6,6 +6,7 @@
 #include "media/file_downloader.h"
 #include "media/markers.h"
 #include "media/narration.h"
+#include "media/subtitles.h"
 #include "media/te.h"
 #include "media/video_controls.h"
 
@@ -21,6 +22,7 @@ void registerMediaBehaviours(platform::BehaviourRegistry& r) {
     r.add<FileDownloader>("FileDownloader");
     r.add<DownloadRow>("DownloadRow");
     r.add<ClipTimeline>("ClipTimeline");
+    r.add<NarrationSubtitles>("NarrationSubtitles");
     r.add<ObbExtractor>("ObbExtractor");
     r.add<extract>("extract");
     r.add<favorite>("favorite");

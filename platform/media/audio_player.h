@@ -26,6 +26,9 @@ public:
         (void)seconds;
         play();
     }
+    // Seconds into the clip that have been heard (mixed) so far: it stands still while
+    // the voice is paused or held by the app-wide pause.
+    virtual double position() const { return 0; }
 };
 
 // The app's sound output: shared by every scene for the whole run.
@@ -63,6 +66,8 @@ public:
     bool isPaused() const { return state_ == State::Paused; }
     bool muted() const { return muted_; }
     void setMuted(bool on);
+    // Seconds of the current clip heard so far (0 without a sound device).
+    double time() const { return voice_ ? voice_->position() : 0; }
 
 private:
     enum class State { Stopped, Playing, Paused };

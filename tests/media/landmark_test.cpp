@@ -56,6 +56,7 @@ private:
 struct VoiceLog {
     std::vector<std::string> calls;
     bool finished = false;
+    double position = 0;  // seconds heard
 };
 
 class ScriptedVoice : public platform::AudioBackend {
@@ -71,6 +72,7 @@ public:
     void stop() override { log_.calls.push_back("stop"); }
     void setMuted(bool) override {}
     bool finished() const override { return log_.finished; }
+    double position() const override { return log_.position; }
 
 private:
     VoiceLog& log_;
@@ -386,6 +388,47 @@ TEST_F(Landmark, NarrationAfterItsEndAndFromTheStart) {
     EXPECT_EQ(log.calls, (std::vector<std::string>{"stop", "play"}));
     EXPECT_TRUE(voice().isPlaying());
     EXPECT_TRUE(shown("canvas/narration/main/pausebutton"));
+}
+
+// The narration's words follow the voice: each sentence while its stretch of the voice is
+// heard, held while paused, gone when the narration is not on.
+TEST_F(Landmark, SubtitlesFollowTheVoice) {
+    writeFile(data / "media/narration.vtt",
+              "WEBVTT\n\n00:00.000 --> 00:02.260\nبه سقاخانه خوش آمدید.\n\n"
+              "00:02.260 --> 00:05.874\nاین بنا در دوره‌ی قاجار ساخته شده است.\n\n"
+              "note\n00:06.500 --> 00:09.101 align:center\nکاشی‌های آبی آن را\nاز نزدیک ببینید.\n");
+    VoiceLog log;
+    auto& out = f.app->state().get<platform::AudioOutput>();
+    out.builtinFolder = (data / "media").string();
+    out.makeVoice = [&] { return std::make_unique<ScriptedVoice>(log); };
+    ASSERT_TRUE(f.open("landmark"));
+    f.frames(1);
+    auto words = [&] { return f.node("canvas/vr/subtitle")->get<platform::Text>()->text; };
+    EXPECT_EQ(words(), "");
+    tap("audio", "newmain");
+    struct Case {
+        double at;
+        const char* text;
+    } cases[] = {{0.0, "به سقاخانه خوش آمدید."},
+                 {2.2, "به سقاخانه خوش آمدید."},
+                 {2.3, "این بنا در دوره‌ی قاجار ساخته شده است."},
+                 {6.0, ""},  // between sentences
+                 {7.0, "کاشی‌های آبی آن را\nاز نزدیک ببینید."},
+                 {9.2, ""}};
+    for (const auto& c : cases) {
+        log.position = c.at;
+        f.frames(1);
+        EXPECT_EQ(words(), c.text) << c.at;
+    }
+    log.position = 3.0;
+    f.frames(1);
+    tap("audio", "newmain");  // paused: the sentence stays
+    f.frames(1);
+    EXPECT_EQ(words(), "این بنا در دوره‌ی قاجار ساخته شده است.");
+    tap("audio", "newmain");  // on again
+    log.finished = true;  // the end
+    f.run(0.5);
+    EXPECT_EQ(words(), "");
 }
 
 // The switch's picture after a page change says what the app-wide pause is.
