@@ -93,6 +93,7 @@ void NarrationSubtitles::update() {
     const bool on = voice->isPlaying() || voice->isPaused();
     const std::string words = on ? cueAt(cues_, voice->time()) : std::string();
     if (subtitle->text != words) subtitle->set(words);
+    subtitle->node().setActive(!words.empty());  // its dark band shows only under words
     if (voice->isPlaying() && !cues_.empty()) app().requestFrame();  // the words follow the voice
 }
 
