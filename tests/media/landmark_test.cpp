@@ -89,9 +89,10 @@ void writeFile(const fs::path& p, const std::string& s) {
 }
 
 struct Landmark : ::testing::Test {
+    // Before the app: its players still ask their decoders while the app is taken down.
+    std::map<std::string, DecoderLog> decoders;  // in the order the players made them
     testing_support::AppFixture f;
     fs::path data;
-    std::map<std::string, DecoderLog> decoders;  // by the node path of their player
 
     void SetUp() override {
         data = fs::temp_directory_path() / ("landmark-" + std::to_string(::getpid()) + "-" +
