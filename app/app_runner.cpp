@@ -110,6 +110,9 @@ int runApp(const AppOptions& o) {
 
     auto stores = platform::openStores(dataDir);
     if (!stores) return 1;
+    // Every request takes the shop's address from the store; whichever scene comes first
+    // (not only the splash) must find it there, even in a fresh data folder.
+    stores->prefs->setString("url", settings.get("serverUrl"));
     auto curl = std::make_unique<platform::CurlTransport>();
     std::unique_ptr<platform::HttpTransport> transport;
     if (embedded)

@@ -31,6 +31,7 @@ void backandbuttons::bind(platform::Binder& b) {
 void backandbuttons::awake() {
     // The place the scene gave the object, in the content's y-up terms.
     tran = {node().rect.anchoredPosition.x, -node().rect.anchoredPosition.y, 0};
+    home_ = tran;
 }
 
 void backandbuttons::backtomain() { app().scenes().open("fa"); }
@@ -57,8 +58,10 @@ void backandbuttons::transformcontentdownloads() {
     moveTo();
 }
 
+// The step is a nudge from the content's own place on the page: taken as a place of its
+// own it would put the content under the header and the tabs.
 void backandbuttons::transformcontenta() {
-    tran.y = -0.0002345027f;
+    tran.y = home_.y - 0.0002345027f;
     moveTo();
 }
 

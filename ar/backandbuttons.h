@@ -37,6 +37,7 @@ public:
 
 private:
     void moveTo();
+    Position home_;  // where the scene put the object
 };
 
 }  // namespace shop

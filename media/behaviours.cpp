@@ -1,9 +1,12 @@
 #include "media/behaviours.h"
 
 #include "media/ScreenshotTaker.h"
+#include "media/clip_timeline.h"
+#include "media/download_row.h"
 #include "media/file_downloader.h"
 #include "media/markers.h"
 #include "media/narration.h"
+#include "media/subtitles.h"
 #include "media/te.h"
 #include "media/video_controls.h"
 
@@ -17,6 +20,9 @@ void registerMediaBehaviours(platform::BehaviourRegistry& r) {
     r.add<audio>("audio");
     r.add<audiotaher>("audiotaher");
     r.add<FileDownloader>("FileDownloader");
+    r.add<DownloadRow>("DownloadRow");
+    r.add<ClipTimeline>("ClipTimeline");
+    r.add<NarrationSubtitles>("NarrationSubtitles");
     r.add<ObbExtractor>("ObbExtractor");
     r.add<extract>("extract");
     r.add<favorite>("favorite");

@@ -23,6 +23,11 @@ bool NarrationBase::takeFirstClip() {
     return true;
 }
 
+void NarrationBase::start() {
+    const bool silenced = app().state().get<platform::AudioOutput>().globalPause();
+    sound->setPicture(app().loadPicture(silenced ? audioon : audiooff));
+}
+
 // The icon shows what the next press will do.
 void NarrationBase::soundcontrol() {
     auto& out = app().state().get<platform::AudioOutput>();
@@ -50,6 +55,7 @@ void audio::bind(platform::Binder& b) {
     b.action("pause", [this] { pause(); });
     b.action("newplay", [this] { newplay(); });
     b.action("newmain", [this] { newmain(); });
+    b.action("replay", [this] { replay(); });
 }
 
 void audio::pause() {
@@ -63,13 +69,36 @@ void audio::newplay() {
 
 void audio::newmain() {
     if (pausebutton->shown()) {
-        pausebutton->setActive(false);
-        reply->setActive(false);
+        showPlaying(false);
         pause();
     } else {
-        pausebutton->setActive(true);
-        reply->setActive(true);
+        showPlaying(true);
         play();
+    }
+}
+
+void audio::replay() {
+    if (!takeFirstClip()) return;
+    myaudiosourse->restart();
+    showPlaying(true);
+}
+
+void audio::showPlaying(bool on) {
+    pausebutton->setActive(on);
+    reply->setActive(on);
+    if (on && !isRunning("watchEnd")) startTask("watchEnd", watchEnd());
+}
+
+// A few looks a second are enough to bring the play picture back after the last word;
+// a timer keeps the loop asleep in between.
+platform::Task audio::watchEnd() {
+    while (pausebutton->shown()) {
+        co_await platform::realSeconds(0.2);
+        if (!myaudiosourse->isPlaying() && !myaudiosourse->isPaused()) {
+            pausebutton->setActive(false);
+            reply->setActive(false);
+            co_return;
+        }
     }
 }
 

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/loop/task.h"
 #include "platform/media/audio_player.h"
 #include "platform/scene/behaviour.h"
 #include "platform/scene/binder.h"
@@ -13,6 +14,8 @@ namespace shop {
 // What both narration controllers share: the player, its first clip, the sound switch.
 class NarrationBase : public platform::Behaviour {
 public:
+    // The switch's picture follows the app-wide pause, which outlives the scene.
+    void start() override;
     void soundcontrol();
     void play();
     void unpause();  // flips the mute flag; playback is not resumed
@@ -35,9 +38,16 @@ public:
     void pause();
     void newplay();
     void newmain();
+    // "From the start": restarts the narration, playing or not.
+    void replay();
 
     platform::Node* pausebutton = nullptr;
     platform::Node* reply = nullptr;
+
+private:
+    void showPlaying(bool on);
+    // Once the voice ran out, the main button shows its play picture again.
+    platform::Task watchEnd();
 };
 
 class audiotaher : public NarrationBase {

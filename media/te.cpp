@@ -4,6 +4,7 @@
 
 #include "platform/loop/app_context.h"
 #include "platform/scene/node.h"
+#include "platform/scene/scene.h"
 #include "platform/links/browser.h"
 
 namespace shop {
@@ -15,13 +16,45 @@ void te::bind(platform::Binder& b) {
     b.action("lo", [this](const std::string& a) { lo(a); });
     b.action("location", [this] { location(); });
     b.action("iam", [this] { iam(); });
+    b.action("back", [this] { back(); });
+    b.value("backKey", backKey);
 }
 
-void te::slid(const std::string& name) { app().scenes().open(name); }
+void te::update() {
+    if (backKey && app().input().backPressed) back();
+}
+
+void te::cameFromHere(const std::string& name) {
+    const std::string here = scene().name();
+    if (name != here) app().state().get<LandmarkTrail>().from[name] = here;
+}
+
+void te::slid(const std::string& name) {
+    cameFromHere(name);
+    app().scenes().open(name);
+}
 
 // The current scene keeps running until the next one is ready to replace it.
-void te::sce() { app().scenes().openInBackground("fa"); }
-void te::lo(const std::string& namee) { app().scenes().openInBackground(namee); }
+void te::sce() {
+    cameFromHere("fa");
+    app().scenes().openInBackground("fa");
+}
+void te::lo(const std::string& namee) {
+    cameFromHere(namee);
+    app().scenes().openInBackground(namee);
+}
+
+// A step back is not a new visit: the page left is forgotten, so going back twice never
+// swings between two pages.
+void te::back() {
+    auto& from = app().state().get<LandmarkTrail>().from;
+    std::string target = "main";
+    if (auto it = from.find(scene().name()); it != from.end()) {
+        target = it->second;
+        from.erase(it);
+    }
+    app().scenes().open(target);
+}
 
 void te::location() {
     const std::string address = app().settings().get("landmarkMapUrl");

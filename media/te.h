@@ -1,5 +1,6 @@
 #pragma once
 // Moves between the landmark scenes, opens the landmark's map, sizes one image.
+#include <map>
 #include <memory>
 #include <string>
 
@@ -14,13 +15,26 @@ namespace shop {
 class te : public platform::Behaviour {
 public:
     void bind(platform::Binder& b) override;
+    void update() override;
     void slid(const std::string& name);
     void sce();
     void lo(const std::string& namee);
     void location();
     void iam();
+    // The way back: to the page this one was opened from, or "main".
+    void back();
 
     platform::Node* image = nullptr;
+    bool backKey = false;  // the phone's back key goes back (the landmark pages)
+
+private:
+    // Remembers where `name` is opened from, for its way back.
+    void cameFromHere(const std::string& name);
+};
+
+// Where each landmark page was opened from, for the whole run.
+struct LandmarkTrail {
+    std::map<std::string, std::string> from;
 };
 
 // Turns the 360-degree video on its node with a drag (and the arrow keys).

@@ -1,5 +1,11 @@
 #include "media/video_controls.h"
 
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+#include "platform/store/pref_store.h"
+
 #include "media/media_files.h"
 #include "platform/scene/node.h"
 
@@ -53,6 +59,52 @@ void FileVideo::takePlayer() {
 }
 
 void FileVideo::start() { takePlayer(); }
+
+namespace {
+std::string timeKey(const std::string& relative) { return "cliptime:" + relative; }
+}  // namespace
+
+void FileVideo::resumeWhereLeft() {
+    if (!video) return;
+    video->onEnded = [this] {
+        prefs().setString(timeKey(relative_), "");
+        ended_ = true;
+    };
+    const std::string saved = prefs().getString(timeKey(relative_));
+    char* end = nullptr;
+    const double at = std::strtod(saved.c_str(), &end);
+    if (saved.empty() || end == saved.c_str() || !(at > 0)) return;
+    video->setTime(at);  // paused there: the play button goes on from it
+    kept_ = at;
+}
+
+// Every half second of change is enough to come back to; a clip that ended is forgotten
+// until it plays again.
+void FileVideo::keepTime() {
+    if (!video) return;
+    if (video->isPlaying()) ended_ = false;
+    if (ended_) return;
+    const double at = video->time();
+    if (std::abs(at - kept_) < 0.5) return;
+    kept_ = at;
+    char text[32];
+    std::snprintf(text, sizeof text, "%.2f", at);
+    prefs().setString(timeKey(relative_), at > 0 ? text : "");
+}
+
+void video1::start() {
+    takePlayer();
+    resumeWhereLeft();
+}
+void video1::update() { keepTime(); }
+void video1::onDestroy() { keepTime(); }
+
+void video2::start() {
+    takePlayer();
+    resumeWhereLeft();
+}
+void video2::update() { keepTime(); }
+void video2::onDestroy() { keepTime(); }
 
 void video1::bind(platform::Binder& b) {
     b.field("playbutton", playbutton);

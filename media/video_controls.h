@@ -42,21 +42,33 @@ public:
 protected:
     explicit FileVideo(std::string relative) : relative_(std::move(relative)) {}
     void takePlayer();
+    // A clip left part way goes on from there on the next visit: its time is kept in the
+    // preferences while it moves, and forgotten once it played to its end.
+    void resumeWhereLeft();
+    void keepTime();
 
 private:
     std::string relative_;
+    double kept_ = 0;
+    bool ended_ = false;
 };
 
 class video1 : public FileVideo {
 public:
     video1() : FileVideo("videos/2.mp4") {}
     void bind(platform::Binder& b) override;
+    void start() override;
+    void update() override;
+    void onDestroy() override;
 };
 
 class video2 : public FileVideo {
 public:
     video2() : FileVideo("videos/3.mp4") {}
     void bind(platform::Binder& b) override;
+    void start() override;
+    void update() override;
+    void onDestroy() override;
 };
 
 // The 360-degree video: starts by itself and repeats.

@@ -23,8 +23,11 @@ clip() {  # name seconds
     ff -f lavfi -i "testsrc2=s=540x304:d=$2:r=24" "${x264[@]}" "$out/web/media/$1"
 }
 clip ruru.mp4 12
-clip 2.mp4 30
 clip 3.mp4 30
+# The landmark page's clip has a soundtrack: a narrated line at its start.
+bash "$(dirname "$0")/make-narration.sh" "$tmp/clipline.ogg" "این فیلم سقاخانه‌ی محله را نشان می‌دهد."
+ff -f lavfi -i "testsrc2=s=540x304:d=30:r=24" -i "$tmp/clipline.ogg" -map 0:v -map 1:a \
+   "${x264[@]}" -c:a aac -b:a 48k -ac 1 "$out/web/media/2.mp4"
 
 # The 360-degree clip: longitude bands of colour with a grid, drifting slowly, so the
 # direction of a view into it can be read off its colour.

@@ -50,7 +50,9 @@ std::unique_ptr<Node> page(Image*& panel) {
 }
 
 // Each iteration: a fresh frame as the decoder hands it over (a copy of its pixels), put
-// into the panel, and the page drawn.
+// into the panel through the setter the video player uses (so the renderer sees the
+// change), and the page drawn. drawn_px says how many output pixels each frame repainted:
+// a figure of zero would mean nothing was measured.
 void frameIntoScene(benchmark::State& state) {
     auto v = makeMpvVideo();
     v->open(kMedia + "/web/media/2.mp4");
@@ -61,13 +63,17 @@ void frameIntoScene(benchmark::State& state) {
     render::Renderer r(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
     std::uint64_t rev = 1;
     r.render(*root, rev);
+    std::int64_t drawn = 0;
     for (auto _ : state) {
         auto copy = std::make_shared<Picture>(*decoded);
         copy->pixels[0] ^= 1;  // a different frame each time
-        panel->picture = std::move(copy);
+        panel->setPicture(std::move(copy));
         benchmark::DoNotOptimize(r.render(*root, ++rev));
+        drawn += r.lastFrame().pixels;
     }
+    if (drawn == 0) return state.SkipWithError("the frame drew nothing");
     state.counters["frame_px"] = decoded->width * decoded->height;
+    state.counters["drawn_px"] = benchmark::Counter(static_cast<double>(drawn), benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(frameIntoScene)->ArgNames({"w", "h"})->Args({540, 960})->Args({1080, 1920})->Unit(benchmark::kMillisecond);
 

@@ -79,6 +79,23 @@ struct Walker {
         zip_error_t zerr;
         zip_error_init(&zerr);
         zip_source_t* src = zip_source_buffer_create(bytes.data(), bytes.size(), 0, &zerr);
+        return open(src, zerr);
+    }
+
+    // Straight from the file: libzip reads only the directory and the entries' bytes as
+    // they are inflated, so a large archive never sits in memory whole.
+    std::string runFile(const fs::path& file) {
+        std::error_code ec;
+        const auto size = fs::file_size(file, ec);
+        if (ec) return "cannot read " + file.string();
+        if (size < 22) return "not a zip archive (too short)";
+        zip_error_t zerr;
+        zip_error_init(&zerr);
+        zip_source_t* src = zip_source_file_create(file.c_str(), 0, -1, &zerr);
+        return open(src, zerr);
+    }
+
+    std::string open(zip_source_t* src, zip_error_t& zerr) {
         if (!src) {
             zip_error_fini(&zerr);
             return "not a zip archive";
@@ -91,8 +108,11 @@ struct Walker {
             return why;
         }
         zip_error_fini(&zerr);
+        return walk(z.get());
+    }
 
-        const zip_int64_t count = zip_get_num_entries(z.get(), 0);
+    std::string walk(zip_t* zip) {
+        const zip_int64_t count = zip_get_num_entries(zip, 0);
         if (count < 0) return "not a zip archive";
         if (static_cast<std::uint64_t>(count) > limits.maxEntries)
             return "too many entries (" + std::to_string(count) + ", at most " + std::to_string(limits.maxEntries) + ")";
@@ -101,17 +121,17 @@ struct Walker {
         std::set<std::string> seen;
         std::vector<std::string> names;
         for (zip_uint64_t i = 0; i < static_cast<zip_uint64_t>(count); ++i) {
-            const char* raw = zip_get_name(z.get(), i, ZIP_FL_ENC_GUESS);
+            const char* raw = zip_get_name(zip, i, ZIP_FL_ENC_GUESS);
             if (!raw) return "an entry without a name";
             std::string name = raw;
             if (auto why = unsafeNameReason(name); !why.empty()) return "entry \"" + name + "\": " + why;
             if (!insideAllowedFolder(name, limits.onlyInto)) return "entry \"" + name + "\": outside the folders it may fill";
-            const unsigned type = unixType(z.get(), i);
+            const unsigned type = unixType(zip, i);
             if (type == S_IFLNK) return "entry \"" + name + "\": a link";
             if (type != 0 && type != S_IFREG && type != S_IFDIR) return "entry \"" + name + "\": not a plain file";
             zip_stat_t st;
             zip_stat_init(&st);
-            if (zip_stat_index(z.get(), i, 0, &st) != 0) return "entry \"" + name + "\": unreadable";
+            if (zip_stat_index(zip, i, 0, &st) != 0) return "entry \"" + name + "\": unreadable";
             if ((st.valid & ZIP_STAT_ENCRYPTION_METHOD) && st.encryption_method != ZIP_EM_NONE)
                 return "entry \"" + name + "\": encrypted";
             std::string key = name.back() == '/' ? name.substr(0, name.size() - 1) : name;
@@ -128,10 +148,10 @@ struct Walker {
             if (dir) continue;
             zip_stat_t st;
             zip_stat_init(&st);
-            zip_stat_index(z.get(), i, 0, &st);
+            zip_stat_index(zip, i, 0, &st);
             const std::uint64_t packed = (st.valid & ZIP_STAT_COMP_SIZE) ? st.comp_size : 0;
-            std::unique_ptr<zip_file_t, FileCloser> f(zip_fopen_index(z.get(), i, 0));
-            if (!f) return "entry \"" + name + "\": " + zip_strerror(z.get());
+            std::unique_ptr<zip_file_t, FileCloser> f(zip_fopen_index(zip, i, 0));
+            if (!f) return "entry \"" + name + "\": " + zip_strerror(zip);
             std::uint64_t got = 0;
             for (;;) {
                 const zip_int64_t n = zip_fread(f.get(), buf.data(), buf.size());
@@ -203,16 +223,22 @@ bool isLink(const fs::path& p) {
     return !ec && fs::is_symlink(st);
 }
 
+// Every entry is first written beside its target (".unpacking"); only once the whole
+// archive has passed are they renamed into place, so a refused archive leaves the folder
+// as it was: no file of it replaced, none removed.
 class Extraction {
 public:
     explicit Extraction(fs::path target) : target_(std::move(target)) {}
-    ~Extraction() { closeFile(); }
+    ~Extraction() { rollBack(); }
 
     std::string prepareRoot() {
         std::error_code ec;
         if (isLink(target_)) return "the target folder is a link";
-        fs::create_directories(target_, ec);
-        if (ec || !fs::is_directory(target_, ec)) return "cannot make the target folder " + target_.string();
+        if (!fs::exists(target_, ec)) {
+            if (!fs::create_directories(target_, ec) || ec) return "cannot make the target folder " + target_.string();
+            madeDirs_.push_back(target_);
+        }
+        if (!fs::is_directory(target_, ec)) return "cannot make the target folder " + target_.string();
         return {};
     }
 
@@ -238,21 +264,23 @@ public:
         if (dir) return folders(rel.has_filename() ? rel : rel.parent_path());
         if (auto err = folders(rel.parent_path()); !err.empty()) return err;
         fs::path dest = target_ / rel;
+        std::error_code ec;
         if (isLink(dest)) return "a link in the way at " + name;
-        part_ = dest;
-        part_ += ".unpacking";
-        // O_NOFOLLOW|O_EXCL: the partial file is ours and never a link someone placed.
-        ::unlink(part_.c_str());
-        fd_ = ::open(part_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+        if (fs::is_directory(dest, ec)) return "a folder in the way at " + name;
+        fs::path part = dest;
+        part += ".unpacking";
+        // O_NOFOLLOW|O_EXCL: the staged file is ours and never a link someone placed.
+        ::unlink(part.c_str());
+        fd_ = ::open(part.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
         if (fd_ < 0) return "cannot write " + name;
-        dest_ = dest;
+        staged_.push_back({std::move(part), std::move(dest)});
         return {};
     }
 
     std::string chunk(const char* d, std::size_t n) {
         while (n > 0) {
             ssize_t w = ::write(fd_, d, n);
-            if (w <= 0) return "cannot write " + dest_.string();
+            if (w <= 0) return "cannot write " + staged_.back().dest.string();
             d += w;
             n -= static_cast<std::size_t>(w);
         }
@@ -262,40 +290,51 @@ public:
     std::string end() {
         const bool ok = ::close(fd_) == 0;
         fd_ = -1;
-        if (!ok) return "cannot write " + dest_.string();
-        std::error_code ec;
-        fs::rename(part_, dest_, ec);
-        if (ec) return "cannot store " + dest_.string();
-        part_.clear();
-        written_.push_back(dest_);
+        if (!ok) return "cannot write " + staged_.back().dest.string();
+        return {};
+    }
+
+    // The archive passed: every staged file takes its place.
+    std::string commit() {
+        for (const auto& s : staged_) {
+            std::error_code ec;
+            fs::rename(s.part, s.dest, ec);
+            if (ec) {
+                spdlog::error("archive: cannot store {}: {}", s.dest.string(), ec.message());
+                return "cannot store " + s.dest.string();
+            }
+        }
+        staged_.clear();
+        madeDirs_.clear();
         return {};
     }
 
     void rollBack() {
-        closeFile();
-        std::error_code ec;
-        for (auto it = written_.rbegin(); it != written_.rend(); ++it) fs::remove(*it, ec);
-        for (auto it = madeDirs_.rbegin(); it != madeDirs_.rend(); ++it) fs::remove(*it, ec);  // only when empty
-    }
-
-private:
-    void closeFile() {
         if (fd_ >= 0) ::close(fd_);
         fd_ = -1;
         std::error_code ec;
-        if (!part_.empty()) fs::remove(part_, ec);
-        part_.clear();
+        for (const auto& s : staged_) fs::remove(s.part, ec);
+        staged_.clear();
+        for (auto it = madeDirs_.rbegin(); it != madeDirs_.rend(); ++it) fs::remove(*it, ec);  // only when empty
+        madeDirs_.clear();
     }
 
+private:
+    struct Staged {
+        fs::path part, dest;
+    };
     fs::path target_;
-    fs::path part_, dest_;
     int fd_ = -1;
-    std::vector<fs::path> written_, madeDirs_;
+    std::vector<Staged> staged_;
+    std::vector<fs::path> madeDirs_;
 };
 
 }  // namespace
 
-std::string extractArchive(std::string_view bytes, const fs::path& target, const Limits& limits) {
+namespace {
+
+std::string extractWith(const std::function<std::string(Walker&)>& run, const fs::path& target, const Limits& limits,
+                        const std::string& what) {
     Extraction x(target);
     std::string err = x.prepareRoot();
     if (err.empty()) {
@@ -303,23 +342,24 @@ std::string extractArchive(std::string_view bytes, const fs::path& target, const
         w.begin = [&](const std::string& name, bool dir) { return x.begin(name, dir); };
         w.chunk = [&](const char* d, std::size_t n) { return x.chunk(d, n); };
         w.end = [&] { return x.end(); };
-        err = w.run(bytes);
+        err = run(w);
     }
+    if (err.empty()) err = x.commit();
     if (!err.empty()) {
         x.rollBack();
-        logRefusal("for " + target.string(), err);
+        logRefusal(what, err);
     }
     return err;
 }
 
+}  // namespace
+
+std::string extractArchive(std::string_view bytes, const fs::path& target, const Limits& limits) {
+    return extractWith([&](Walker& w) { return w.run(bytes); }, target, limits, "for " + target.string());
+}
+
 std::string extractArchiveFile(const fs::path& file, const fs::path& target, const Limits& limits) {
-    std::string error;
-    std::string bytes = slurp(file, error);
-    if (!error.empty()) {
-        logRefusal(file.string(), error);
-        return error;
-    }
-    return extractArchive(bytes, target, limits);
+    return extractWith([&](Walker& w) { return w.runFile(file); }, target, limits, file.string());
 }
 
 }  // namespace platform::archive

@@ -46,9 +46,11 @@ std::string unsafeNameReason(std::string_view name);
 ReadResult readArchive(std::string_view bytes, const Limits& limits = {});
 ReadResult readArchiveFile(const std::filesystem::path& file, const Limits& limits = {});
 
-// Unpacks every entry under `target` (made when missing). Existing files of the same
-// name are replaced; a link met on the way is refused. On any refusal the files this
-// call wrote are removed again. Returns "" or the reason, which is also logged.
+// Unpacks every entry under `target` (made when missing). Entries are staged beside their
+// targets and take their places only once the whole archive passed: existing files of
+// the same name are then replaced, and on any refusal (a link met on the way included)
+// the folder is left exactly as it was. Returns "" or the reason, which is also logged.
+// The file form streams from the file rather than reading it into memory.
 std::string extractArchive(std::string_view bytes, const std::filesystem::path& target, const Limits& limits = {});
 std::string extractArchiveFile(const std::filesystem::path& file, const std::filesystem::path& target,
                                const Limits& limits = {});

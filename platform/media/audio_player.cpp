@@ -31,7 +31,8 @@ void AudioPlayer::setClip(const std::string& path) {
 void AudioPlayer::play() {
     if (clip_.empty()) return;
     auto* v = voice();
-    if (state_ == State::Paused) {
+    // A paused clip resumes, unless its voice ran out meanwhile: then it starts again.
+    if (state_ == State::Paused && !(v && v->finished())) {
         if (v) v->resume();
         state_ = State::Playing;
         return;
@@ -50,8 +51,17 @@ void AudioPlayer::play() {
 
 void AudioPlayer::pause() {
     if (state_ != State::Playing) return;
+    if (voice_ && voice_->finished()) {  // a clip that ended has nothing left to hold
+        state_ = State::Stopped;
+        return;
+    }
     if (voice_) voice_->pause();
     state_ = State::Paused;
+}
+
+void AudioPlayer::restart() {
+    stop();
+    play();
 }
 
 void AudioPlayer::stop() {

@@ -21,6 +21,14 @@ public:
     virtual void stop() = 0;
     virtual void setMuted(bool on) = 0;
     virtual bool finished() const = 0;                // nothing left to hear
+    // From `seconds` into the clip (a video's sound track kept in step with its picture).
+    virtual void playFrom(double seconds) {
+        (void)seconds;
+        play();
+    }
+    // Seconds into the clip that have been heard (mixed) so far: it stands still while
+    // the voice is paused or held by the app-wide pause.
+    virtual double position() const { return 0; }
 };
 
 // The app's sound output: shared by every scene for the whole run.
@@ -52,10 +60,14 @@ public:
     void play();
     void pause();
     void stop();
+    // From the start, whatever the state.
+    void restart();
     bool isPlaying() const;
     bool isPaused() const { return state_ == State::Paused; }
     bool muted() const { return muted_; }
     void setMuted(bool on);
+    // Seconds of the current clip heard so far (0 without a sound device).
+    double time() const { return voice_ ? voice_->position() : 0; }
 
 private:
     enum class State { Stopped, Playing, Paused };

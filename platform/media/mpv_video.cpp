@@ -6,6 +6,10 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
+#include <filesystem>
+#include <utility>
+
+#include <unistd.h>
 
 #include <spdlog/spdlog.h>
 
@@ -60,6 +64,7 @@ public:
     ~MpvVideo() override {
         if (render_) mpv_render_context_free(render_);  // before the core goes
         if (mpv_) mpv_terminate_destroy(mpv_);
+        dropSoundtrack();
     }
 
     void open(const std::string& path) override {
@@ -67,10 +72,14 @@ public:
         error_.clear();
         path_ = path;
         eof_ = false;
+        loaded_ = false;
+        pendingSeek_ = -1;
         duration_ = 0;
         const char* cmd[] = {"loadfile", path.c_str(), "replace", nullptr};
         if (int r = mpv_command(mpv_, cmd); r < 0) error_ = mpv_error_string(r);
+        if (opts_.soundtrack) startSoundtrack(path);
     }
+    std::string soundtrack() const override { return soundtrackReady_ ? soundtrackFile_ : std::string(); }
     void play() override { setFlag("pause", false); }
     void pause() override { setFlag("pause", true); }
     void setLoop(bool on) override {
@@ -80,6 +89,11 @@ public:
     }
     void seek(double seconds) override {
         if (!render_) return;
+        // mpv takes no seek before the file is loaded: it is made once it is.
+        if (!loaded_) {
+            pendingSeek_ = std::max(0.0, seconds);
+            return;
+        }
         // A time before the start means the start (mpv reads negative times from the end).
         std::string t = std::to_string(std::max(0.0, seconds));
         const char* cmd[] = {"seek", t.c_str(), "absolute+exact", nullptr};
@@ -87,6 +101,7 @@ public:
         eof_ = false;
     }
     double time() const override {
+        if (!loaded_ && pendingSeek_ >= 0) return pendingSeek_;
         double t = 0;
         if (mpv_ && mpv_get_property(mpv_, "time-pos", MPV_FORMAT_DOUBLE, &t) < 0) return 0;
         return t;
@@ -97,10 +112,14 @@ public:
 
     bool poll(PicturePtr& frame) override {
         if (!render_) return false;
+        pollSoundtrack();
         while (true) {
             mpv_event* e = mpv_wait_event(mpv_, 0);
             if (e->event_id == MPV_EVENT_NONE) break;
-            if (e->event_id == MPV_EVENT_END_FILE) {
+            if (e->event_id == MPV_EVENT_FILE_LOADED) {
+                loaded_ = true;
+                if (pendingSeek_ >= 0) seek(std::exchange(pendingSeek_, -1.0));
+            } else if (e->event_id == MPV_EVENT_END_FILE) {
                 auto* end = static_cast<mpv_event_end_file*>(e->data);
                 if (end->reason == MPV_END_FILE_REASON_ERROR) {
                     error_ = mpv_error_string(end->error);
@@ -147,6 +166,73 @@ public:
     }
 
 private:
+    // The clip's sound goes to the app's sound output rather than a device of mpv's own,
+    // so it mixes with the app's other voices and the app-wide pause holds it: a second,
+    // silent decoder writes the sound track as a WAV file, as fast as it decodes.
+    void startSoundtrack(const std::string& path) {
+        dropSoundtrack();
+        static std::atomic<int> counter{0};
+        soundtrackFile_ = (std::filesystem::temp_directory_path() /
+                           ("shopclient-soundtrack-" + std::to_string(::getpid()) + "-" + std::to_string(counter++) + ".wav"))
+                              .string();
+        dump_ = mpv_create();
+        if (!dump_) return;
+        auto opt = [&](const char* k, const char* v) { mpv_set_option_string(dump_, k, v); };
+        opt("vo", "null");
+        opt("vid", "no");
+        opt("ao", "pcm");
+        opt("ao-pcm-file", soundtrackFile_.c_str());
+        opt("audio-format", "s16");
+        opt("audio-channels", "stereo");
+        opt("audio-samplerate", "44100");
+        opt("untimed", "yes");
+        opt("terminal", "no");
+        opt("config", "no");
+        opt("load-scripts", "no");
+        opt("ytdl", "no");
+        opt("idle", "no");
+        if (mpv_initialize(dump_) < 0) {
+            mpv_terminate_destroy(dump_);
+            dump_ = nullptr;
+            return;
+        }
+        const char* cmd[] = {"loadfile", path.c_str(), "replace", nullptr};
+        if (mpv_command(dump_, cmd) < 0) {
+            mpv_terminate_destroy(dump_);
+            dump_ = nullptr;
+        }
+    }
+
+    void pollSoundtrack() {
+        if (!dump_) return;
+        while (true) {
+            mpv_event* e = mpv_wait_event(dump_, 0);
+            if (e->event_id == MPV_EVENT_NONE) return;
+            if (e->event_id != MPV_EVENT_END_FILE) continue;
+            auto* end = static_cast<mpv_event_end_file*>(e->data);
+            const bool whole = end->reason == MPV_END_FILE_REASON_EOF;
+            mpv_terminate_destroy(dump_);  // closes the WAV file and writes its header
+            dump_ = nullptr;
+            std::error_code ec;
+            // A clip without sound leaves no file, or a bare header.
+            soundtrackReady_ = whole && std::filesystem::file_size(soundtrackFile_, ec) > 44 && !ec;
+            if (!soundtrackReady_) {
+                std::filesystem::remove(soundtrackFile_, ec);
+                soundtrackFile_.clear();
+            }
+            return;
+        }
+    }
+
+    void dropSoundtrack() {
+        if (dump_) mpv_terminate_destroy(dump_);
+        dump_ = nullptr;
+        soundtrackReady_ = false;
+        std::error_code ec;
+        if (!soundtrackFile_.empty()) std::filesystem::remove(soundtrackFile_, ec);
+        soundtrackFile_.clear();
+    }
+
     void setFlag(const char* name, bool on) {
         if (!mpv_) return;
         int v = on ? 1 : 0;
@@ -160,9 +246,14 @@ private:
     std::string error_;
     std::string path_;
     bool eof_ = false;
+    bool loaded_ = false;
+    double pendingSeek_ = -1;
     bool loop_ = false;
     double duration_ = 0;
     int vw_ = 0, vh_ = 0;
+    mpv_handle* dump_ = nullptr;
+    std::string soundtrackFile_;
+    bool soundtrackReady_ = false;
 };
 
 }  // namespace

@@ -9,8 +9,11 @@
 namespace platform {
 
 struct MpvOptions {
-    std::string audioOutput = "null";  // "null": silent; "sdl" plays the clip's sound
+    std::string audioOutput = "null";  // mpv's own sound device; "null": none
     int maxWidth = 1080;               // frames larger than this are scaled down by mpv
+    // Decodes the clip's sound into a file (VideoBackend::soundtrack) for the app's own
+    // sound output to play.
+    bool soundtrack = true;
 };
 
 std::unique_ptr<VideoBackend> makeMpvVideo(const MpvOptions& options = {});

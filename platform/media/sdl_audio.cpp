@@ -3,6 +3,8 @@
 #include <SDL.h>
 #include <SDL_mixer.h>
 
+#include <atomic>
+#include <cstdint>
 #include <set>
 
 #include <spdlog/spdlog.h>
@@ -33,10 +35,17 @@ public:
         Mix_Resume(-1);
         for (int ch : ownPaused_) Mix_Pause(ch);
     }
-    void play(int ch, Mix_Chunk* chunk) {
+    // `mixed` counts the output bytes the channel contributes, on the mixing thread; the
+    // mixer drops a channel's effects when it starts or stops, so each start registers it.
+    void play(int ch, Mix_Chunk* chunk, std::atomic<std::uint64_t>* mixed = nullptr) {
         ownPaused_.erase(ch);
+        if (mixed) *mixed = 0;
         Mix_PlayChannel(ch, chunk, 0);
+        if (mixed) Mix_RegisterEffect(ch, &SdlMixer::count, nullptr, mixed);
         if (held_) Mix_Pause(ch);
+    }
+    static void count(int, void*, int len, void* udata) {
+        static_cast<std::atomic<std::uint64_t>*>(udata)->fetch_add(static_cast<std::uint64_t>(len));
     }
     void pause(int ch) {
         ownPaused_.insert(ch);
@@ -64,17 +73,44 @@ public:
     SdlVoice(std::shared_ptr<SdlMixer> m) : mixer_(std::move(m)), channel_(mixer_->newChannel()) {}
     ~SdlVoice() override {
         mixer_->halt(channel_);
+        dropTail();
         if (chunk_) Mix_FreeChunk(chunk_);
     }
     bool load(const std::string& path) override {
         mixer_->halt(channel_);
+        dropTail();
         if (chunk_) Mix_FreeChunk(chunk_);
         chunk_ = Mix_LoadWAV(path.c_str());
         if (!chunk_) spdlog::warn("audio: cannot read {}: {}", path, Mix_GetError());
         return chunk_ != nullptr;
     }
     void play() override {
-        if (chunk_) mixer_->play(channel_, chunk_);
+        from_ = 0;
+        if (chunk_) mixer_->play(channel_, chunk_, &mixed_);
+    }
+    double position() const override {
+        int freq = 0, channels = 0;
+        Uint16 format = 0;
+        if (Mix_QuerySpec(&freq, &format, &channels) == 0 || freq <= 0) return from_;
+        const double frameBytes = channels * (SDL_AUDIO_BITSIZE(format) / 8);
+        return from_ + static_cast<double>(mixed_.load()) / (frameBytes * freq);
+    }
+    // The rest of the clip from a whole sample frame at `seconds`, as a chunk borrowing the
+    // loaded clip's samples.
+    void playFrom(double seconds) override {
+        if (!chunk_) return;
+        int freq = 0, channels = 0;
+        Uint16 format = 0;
+        if (seconds <= 0 || Mix_QuerySpec(&freq, &format, &channels) == 0) return play();
+        const Uint32 frame = static_cast<Uint32>(channels) * (SDL_AUDIO_BITSIZE(format) / 8);
+        const double frames = seconds * freq;
+        const Uint32 offset = frames * frame >= chunk_->alen ? chunk_->alen : static_cast<Uint32>(frames) * frame;
+        mixer_->halt(channel_);
+        dropTail();
+        if (offset >= chunk_->alen) return;  // past the end: nothing left to hear
+        tail_ = Mix_QuickLoad_RAW(chunk_->abuf + offset, chunk_->alen - offset);
+        from_ = static_cast<double>(offset / frame) / freq;
+        if (tail_) mixer_->play(channel_, tail_, &mixed_);
     }
     void pause() override { mixer_->pause(channel_); }
     void resume() override { mixer_->resume(channel_); }
@@ -83,9 +119,17 @@ public:
     bool finished() const override { return !Mix_Playing(channel_); }
 
 private:
+    void dropTail() {
+        if (tail_) Mix_FreeChunk(tail_);  // frees the chunk only: its samples are chunk_'s
+        tail_ = nullptr;
+    }
+
     std::shared_ptr<SdlMixer> mixer_;
     int channel_;
     Mix_Chunk* chunk_ = nullptr;
+    Mix_Chunk* tail_ = nullptr;
+    std::atomic<std::uint64_t> mixed_{0};
+    double from_ = 0;
 };
 
 }  // namespace

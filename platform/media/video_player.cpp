@@ -1,6 +1,7 @@
 #include "platform/media/video_player.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "platform/loop/app_context.h"
 #include "platform/media/panorama_view.h"
@@ -24,6 +25,9 @@ VideoBackend* VideoPlayer::backend() {
 }
 
 void VideoPlayer::setSource(const std::string& path) {
+    stopSound();
+    sound_.reset();
+    soundPath_.clear();
     clip = path;
     playing_ = false;
     opened_ = false;
@@ -50,7 +54,10 @@ void VideoPlayer::Play() {
         }
         if (!opened_) setSource(clip);
         b->setLoop(loop);
-        if (b->atEnd() && !loop) b->seek(0);  // a finished clip starts over
+        // A finished clip starts over; so does one sought to its end while paused, which
+        // the decoder does not count as ended until it plays again.
+        if ((b->atEnd() || soughtToEnd_) && !loop) b->seek(0);
+        soughtToEnd_ = false;
         b->play();
         playing_ = true;
         return;
@@ -68,6 +75,7 @@ void VideoPlayer::Play() {
 }
 
 void VideoPlayer::Stop() {
+    stopSound();
     playing_ = false;
     position_ = 0;
     if (backend_ && opened_) {
@@ -77,6 +85,7 @@ void VideoPlayer::Stop() {
 }
 
 void VideoPlayer::Pause() {
+    stopSound();
     playing_ = false;
     if (backend_) backend_->pause();
 }
@@ -86,10 +95,43 @@ double VideoPlayer::time() const { return backend_ ? backend_->time() : position
 void VideoPlayer::setTime(double seconds) {
     if (auto* b = backend()) {
         if (!opened_ && !clip.empty()) setSource(clip);
+        const double d = b->duration();
+        soughtToEnd_ = d > 0 && seconds >= d;
         b->seek(seconds);
         return;
     }
     position_ = std::clamp(seconds, 0.0, std::max(0.0, length));
+}
+
+void VideoPlayer::stopSound() {
+    if (sound_ && soundRunning_) sound_->pause();
+    soundRunning_ = false;
+}
+
+void VideoPlayer::followSound() {
+    const std::string track = backend_->soundtrack();
+    auto& out = node().scene()->app().state().get<AudioOutput>();
+    if (track != soundPath_) {
+        soundPath_ = track;
+        sound_.reset();
+        soundRunning_ = false;
+        if (!track.empty() && out.makeVoice) sound_ = out.makeVoice();
+        if (sound_ && !sound_->load(track)) sound_.reset();
+    }
+    if (!sound_ || !playing_) return;
+    const bool held = out.globalPause();
+    const auto now = std::chrono::steady_clock::now();
+    const double t = backend_->time();
+    const double heard = soundFrom_ + std::chrono::duration<double>(now - soundClock_).count();
+    // A held voice stands still while the picture goes on: on release it starts again
+    // where the picture is. A seek or a loop moves the picture away from the sound.
+    if (!soundRunning_ || (soundHeld_ && !held) || std::abs(heard - t) > 0.25) {
+        sound_->playFrom(t);
+        soundFrom_ = t;
+        soundClock_ = now;
+        soundRunning_ = true;
+    }
+    soundHeld_ = held;
 }
 
 std::string VideoPlayer::error() const { return backend_ ? backend_->error() : std::string(); }
@@ -119,8 +161,10 @@ void VideoPlayer::advance(double dt) {
         if (double d = backend_->duration(); d > 0) length = d;
         if (playing_ && ((!loop && backend_->atEnd()) || !backend_->error().empty())) {
             playing_ = false;
+            stopSound();
             if (onEnded) onEnded();
         }
+        followSound();
         if (playing_) node().markDirty();  // keeps frames coming while the clip runs
         return;
     }

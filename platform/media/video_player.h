@@ -3,10 +3,12 @@
 // the clip for real and puts each new frame into the node's image; without one the clip
 // "plays" for the length the scene or settings give it, so code waiting for the end of a
 // video behaves the same in unit tests.
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
 
+#include "platform/media/audio_player.h"
 #include "platform/scene/component.h"
 #include "platform/scene/picture.h"
 
@@ -30,6 +32,9 @@ public:
     virtual std::string error() const = 0;
     // Handles the decoder's news; a new frame, if any, replaces `frame`. True when it did.
     virtual bool poll(PicturePtr& frame) = 0;
+    // A WAV file of the clip's sound, once the decoder has it ("" before, and for a clip
+    // without sound). The player plays it through the app's sound output, in step.
+    virtual std::string soundtrack() const { return {}; }
 };
 
 // App-wide media wiring: how to make a decoder and where "builtin:NAME" clips live.
@@ -78,15 +83,27 @@ public:
 private:
     VideoBackend* backend();
     void show();
+    // Plays the clip's sound track, once the decoder has it, through the app's sound
+    // output, and keeps it in step with the picture (start, pause, seeks, loops, the
+    // release of the app-wide pause).
+    void followSound();
+    void stopSound();
 
     bool playing_ = false;
     bool opened_ = false;
+    bool soughtToEnd_ = false;
     double position_ = 0;
     std::unique_ptr<VideoBackend> backend_;
     bool noBackend_ = false;
     PicturePtr frame_;
     long framesShown_ = 0;
     std::shared_ptr<PanoramaView> panorama_;
+    std::unique_ptr<AudioBackend> sound_;
+    std::string soundPath_;
+    bool soundRunning_ = false;
+    bool soundHeld_ = false;
+    double soundFrom_ = 0;                             // clip time the sound last started at
+    std::chrono::steady_clock::time_point soundClock_;  // and when
 };
 
 }  // namespace platform

@@ -6,6 +6,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <fstream>
+#include <optional>
 #include <cstdio>
 #include <filesystem>
 #include <mutex>
@@ -71,6 +75,12 @@ struct CurlTransport::Impl {
         std::string body;
         FilePtr file;
         std::string partPath;
+        std::uint64_t resumeFrom = 0;  // bytes already in the partial file that this hop continues
+        std::string resumeValidator;   // what the partial file's reply was (ETag or Last-Modified)
+        std::string validator;         // this hop's own
+        std::int64_t rangeStart = -1;  // this hop's Content-Range start
+        bool hopChecked = false;       // the first body bytes of this hop were judged
+        long hopStatus = 0;
         std::uint64_t received = 0;
         std::uint64_t cap = 0;
         int redirects = 0;
@@ -116,11 +126,61 @@ struct CurlTransport::Impl {
 
     // --- libcurl callbacks: they only touch the transfer's own buffers ---
 
+    // Header lines of each reply: the validator a partial file is resumed on, and where a
+    // ranged reply starts.
+    static size_t onHeader(char* data, size_t size, size_t count, void* user) {
+        auto& t = *static_cast<Transfer*>(user);
+        const size_t bytes = size * count;
+        std::string_view line(data, bytes);
+        while (!line.empty() && (line.back() == '\r' || line.back() == '\n')) line.remove_suffix(1);
+        auto value = [&](std::string_view name) -> std::optional<std::string_view> {
+            if (line.size() <= name.size() || line[name.size()] != ':') return std::nullopt;
+            for (std::size_t i = 0; i < name.size(); ++i)
+                if (std::tolower(static_cast<unsigned char>(line[i])) != name[i]) return std::nullopt;
+            std::string_view v = line.substr(name.size() + 1);
+            while (!v.empty() && (v.front() == ' ' || v.front() == '\t')) v.remove_prefix(1);
+            return v;
+        };
+        if (line.rfind("HTTP/", 0) == 0) {  // a new reply (a hop, or after an interim one)
+            t.validator.clear();
+            t.rangeStart = -1;
+        } else if (auto etag = value("etag")) {
+            t.validator = std::string(*etag);
+        } else if (auto modified = value("last-modified"); modified && t.validator.empty()) {
+            t.validator = std::string(*modified);
+        } else if (auto range = value("content-range"); range && range->rfind("bytes ", 0) == 0) {
+            t.rangeStart = static_cast<std::int64_t>(std::strtoull(std::string(range->substr(6)).c_str(), nullptr, 10));
+        }
+        // Only printable text goes back out as If-Range.
+        if (std::any_of(t.validator.begin(), t.validator.end(), [](char c) { return c < 0x20 || c == 0x7f; }))
+            t.validator.clear();
+        return bytes;
+    }
+
     static size_t onData(char* data, size_t size, size_t count, void* user) {
         auto& t = *static_cast<Transfer*>(user);
         const size_t bytes = size * count;
         if (bytes == 0) return 0;
-        if (bytes > t.cap - t.received) {
+        if (!t.hopChecked) {
+            t.hopChecked = true;
+            curl_easy_getinfo(t.easy.get(), CURLINFO_RESPONSE_CODE, &t.hopStatus);
+            if (t.file && t.resumeFrom > 0) {
+                if (t.hopStatus == 206 && t.rangeStart != static_cast<std::int64_t>(t.resumeFrom)) {
+                    t.writeFailed = true;  // the rest of something else
+                    return CURL_WRITEFUNC_ERROR;
+                }
+                if (t.hopStatus != 206) {
+                    // The whole file came instead (it changed, or the host takes no ranges).
+                    std::fflush(t.file.get());
+                    if (::ftruncate(::fileno(t.file.get()), 0) != 0 || std::fseek(t.file.get(), 0, SEEK_SET) != 0) {
+                        t.writeFailed = true;
+                        return CURL_WRITEFUNC_ERROR;
+                    }
+                    t.resumeFrom = 0;
+                }
+            }
+        }
+        if (bytes > t.cap - t.resumeFrom - t.received) {
             t.overCap = true;
             return CURL_WRITEFUNC_ERROR;
         }
@@ -198,6 +258,8 @@ struct CurlTransport::Impl {
         curl_easy_setopt(e, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(t.cap));
         curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &Impl::onData);
         curl_easy_setopt(e, CURLOPT_WRITEDATA, static_cast<void*>(&t));
+        curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, &Impl::onHeader);
+        curl_easy_setopt(e, CURLOPT_HEADERDATA, static_cast<void*>(&t));
         curl_easy_setopt(e, CURLOPT_OPENSOCKETFUNCTION, &Impl::onOpenSocket);
         curl_easy_setopt(e, CURLOPT_OPENSOCKETDATA, static_cast<void*>(&t));
         curl_easy_setopt(e, CURLOPT_ERRORBUFFER, t.errorText);
@@ -219,8 +281,12 @@ struct CurlTransport::Impl {
         };
         // "Content-Type:" with nothing after it removes libcurl's default type.
         const std::string type = "Content-Type:" + (t.request.contentType.empty() ? "" : " " + t.request.contentType);
-        const bool built = t.post ? append(type) && append("Expect:") && append("Accept:") : append("Accept:");
+        bool built = t.post ? append(type) && append("Expect:") && append("Accept:") : append("Accept:");
+        if (built && t.resumeFrom > 0)
+            built = append("Range: bytes=" + std::to_string(t.resumeFrom) + "-") && append("If-Range: " + t.resumeValidator);
         if (!built) return false;
+        t.hopChecked = false;
+        t.hopStatus = 0;
         t.headers = std::move(list);
 
         if (curl_easy_setopt(e, CURLOPT_URL, url.c_str()) != CURLE_OK) return false;
@@ -272,7 +338,17 @@ struct CurlTransport::Impl {
         t->request = std::move(request);
         if (t->request.sink == HttpRequest::Sink::File) {
             t->partPath = t->request.filePath + ".part";
-            t->file.reset(std::fopen(t->partPath.c_str(), "wb"));
+            std::error_code ec;
+            const auto kept = std::filesystem::file_size(t->partPath, ec);
+            const std::string validator = t->request.resume && !ec ? readValidator(t->partPath) : std::string();
+            if (!validator.empty() && kept > 0 && kept < t->cap) {
+                t->resumeFrom = kept;
+                t->resumeValidator = validator;
+                t->file.reset(std::fopen(t->partPath.c_str(), "ab"));
+            } else {
+                std::filesystem::remove(validatorPath(t->partPath), ec);
+                t->file.reset(std::fopen(t->partPath.c_str(), "wb"));
+            }
             if (!t->file) {
                 refuse(id, t->request, t->hostAndPath, "cannot open download file");
                 return id;
@@ -298,11 +374,35 @@ struct CurlTransport::Impl {
         return id;
     }
 
+    static std::string validatorPath(const std::string& part) { return part + ".from"; }
+    static std::string readValidator(const std::string& part) {
+        std::ifstream in(validatorPath(part), std::ios::binary);
+        std::string v;
+        std::getline(in, v);
+        if (v.size() > 512 || std::any_of(v.begin(), v.end(), [](char c) { return c < 0x20 || c == 0x7f; })) return {};
+        return v;
+    }
+
     void discardFile(Transfer& t) {
         if (t.partPath.empty()) return;
         t.file.reset();
         std::error_code ignored;
         std::filesystem::remove(t.partPath, ignored);
+        std::filesystem::remove(validatorPath(t.partPath), ignored);
+    }
+
+    // A broken transfer asked to resume keeps what it has of a whole-file or ranged reply,
+    // with the validator it can be continued on; anything else is thrown away.
+    void keepOrDiscard(Transfer& t) {
+        const std::string validator = !t.validator.empty() ? t.validator : t.resumeValidator;
+        const bool keep = t.request.resume && t.file && !t.overCap && !t.writeFailed && !validator.empty() &&
+                          (t.hopStatus == 200 || t.hopStatus == 206) && t.resumeFrom + t.received > 0;
+        if (!keep) return discardFile(t);
+        const bool flushed = std::fflush(t.file.get()) == 0;
+        t.file.reset();
+        std::ofstream out(validatorPath(t.partPath), std::ios::binary | std::ios::trunc);
+        out << validator;
+        if (!flushed || !out.flush()) discardFile(t);
     }
 
     // Detaches the transfer from libcurl and forgets it; the reference dies here.
@@ -317,7 +417,7 @@ struct CurlTransport::Impl {
     void cancel(TransferId id) {
         if (const auto it = active.find(id); it != active.end()) {
             Transfer& t = *it->second;
-            discardFile(t);
+            keepOrDiscard(t);
             log().debug("{} {} cancelled after {} ms", methodName(t.request.method), t.hostAndPath,
                         millisecondsSince(t.started));
             drop(id);
@@ -340,7 +440,7 @@ struct CurlTransport::Impl {
     }
 
     void fail(Transfer& t, std::string error) {
-        discardFile(t);
+        keepOrDiscard(t);
         log().warn("{} {} failed after {} ms: {}", methodName(t.request.method), t.hostAndPath,
                    millisecondsSince(t.started), error);
         HttpResult result;
@@ -355,6 +455,9 @@ struct CurlTransport::Impl {
         result.completed = true;
         result.status = status;
         if (t.file) {
+            // Asked for the rest but given an empty whole file: what was kept is not it.
+            if (t.resumeFrom > 0 && status != 206 && ::ftruncate(::fileno(t.file.get()), 0) != 0)
+                return fail(t, "cannot write download file");
             const bool written = std::fflush(t.file.get()) == 0;
             t.file.reset();
             if (!written) return fail(t, "cannot write download file");
@@ -362,6 +465,7 @@ struct CurlTransport::Impl {
                 std::error_code error;
                 std::filesystem::rename(t.partPath, t.request.filePath, error);
                 if (error) return fail(t, "cannot store download: " + error.message());
+                std::filesystem::remove(validatorPath(t.partPath), error);
             } else {
                 discardFile(t);  // an error page is not the file that was asked for
             }
@@ -413,6 +517,7 @@ struct CurlTransport::Impl {
         t.body.clear();
         t.received = 0;
         t.errorText[0] = '\0';
+        t.resumeFrom = 0;  // a range is only ever asked of the address the part came from
         if (t.file) {
             std::fflush(t.file.get());
             std::rewind(t.file.get());
@@ -479,8 +584,8 @@ struct CurlTransport::Impl {
         curl_off_t length = -1;
         curl_easy_getinfo(it->second->easy.get(), CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
         TransferProgress p;
-        p.received = it->second->received;
-        p.total = length > 0 ? static_cast<std::uint64_t>(length) : 0;
+        p.received = it->second->resumeFrom + it->second->received;
+        p.total = length > 0 ? it->second->resumeFrom + static_cast<std::uint64_t>(length) : 0;
         return p;
     }
 };

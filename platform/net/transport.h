@@ -26,6 +26,11 @@ struct HttpRequest {
     Sink sink = Sink::Memory;
     std::string filePath;      // Sink::File: written to filePath + ".part", renamed on success
     std::size_t maxBytes = 0;  // 0: the transport's default cap
+    // Sink::File: a transfer that breaks keeps its partial file (with the reply's ETag or
+    // Last-Modified beside it), and a later one asks only for the rest, on the condition
+    // (If-Range) that the file is still the same; a host that sends the whole file
+    // instead is taken from the start. Without a validator nothing is kept.
+    bool resume = false;
 };
 
 struct HttpResult {

@@ -8,5 +8,6 @@ namespace shop::seed::embedded {
 std::string_view kitModel();     // the landmark kit, binary glTF
 std::string_view markerModel();  // the placement indicator's ring, binary glTF
 std::string_view narration();    // the spoken narration, Ogg Vorbis
+std::string_view appPackage();   // the app page's download, a gzipped tar
 
 }  // namespace shop::seed::embedded

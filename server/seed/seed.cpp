@@ -4,6 +4,7 @@
 #include "api/catalog.h"
 #include "seed/bundle.h"
 #include "seed/catalogue_data.h"
+#include "seed/embedded_media.h"
 #include "seed/picture.h"
 #include "util/secrets.h"
 #include "util/text.h"
@@ -11,6 +12,7 @@
 #include <spdlog/spdlog.h>
 
 #include <chrono>
+#include <string_view>
 #include <vector>
 
 namespace shop::seed {
@@ -31,11 +33,43 @@ void putBundle(db::Connection& conn, const std::string& path, const Bundle& b) {
     putMedia(conn, path + ".manifest", "text/plain; charset=utf-8", b.manifest);
 }
 
+// The two landmark kits the app's menu links to on the shop's web site, by their ids
+// there; both carry AR content.
+struct LinkedProduct {
+    long id;
+    const char* landmark;
+};
+constexpr LinkedProduct kLinkedProducts[] = {{2045, "عمارت عالی‌قاپو"}, {2050, "پل خواجو"}};
+
 std::vector<long> productIds() {
     std::vector<long> ids;
     for (long id = 121; id <= 171; ++id) ids.push_back(id);
     for (long id : {172L, 173L, 174L, 178L, 191L}) ids.push_back(id);
+    for (const auto& p : kLinkedProducts) ids.push_back(p.id);
     return ids;
+}
+
+// The landmark a product shows: the linked ones their own, the rest in turn.
+const Landmark& landmarkOf(long id, std::size_t i) {
+    const auto& marks = landmarks();
+    for (const auto& p : kLinkedProducts)
+        if (p.id == id)
+            for (const auto& m : marks)
+                if (std::string_view(m.name) == p.landmark) return m;
+    return marks[i % marks.size()];
+}
+
+// What the app page offers for download, at the address the app's menu opens.
+void seedDownloads(db::Connection& conn) {
+    const auto package = embedded::appPackage();
+    if (package.empty()) return;
+    putMedia(conn, "/download/shopclient-latest.tar.gz", "application/gzip", std::string(package));
+}
+
+bool linked(long id) {
+    for (const auto& p : kLinkedProducts)
+        if (p.id == id) return true;
+    return false;
 }
 
 // Digits in Persian script, for the texts a customer reads.
@@ -50,15 +84,14 @@ void seedProducts(db::Connection& conn, std::int64_t now) {
     const auto& cats = categories();
     for (const auto& c : cats) conn.prepare("INSERT INTO categories (id, name) VALUES (?, ?)").bind(1, c.id).bind(2, c.name).run();
     const auto ids = productIds();
-    const auto& marks = landmarks();
     for (std::size_t i = 0; i < ids.size(); ++i) {
         long id = ids[i];
         const auto& cat = cats[i % cats.size()];
-        const auto& mark = marks[i % marks.size()];
+        const auto& mark = landmarkOf(id, i);
         std::string name = std::string(cat.prefix) + " " + mark.name;
         long price = 85000 + static_cast<long>((i * 37) % 40) * 15000;  // 85,000 .. 670,000
         bool wide = i % 4 == 1;
-        bool ar = i % 3 == 0;
+        bool ar = i % 3 == 0 || linked(id);
         long w = 30 + static_cast<long>(i % 5) * 5, d = 20 + static_cast<long>(i % 4) * 5, h = 15 + static_cast<long>(i % 6) * 5;
         std::string dims = persianDigits(w) + "×" + persianDigits(d) + "×" + persianDigits(h) + " سانتی‌متر";
         auto ins = conn.prepare(
@@ -222,6 +255,7 @@ void seedIfEmpty(db::Connection& conn) {
         count.step();
         return count.integer(0) > 0;
     }();
+    seedDownloads(conn);
     if (seeded) {
         spdlog::info("catalogue already present; seed skipped");
         refreshArBundles(conn);

@@ -136,3 +136,33 @@ TEST(ZipReader, AFailureHalfwayRemovesWhatThatCallWrote) {
     EXPECT_NE(err.find("size bound"), std::string::npos) << err;
     EXPECT_EQ(box.everything(), (std::vector<std::string>{"target", "target/earlier.txt"}));
 }
+
+// A refusal found only while inflating (here the size bound, met at the last entry) leaves
+// the target exactly as it was: the files the archive would have replaced keep their old
+// bytes, and nothing of it is left beside them. Both forms: from memory and streamed
+// from the archive's file.
+TEST(ZipReader, ARefusedArchiveLeavesTheFilesItWouldReplace) {
+    Limits l;
+    l.maxEntryBytes = 1000;
+    const auto bytes = makeZipArchive({{"keep.txt", "new"}, {"media/clip.mp4", "new clip"}, {"big.bin", std::string(5000, 'z')}});
+    for (bool fromFile : {false, true}) {
+        SCOPED_TRACE(fromFile ? "file" : "memory");
+        Sandbox box;
+        fs::create_directories(box.root / "target/media");
+        std::ofstream(box.root / "target/keep.txt") << "old";
+        std::ofstream(box.root / "target/media/clip.mp4") << "old clip";
+        std::ofstream(box.root / "archive.zip", std::ios::binary) << bytes;
+        const auto before = box.everything();
+        auto err = fromFile ? platform::archive::extractArchiveFile(box.root / "archive.zip", box.root / "target", l)
+                            : platform::archive::extractArchive(bytes, box.root / "target", l);
+        EXPECT_NE(err.find("size bound"), std::string::npos) << err;
+        EXPECT_EQ(box.everything(), before);
+        EXPECT_EQ(read(box.root / "target/keep.txt"), "old");
+        EXPECT_EQ(read(box.root / "target/media/clip.mp4"), "old clip");
+        // The same archive within bounds replaces both.
+        ASSERT_EQ(platform::archive::extractArchiveFile(box.root / "archive.zip", box.root / "target"), "");
+        EXPECT_EQ(read(box.root / "target/keep.txt"), "new");
+        EXPECT_EQ(read(box.root / "target/media/clip.mp4"), "new clip");
+        EXPECT_EQ(read(box.root / "target/big.bin"), std::string(5000, 'z'));
+    }
+}

@@ -5,7 +5,9 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <thread>
 
+#include "media/archive_unpack.h"
 #include "media/markers.h"
 #include "tests/archive/zip_maker.h"
 #include "platform/media/audio_player.h"
@@ -50,6 +52,32 @@ private:
     DecoderLog& log_;
 };
 
+// A voice whose end the test decides; it records what the player asked of it.
+struct VoiceLog {
+    std::vector<std::string> calls;
+    bool finished = false;
+    double position = 0;  // seconds heard
+};
+
+class ScriptedVoice : public platform::AudioBackend {
+public:
+    explicit ScriptedVoice(VoiceLog& log) : log_(log) {}
+    bool load(const std::string&) override { return true; }
+    void play() override {
+        log_.finished = false;
+        log_.calls.push_back("play");
+    }
+    void pause() override { log_.calls.push_back("pause"); }
+    void resume() override { log_.calls.push_back("resume"); }
+    void stop() override { log_.calls.push_back("stop"); }
+    void setMuted(bool) override {}
+    bool finished() const override { return log_.finished; }
+    double position() const override { return log_.position; }
+
+private:
+    VoiceLog& log_;
+};
+
 std::string readFile(const fs::path& p) {
     std::ifstream in(p, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
@@ -61,9 +89,10 @@ void writeFile(const fs::path& p, const std::string& s) {
 }
 
 struct Landmark : ::testing::Test {
+    // Before the app: its players still ask their decoders while the app is taken down.
+    std::map<std::string, DecoderLog> decoders;  // in the order the players made them
     testing_support::AppFixture f;
     fs::path data;
-    std::map<std::string, DecoderLog> decoders;  // by the node path of their player
 
     void SetUp() override {
         data = fs::temp_directory_path() / ("landmark-" + std::to_string(::getpid()) + "-" +
@@ -92,6 +121,24 @@ struct Landmark : ::testing::Test {
         ASSERT_TRUE(ctl(cls).invoke(action, arg)) << cls << "." << action;
     }
     bool shown(const char* path) { return f.node(path)->shown(); }
+    // The media archive as a new download leaves it: a later time than any before.
+    void writeArchive(const std::string& bytes) {
+        writeFile(data / "monar.zip", bytes);
+        static int n = 0;
+        fs::last_write_time(data / "monar.zip", fs::file_time_type::clock::now() + std::chrono::seconds(++n));
+    }
+    // Runs frames until the unpacker's thread is done and its end reached the page.
+    void unpacked() {
+        auto& unpacker = f.app->state().get<shop::MediaArchiveUnpacker>();
+        f.frames(1);
+        for (int i = 0; i < 2000 && unpacker.busy(); ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            f.app->runWakeHandlers();
+            f.frames(1);
+        }
+        ASSERT_FALSE(unpacker.busy());
+        f.frames(1);
+    }
     platform::VideoPlayer& clip() { return *f.node("canvas/clip")->get<platform::VideoPlayer>(); }
     platform::AudioPlayer& voice() { return *f.node("canvas/narration/voice")->get<platform::AudioPlayer>(); }
 };
@@ -149,6 +196,79 @@ TEST_F(Landmark, PlayPauseAndSeeks) {
     EXPECT_FALSE(clip().isPlaying());
     tap("video1", "pause");
     EXPECT_FALSE(shown("canvas/clip/playbutton"));
+    flat->atEnd = false;
+
+    // Paused, then sought past the end (the decoder does not call that ended while
+    // paused): one press of play starts over.
+    tap("video1", "playy");
+    tap("video1", "pause");
+    clip().setTime(25.0);
+    tap("video1", "forward");  // 35 s of a 30 s clip
+    flat->seeks.clear();
+    tap("video1", "playy");
+    EXPECT_EQ(flat->seeks, (std::vector<double>{0.0}));
+    EXPECT_TRUE(flat->playing);
+    EXPECT_TRUE(clip().isPlaying());
+    // A paused seek inside the clip resumes from there.
+    tap("video1", "pause");
+    clip().setTime(12.0);
+    flat->seeks.clear();
+    tap("video1", "playy");
+    EXPECT_TRUE(flat->seeks.empty());
+}
+
+// The clip shows where it is and how long it lasts in Persian digits, and a finger on its
+// bar moves it there; a clip left part way goes on from there on the next visit, one that
+// ran to its end starts from the beginning.
+TEST_F(Landmark, ClipTimeLineScrubBarAndResumePosition) {
+    recordDecoders();
+    ASSERT_TRUE(f.open("landmark"));
+    f.frames(2);
+    auto timeText = [&] { return f.node("canvas/clip/timeline/time")->get<platform::Text>()->text; };
+    auto* bar = f.node("canvas/clip/timeline/bar")->get<platform::Slider>();
+    EXPECT_EQ(timeText(), "۰:۰۰ / ۰:۳۰");
+    tap("video1", "playy");
+    clip().setTime(12.4);
+    f.frames(1);
+    EXPECT_EQ(timeText(), "۰:۱۲ / ۰:۳۰");
+    EXPECT_NEAR(bar->value, 12.4 / 30, 1e-3);
+
+    DecoderLog* flat = nullptr;
+    for (auto& [k, d] : decoders)
+        if (!d.seeks.empty()) flat = &d;
+    ASSERT_NE(flat, nullptr);
+    bar->setValue(0.75f);  // as the finger's drag sets it
+    EXPECT_NEAR(flat->seeks.back(), 22.5, 1e-3);
+    f.frames(1);
+    EXPECT_EQ(timeText(), "۰:۲۲ / ۰:۳۰");
+
+    // Left half-way: the next visit starts there, paused.
+    ASSERT_TRUE(f.open("main"));
+    f.frames(1);
+    decoders.clear();
+    ASSERT_TRUE(f.open("landmark"));
+    f.frames(2);
+    std::vector<double> resumed;
+    for (auto& [k, d] : decoders)
+        for (double s : d.seeks) resumed.push_back(s);
+    EXPECT_EQ(resumed, (std::vector<double>{22.5}));
+    EXPECT_EQ(timeText(), "۰:۲۲ / ۰:۳۰");
+    EXPECT_FALSE(clip().isPlaying());
+
+    // Played to its end: forgotten.
+    DecoderLog* again = nullptr;
+    for (auto& [k, d] : decoders)
+        if (!d.seeks.empty()) again = &d;
+    ASSERT_NE(again, nullptr);
+    tap("video1", "playy");
+    again->atEnd = true;
+    f.frames(2);
+    ASSERT_TRUE(f.open("main"));
+    f.frames(1);
+    decoders.clear();
+    ASSERT_TRUE(f.open("landmark"));
+    f.frames(2);
+    for (auto& [k, d] : decoders) EXPECT_TRUE(d.seeks.empty()) << k;
 }
 
 // The page's other players: the scene's own clip (`video`) and the second data-folder clip
@@ -233,6 +353,133 @@ TEST_F(Landmark, NarrationOperations) {
     tap("audio", "unpause");
     tap("audio", "unmute");
     EXPECT_FALSE(voice().muted());
+}
+
+// After the last word the main button shows its play picture again, and the press on it
+// plays the narration from its start (never a resume of the finished voice, never a
+// pause of it). "From the start" restarts a narration that is playing.
+TEST_F(Landmark, NarrationAfterItsEndAndFromTheStart) {
+    VoiceLog log;
+    f.app->state().get<platform::AudioOutput>().makeVoice = [&] { return std::make_unique<ScriptedVoice>(log); };
+    ASSERT_TRUE(f.open("landmark"));
+    f.frames(1);
+    tap("audio", "newmain");
+    EXPECT_EQ(log.calls, (std::vector<std::string>{"play"}));
+    log.finished = true;  // the last word
+    f.run(0.5);
+    EXPECT_FALSE(shown("canvas/narration/main/pausebutton"));
+    EXPECT_FALSE(shown("canvas/narration/reply"));
+    EXPECT_FALSE(voice().isPlaying());
+
+    f.node("canvas/narration/main")->get<platform::Button>()->tap();
+    EXPECT_EQ(log.calls, (std::vector<std::string>{"play", "play"}));
+    EXPECT_TRUE(voice().isPlaying());
+    EXPECT_TRUE(shown("canvas/narration/main/pausebutton"));
+
+    // A pause that the end overtook: the next play starts over too.
+    tap("audio", "pause");
+    log.finished = true;
+    tap("audio", "play");
+    EXPECT_EQ(log.calls.back(), "play");
+    EXPECT_TRUE(voice().isPlaying());
+
+    // "From the start" while it plays.
+    log.calls.clear();
+    f.node("canvas/narration/reply")->get<platform::Button>()->tap();
+    EXPECT_EQ(log.calls, (std::vector<std::string>{"stop", "play"}));
+    EXPECT_TRUE(voice().isPlaying());
+    EXPECT_TRUE(shown("canvas/narration/main/pausebutton"));
+}
+
+// The narration's words follow the voice: each sentence while its stretch of the voice is
+// heard, held while paused, gone when the narration is not on.
+TEST_F(Landmark, SubtitlesFollowTheVoice) {
+    writeFile(data / "media/narration.vtt",
+              "WEBVTT\n\n00:00.000 --> 00:02.260\nبه سقاخانه خوش آمدید.\n\n"
+              "00:02.260 --> 00:05.874\nاین بنا در دوره‌ی قاجار ساخته شده است.\n\n"
+              "note\n00:06.500 --> 00:09.101 align:center\nکاشی‌های آبی آن را\nاز نزدیک ببینید.\n");
+    VoiceLog log;
+    auto& out = f.app->state().get<platform::AudioOutput>();
+    out.builtinFolder = (data / "media").string();
+    out.makeVoice = [&] { return std::make_unique<ScriptedVoice>(log); };
+    ASSERT_TRUE(f.open("landmark"));
+    f.frames(1);
+    auto words = [&] { return f.node("canvas/vr/subtitle")->get<platform::Text>()->text; };
+    EXPECT_EQ(words(), "");
+    tap("audio", "newmain");
+    struct Case {
+        double at;
+        const char* text;
+    } cases[] = {{0.0, "به سقاخانه خوش آمدید."},
+                 {2.2, "به سقاخانه خوش آمدید."},
+                 {2.3, "این بنا در دوره‌ی قاجار ساخته شده است."},
+                 {6.0, ""},  // between sentences
+                 {7.0, "کاشی‌های آبی آن را\nاز نزدیک ببینید."},
+                 {9.2, ""}};
+    for (const auto& c : cases) {
+        log.position = c.at;
+        f.frames(1);
+        EXPECT_EQ(words(), c.text) << c.at;
+    }
+    log.position = 3.0;
+    f.frames(1);
+    tap("audio", "newmain");  // paused: the sentence stays
+    f.frames(1);
+    EXPECT_EQ(words(), "این بنا در دوره‌ی قاجار ساخته شده است.");
+    tap("audio", "newmain");  // on again
+    log.finished = true;  // the end
+    f.run(0.5);
+    EXPECT_EQ(words(), "");
+}
+
+// The switch's picture after a page change says what the app-wide pause is.
+TEST_F(Landmark, SoundSwitchPictureAfterAPageChange) {
+    std::map<std::string, platform::PicturePtr> pictures;
+    f.app->setPictureLoader([&](const std::string& spec) {
+        auto& p = pictures[spec];
+        if (!p) p = std::make_shared<platform::Picture>();
+        return p;
+    });
+    auto& out = f.app->state().get<platform::AudioOutput>();
+    for (const char* page : {"landmark", "tilework"}) {
+        for (bool silenced : {true, false}) {
+            SCOPED_TRACE(std::string(page) + (silenced ? " silenced" : " sound on"));
+            out.setGlobalPause(silenced);
+            ASSERT_TRUE(f.open(page));
+            f.frames(1);
+            EXPECT_EQ(f.node("canvas/narration/sound")->get<platform::Image>()->picture,
+                      pictures[silenced ? "icon:soundOff" : "icon:soundOn"]);
+        }
+    }
+}
+
+// The back key on each landmark page goes back the way the visitor came, and to "main"
+// from a page that was opened first; stepping back never swings between two pages.
+TEST_F(Landmark, BackKeyGoesBackTheWayTheVisitorCame) {
+    auto back = [&] {
+        f.app->pressBack();
+        f.frames(2);
+        return f.sceneName();
+    };
+    auto tapNode = [&](const char* path) {
+        f.node(path)->get<platform::Button>()->tap();
+        f.frames(2);
+        return f.sceneName();
+    };
+    for (const char* page : {"landmark", "tilework", "downloads"}) {
+        ASSERT_TRUE(f.open(page));
+        f.frames(1);
+        EXPECT_EQ(back(), "main") << page << " opened first";
+    }
+    ASSERT_TRUE(f.open("landmark"));
+    f.frames(1);
+    EXPECT_EQ(tapNode("canvas/marks/downloads"), "downloads");
+    EXPECT_EQ(back(), "landmark");
+    EXPECT_EQ(tapNode("canvas/more"), "tilework");
+    EXPECT_EQ(back(), "landmark");
+    EXPECT_EQ(tapNode("canvas/marks/downloads"), "downloads");
+    EXPECT_EQ(tapNode("canvas/header/back"), "landmark");  // the header's back is the same way
+    EXPECT_EQ(back(), "main");
 }
 
 TEST_F(Landmark, SoundSwitchHoldsAllSoundAcrossScenesAndPlayStillChangesState) {
@@ -351,13 +598,37 @@ TEST_F(Landmark, UpdateFlagIsReadEveryFrame) {
         bool check;
     };
     const Case cases[] = {{"10", true}, {"0", false}, {"1", true}, {std::nullopt, false}, {"", false}};
+    int k = 0;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text.value_or("(no file)"));
         fs::remove(data / "up.txt");
-        if (c.text) writeFile(data / "up.txt", *c.text);
+        if (c.text) {
+            // As a fetch leaves it: a new file, later than the last one.
+            writeFile(data / "up.txt", *c.text);
+            fs::last_write_time(data / "up.txt", fs::file_time_type::clock::now() + std::chrono::seconds(++k));
+        }
         f.frames(1);
         EXPECT_EQ(shown("canvas/status/check"), c.check);
     }
+    // Only the flag's head is read, and only when the file changed: a large file costs no
+    // read a frame, and a "1" past the few bytes a flag has is not a flag.
+    writeFile(data / "up.txt", std::string(4u << 20, '0') + "1");
+    fs::last_write_time(data / "up.txt", fs::file_time_type::clock::now() + std::chrono::seconds(++k));
+    f.frames(1);
+    EXPECT_FALSE(shown("canvas/status/check"));
+    writeFile(data / "up.txt", "1");
+    const auto stamp = fs::file_time_type::clock::now() + std::chrono::seconds(++k);
+    fs::last_write_time(data / "up.txt", stamp);
+    f.frames(1);
+    EXPECT_TRUE(shown("canvas/status/check"));
+    {
+        std::fstream same(data / "up.txt", std::ios::in | std::ios::out | std::ios::binary);
+        same << "0";  // the same file, size and time: not read again
+    }
+    fs::last_write_time(data / "up.txt", stamp);
+    f.frames(3);
+    EXPECT_TRUE(shown("canvas/status/check"));
+
     // exist() shows one of the two objects and leaves the other as it was.
     writeFile(data / "up.txt", "0");
     tap("FileDownloader", "exist");
@@ -449,9 +720,9 @@ TEST_F(Landmark, MediaArchiveIsUnpackedSafely) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         fs::remove_all(data / "monar");
-        writeFile(data / "monar.zip", testing_support::makeZipArchive(c.items));
+        writeArchive(testing_support::makeZipArchive(c.items));
         ASSERT_TRUE(f.open("downloads"));
-        f.frames(1);
+        unpacked();
         EXPECT_EQ(fs::exists(data / "monar/ok.txt"), c.unpacked);
         EXPECT_FALSE(fs::exists(data.parent_path() / "outside.txt"));
         EXPECT_FALSE(fs::exists(data / "monar/link"));
@@ -460,11 +731,38 @@ TEST_F(Landmark, MediaArchiveIsUnpackedSafely) {
     EXPECT_EQ(readFile(data / "videos/4.mp4"), "v");
     EXPECT_EQ(readFile(data / "Vuforia/extra.dat"), "d");
     // Unpacking again replaces what an earlier run left.
-    writeFile(data / "monar.zip", testing_support::makeZipArchive({{"monar/text/title.txt", "new"}}));
+    writeArchive(testing_support::makeZipArchive({{"monar/text/title.txt", "new"}}));
     writeFile(data / "monar/text/title.txt", "old");
     ASSERT_TRUE(f.open("downloads"));
-    f.frames(1);
+    unpacked();
     EXPECT_EQ(readFile(data / "monar/text/title.txt"), "new");
+}
+
+// The archive unpacks beside the frames, not in them: the page's first frame returns
+// while the unpacker still works, and the files land later. A later visit finds the same
+// archive unpacked and leaves the folder alone; a new archive unpacks again.
+TEST_F(Landmark, MediaArchiveUnpacksOffTheFrameOncePerArchive) {
+    const std::string clip(48u << 20, 'c');  // stored: tens of milliseconds of writing
+    writeArchive(testing_support::makeZipArchive({{"videos/big.mp4", clip}, {"monar/title.txt", "first"}}));
+    ASSERT_TRUE(f.open("downloads"));
+    f.frames(1);
+    auto& unpacker = f.app->state().get<shop::MediaArchiveUnpacker>();
+    EXPECT_TRUE(unpacker.busy());
+    EXPECT_FALSE(fs::exists(data / "monar/title.txt"));
+    unpacked();
+    EXPECT_EQ(fs::file_size(data / "videos/big.mp4"), clip.size());
+    EXPECT_EQ(readFile(data / "monar/title.txt"), "first");
+
+    writeFile(data / "monar/title.txt", "edited");  // were it unpacked again, this would go
+    ASSERT_TRUE(f.open("downloads"));
+    f.frames(2);
+    EXPECT_FALSE(unpacker.busy());
+    EXPECT_EQ(readFile(data / "monar/title.txt"), "edited");
+
+    writeArchive(testing_support::makeZipArchive({{"monar/title.txt", "second"}}));
+    ASSERT_TRUE(f.open("downloads"));
+    unpacked();
+    EXPECT_EQ(readFile(data / "monar/title.txt"), "second");
 }
 
 TEST_F(Landmark, SceneMovesMapAndImage) {

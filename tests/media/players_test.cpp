@@ -221,6 +221,37 @@ TEST_F(DiskAudio, AppOutputOpensTheDeviceOnlyWhileVoicesLive) {
     EXPECT_EQ(mixingThreadsSettle(1), 1);
 }
 
+// The voice's time is what has been heard: it moves with the device, stands still while
+// held, and ends where the narration's cues (made with it from the same sentences) end.
+TEST_F(DiskAudio, TheVoicesTimeIsWhatWasHeardAndMeetsTheCues) {
+    auto voice = output.makeVoice();
+    ASSERT_TRUE(voice->load((kMedia / "narration.ogg").string()));
+    voice->play();
+    std::this_thread::sleep_for(800ms);
+    EXPECT_NEAR(voice->position(), 0.8, 0.2);
+    output.setGlobalPause(true);
+    std::this_thread::sleep_for(100ms);
+    const double held = voice->position();
+    std::this_thread::sleep_for(400ms);
+    EXPECT_NEAR(voice->position(), held, 0.03) << "held: nothing heard";
+    output.setGlobalPause(false);
+
+    std::ifstream vtt(kMedia / "narration.vtt");
+    std::string line, last;
+    int cues = 0;
+    while (std::getline(vtt, line))
+        if (line.find(" --> ") != std::string::npos) {
+            last = line.substr(line.find(" --> ") + 5);
+            ++cues;
+        }
+    ASSERT_EQ(cues, 3) << "one cue a sentence";
+    const double lastEnd = std::stod(last.substr(0, 2)) * 60 + std::stod(last.substr(3));
+    voice->playFrom(lastEnd - 0.6);
+    for (int i = 0; i < 300 && !voice->finished(); ++i) std::this_thread::sleep_for(10ms);
+    ASSERT_TRUE(voice->finished());
+    EXPECT_NEAR(voice->position(), lastEnd, 0.1) << "the cues end with the voice";
+}
+
 TEST_F(DiskAudio, UnreadableClipIsRefused) {
     auto voice = output.makeVoice();
     EXPECT_FALSE(voice->load("/nonexistent/narration.ogg"));

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <thread>
 
 #include "tests/support/live_shop.h"
@@ -125,6 +126,41 @@ TEST(LandmarkLive, FetchesPlaysTurnsAndKeepsItsMarks) {
         app.quit();
     }
     media.stop(1s);
+    if (!::testing::Test::HasFailure()) fs::remove_all(dir);
+}
+
+std::string slurp(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// A first start on a fresh data folder at a scene past the splash still finds the shop:
+// the home feed fills, and the AR development screen lists the shop's AR products.
+TEST(FirstStart, PastTheSplashFindsTheShop) {
+    const fs::path dir = fs::temp_directory_path() / ("first-start-e2e-" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    LiveShop shop(dir / "shop");
+    ASSERT_TRUE(shop.start());
+    for (const char* scene : {"main", "asset"}) {
+        SCOPED_TRACE(scene);
+        const fs::path data = dir / (std::string("data-") + scene);
+        LiveApp app(shop, data, {"--scene", scene});
+        ASSERT_TRUE(app.start());
+        ASSERT_TRUE(app.waitForScene(scene));
+        if (std::string(scene) == "main") {
+            int cards = 0;
+            for (int i = 0; i < 200 && cards < 2; ++i) {
+                cards = app.send("get image.popularcontianer").value("children", 0);
+                if (cards < 2) app.send("frames 3");
+            }
+            EXPECT_GE(cards, 2) << "the home feed came from the shop";
+        } else {
+            ASSERT_TRUE(app.send("press downloadasset.startproduct").value("ok", false));
+            EXPECT_TRUE(app.waitFor("downloadasset.shopcontianer/0", "shown", true, 20s));
+        }
+        app.quit();
+        EXPECT_EQ(slurp(app.logFile()).find("<invalid URL>"), std::string::npos);
+    }
     if (!::testing::Test::HasFailure()) fs::remove_all(dir);
 }
 

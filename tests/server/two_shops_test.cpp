@@ -57,7 +57,7 @@ protected:
 };
 
 TEST_F(TwoShops, SeedOnceAndLoseNoCartChanges) {
-    EXPECT_EQ(store_->queryInt("SELECT COUNT(*) FROM products"), 56);
+    EXPECT_EQ(store_->queryInt("SELECT COUNT(*) FROM products"), 58);  // 56 and the two the menu links to
     EXPECT_EQ(store_->queryInt("SELECT COUNT(*) FROM states"), 31);
 
     // A customer registered through one shop logs in through the other.

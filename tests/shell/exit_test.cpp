@@ -78,6 +78,13 @@ TEST(ExitQuestion, TheBackKeyShowsItAndOnlyItsLeaveButtonLeaves) {
     }
 }
 
+// The question says what its leave button does: the camera's returns to the shop.
+TEST(ExitQuestion, TheCameraAsksAboutGoingBackToTheShop) {
+    Screen s("camera");
+    EXPECT_EQ(s.node("canvas/quit/card/text")->get<platform::Text>()->text, "آیا می‌خواهید به فروشگاه برگردید؟");
+    EXPECT_EQ(s.node("canvas/quit/card/leave/label")->get<platform::Text>()->text, "بازگشت به فروشگاه");
+}
+
 TEST(DelayedButtons, ShowOnlyAfterTheDelayAndStartAgainFromZero) {
     Screen s("camera");
     auto* scr = s.node("canvas")->get<shop::screen>();
@@ -157,11 +164,14 @@ TEST(DownloadsScreen, PanelsAndThePlacesOfTheContent) {
         float x, y;  // on screen, y down
     } cases[] = {{"canvas/tabs/search", 6.05f, 456.6915f},
                  {"canvas/tabs/mine", -4.39f, 456.6915f},
-                 {"canvas/content/hint", -4.39f, 0.0002345027f}};
+                 // The hint's step is a nudge from the content's place, not a place of
+                 // its own: the content stays below the tabs (they end at 400).
+                 {"canvas/content/hint", -4.39f, 456.6915f + 0.0002345027f}};
     for (const auto& c : cases) {
         tap(s.node(c.button));
         EXPECT_FLOAT_EQ(pos.x, c.x) << c.button;
         EXPECT_FLOAT_EQ(pos.y, c.y) << c.button;
+        EXPECT_GE(pos.y, 400.0f) << c.button << " moved the content under the header";
     }
     EXPECT_TRUE(s.node("canvas/content/list")->activeSelf());  // "my downloads" shows the list
 

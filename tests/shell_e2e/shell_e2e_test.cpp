@@ -10,6 +10,10 @@
 #include <vector>
 
 #include <nlohmann/json.hpp>
+#include <httplib.h>
+#include <unistd.h>
+
+#include <cstdlib>
 
 #include "tests/support/live_shop.h"
 
@@ -92,6 +96,80 @@ TEST_F(Shell, EveryLinkOfTheDrawerReachesTheBrowserInOrder) {
         expected.push_back(c.address);
     }
     EXPECT_EQ(app->send("opened").value("opened", json::array()), expected);
+}
+
+// Every address of the shop that the menu opens answers on the reference shop, as a
+// visitor's browser would load it: each page with its pictures and the links it offers
+// (the AR content, the app download), and the download itself. Each page is also drawn
+// by headless Chromium into a screenshot, kept in SHOP_E2E_STEPS when that is set.
+TEST_F(Shell, EveryShopAddressTheMenuOpensAnswers) {
+    openDrawer();
+    ok("tap " + std::string(kEntries) + "/categorieshead");
+    for (const char* entry : {"khajo", "alighapou", "tutorial", "terms", "about", "website", "update"}) {
+        ok("scrollto " + std::string(kEntries) + "/" + entry);
+        ok("tap " + std::string(kEntries) + "/" + entry);
+    }
+    const std::string web = shop->webRoot();
+    const auto opened = app->send("opened").value("opened", json::array());
+    ASSERT_EQ(opened.size(), 7u);
+    httplib::Client client(web.substr(0, web.size() - 1));
+    auto pathOf = [&](const std::string& address) { return address.substr(web.size() - 1); };
+    // Addresses on the page (src or href attributes) that lie on the shop.
+    auto attributes = [&](const std::string& html, const std::string& name) {
+        std::vector<std::string> out;
+        const std::string key = name + "=\"";
+        for (auto at = html.find(key); at != std::string::npos; at = html.find(key, at + 1)) {
+            const auto from = at + key.size();
+            std::string value = html.substr(from, html.find('"', from) - from);
+            if (value.rfind(web, 0) == 0) value = value.substr(web.size() - 1);
+            if (!value.empty() && value[0] == '/') out.push_back(value);
+        }
+        return out;
+    };
+    const char* steps = std::getenv("SHOP_E2E_STEPS");
+    const std::filesystem::path shots = steps ? std::filesystem::path(steps) : dir / "pages";
+    std::filesystem::create_directories(shots);
+    int page = 0;
+    for (const auto& address : opened) {
+        const std::string path = pathOf(address.get<std::string>());
+        SCOPED_TRACE(path);
+        ASSERT_EQ(address.get<std::string>().rfind(web, 0), 0u);
+        auto res = client.Get(path);
+        ASSERT_TRUE(res);
+        EXPECT_EQ(res->status, 200);
+        if (path.find("/download/") == 0) {
+            ASSERT_GE(res->body.size(), 100u);
+            EXPECT_EQ(res->body.substr(0, 2), "\x1f\x8b") << "a gzipped archive";
+            continue;
+        }
+        EXPECT_NE(res->get_header_value("Content-Type").find("text/html"), std::string::npos);
+        EXPECT_NE(res->body.find("dir=\"rtl\""), std::string::npos);
+        for (const auto& src : attributes(res->body, "src")) {
+            auto pic = client.Get(src);
+            ASSERT_TRUE(pic) << src;
+            EXPECT_EQ(pic->status, 200) << src;
+            EXPECT_EQ(pic->get_header_value("Content-Type").rfind("image/", 0), 0u) << src;
+        }
+        for (const auto& href : attributes(res->body, "href")) {
+            auto linked = client.Get(href);
+            ASSERT_TRUE(linked) << href;
+            EXPECT_EQ(linked->status, 200) << href;
+        }
+        if (path.find("/SingleProduct/") == 0) {
+            EXPECT_EQ(attributes(res->body, "src").size(), 1u) << "the product's picture";
+            EXPECT_NE(res->body.find(" تومان"), std::string::npos) << "its price";
+            EXPECT_NE(res->body.find("/AR/bundles/"), std::string::npos) << "its AR link";
+        }
+        // As a visitor sees it.
+        const auto shot = shots / ("page" + std::to_string(page++) + ".png");
+        const std::string chromium = "chromium --headless --disable-gpu --no-first-run --disable-background-networking "
+                                     "--disable-component-update --disable-sync --hide-scrollbars " +
+                                     std::string(::getuid() == 0 ? "--no-sandbox " : "") + "--user-data-dir=" +
+                                     (dir / "chromium-profile").string() + " --window-size=540,960 --screenshot=" +
+                                     shot.string() + " '" + address.get<std::string>() + "' >/dev/null 2>&1";
+        EXPECT_EQ(std::system(chromium.c_str()), 0);
+        EXPECT_GT(std::filesystem::exists(shot) ? std::filesystem::file_size(shot) : 0, 2000u);
+    }
 }
 
 TEST_F(Shell, TheOtherScreensAskBeforeTheyAreLeft) {
