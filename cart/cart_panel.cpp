@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <set>
 
 #include "cart/click.h"
 #include "cart/price_text.h"
@@ -113,68 +114,83 @@ void click::resetToListView() {
     show({cart.sumobj, cart.scrollviewproduct});
     hide({cart.finallsumobj, changeadressobj, cart.post, cart.payobjparant});
     clearMarksAndErrors();
-    setLine(3, toman(withTax_ ? *withTax_ : prefs().getInt("sumWithTax")));
     resetCoupon();
+    invoice_.reset();
+    drawInvoice();
 }
 
 void click::showFilled(bool on) { setShown(element(element(element(upmenubag, 1), 0), 4), on); }
 
 // --- the list ---
 
+namespace {
+
+// The list is read a page at a time: the shop sends at most this many lines per reply.
+constexpr int kPageSize = 100;
+// A shop that never ends its pages (or ignores the offset) is not followed further.
+constexpr int kMaxPages = 100;
+
+// The cart's lines, every page of them, or why there are none.
+struct CartPages {
+    enum class End { Lines, Empty, Unreadable, Offline } end = End::Lines;
+    std::vector<platform::Data01> lines;
+};
+
+// A readable reply of the shop carries its status; anything else (an empty body, an
+// error page of a web server, a reply cut short) is no answer.
+template <typename Envelope>
+bool readable(const std::optional<Envelope>& reply) {
+    return reply && !reply->status.empty();
+}
+
+}  // namespace
+
 Task click::getbag() {
     auto& p = prefs();
-    setSubtotal(0);
-    shop::FormFields fields{{"user_id", p.getString("userid")}, {"limit", ""}, {"offset", ""}};
-    auto reply = co_await ServerRequest(*this, "/get_cart", fields);
-    if (!reply.reachable) co_return;
-    auto list = platform::PhotoData::CreateFromJSON(reply.body);
-    if (!list || list->status != "200") {
-        show(cart.notexistbag);
-        showFilled(false);
-        co_return;
-    }
-    for (std::size_t k = 0; k < list->data.size(); ++k) {
-        const platform::Data01& record = list->data[k];
-        hide(cart.notexistbag);
-        Node* row = cart.bagcontianer ? scene().instantiate(cart.bagitemprefab, *cart.bagcontianer) : nullptr;
-        Node* item = cart.finalconfirmcontianer ? scene().instantiate(cart.finalconfirmitemprefab, *cart.finalconfirmcontianer)
-                                                : nullptr;
-        if (!row || !item) break;
-        auto r = std::make_shared<CartRow>();
-        r->record = record;
-        r->position = k;
-        r->row = row;
-        r->item = item;
-        rows_.push_back(r);
-        setText(element(row, 2), record.name);
-        setText(element(row, 3), "قیمت: " + record.price + " تومان");
-        setText(element(row, 4), record.count);
-        setText(element(item, 0), record.name);
-        setText(element(item, 2), record.count);
-        r->count = countOf(record.count);
-        p.setInt("countbag", r->count);
-        if (r->count > 1) {
-            show(element(row, 7));
-            hide(element(row, 6));
+    // Every page first, then the rows: a reply that breaks half way changes nothing shown.
+    std::vector<platform::Data01> lines;
+    std::set<std::string> seen;
+    for (int page = 0; page < kMaxPages; ++page) {
+        const std::string offset = page == 0 ? std::string() : std::to_string(page * kPageSize);
+        shop::FormFields fields{{"user_id", p.getString("userid")}, {"limit", std::to_string(kPageSize)}, {"offset", offset}};
+        auto reply = co_await ServerRequest(*this, "/get_cart", fields);
+        if (!reply.reachable) co_return;
+        auto list = platform::PhotoData::CreateFromJSON(reply.body, reply.recordLimit);
+        if (!readable(list)) {
+            unreadableReply("/get_cart");
+            co_return;
         }
-        card::onTap(element(row, 6), [this, r] { remove(r); });
-        card::onTap(element(row, 7), [this, r] { minus(r); });
-        card::onTap(element(row, 5), [this, r] { plus(r); });
-        // A price text that cannot be read leaves the previous unit price, as before.
-        if (auto price = readPrice(record.price)) p.setInt("pricebag", *price);
-        const std::int64_t lineTotal = std::int64_t(p.getInt("countbag")) * p.getInt("pricebag");
-        setText(element(item, 1), toman(lineTotal));
-        setSubtotal(subtotal_ + lineTotal);
-        withTax_ = subtotal_ + p.getInt("fs_totall_tax");
-        p.setInt("sumWithTax", storable(*withTax_));
+        // Past the first page a refusal is the end of the cart, not an empty one.
+        if (list->status != "200" && page > 0) break;
+        if (list->status != "200") {
+            setSubtotal(0);
+            show(cart.notexistbag);
+            showFilled(false);
+            co_return;
+        }
+        bool fresh = false;
+        for (auto& record : list->data)
+            if (seen.insert(record.basket_id + "\n" + record.id).second) {
+                fresh = true;
+                lines.push_back(std::move(record));
+            }
+        if (!fresh || list->data.size() < static_cast<std::size_t>(kPageSize)) break;
+    }
+
+    setSubtotal(0);
+    for (std::size_t k = 0; k < lines.size(); ++k) {
+        hide(cart.notexistbag);
+        addRow(lines[k], k);
+        if (rows_.size() != k + 1) break;
     }
     // The list was emptied the last time the cart was found empty; rows bring it back.
     if (!rows_.empty()) showFilled(true);
     fitTotalsBlock();
     showSubtotal();
     bindCheckoutButtons();
+    if (!freeFrom_) startTask("get_tax_and_price", get_tax_and_price());
 
-    if (rows_.size() != list->data.size()) co_return;
+    if (rows_.size() != lines.size()) co_return;
     // Every row's picture is on its way at once. Each lands on the row it was asked for
     // (the rows are held, so deletions meanwhile shift nothing), or not at all when that
     // row was deleted or its picture failed: then the row keeps its placeholder.
@@ -194,7 +210,53 @@ Task click::getbag() {
     }
 }
 
-void click::showSubtotal() { setText(element(cart.sumobj, 0), toman(subtotal_)); }
+void click::addRow(const platform::Data01& record, std::size_t position) {
+    auto& p = prefs();
+    Node* row = cart.bagcontianer ? scene().instantiate(cart.bagitemprefab, *cart.bagcontianer) : nullptr;
+    Node* item = cart.finalconfirmcontianer ? scene().instantiate(cart.finalconfirmitemprefab, *cart.finalconfirmcontianer)
+                                            : nullptr;
+    if (!row || !item) return;
+    auto r = std::make_shared<CartRow>();
+    r->record = record;
+    r->position = position;
+    r->row = row;
+    r->item = item;
+    rows_.push_back(r);
+    setText(element(row, 2), record.name);
+    setText(element(row, 3), "قیمت: " + record.price + " تومان");
+    setText(element(item, 0), record.name);
+    // A count the shop cannot mean (negative, not a number) counts as none.
+    r->count = r->shopCount = std::max(0, countOf(record.count));
+    setText(element(row, 4), std::to_string(r->count));
+    setText(element(item, 2), std::to_string(r->count));
+    p.setInt("countbag", r->count);
+    if (r->count > 1) {
+        show(element(row, 7));
+        hide(element(row, 6));
+    }
+    card::onTap(element(row, 6), [this, r] { remove(r); });
+    card::onTap(element(row, 7), [this, r] { minus(r); });
+    card::onTap(element(row, 5), [this, r] { plus(r); });
+    // A price text that cannot be read takes the previous row's unit price, as before.
+    if (auto price = readPrice(record.price)) p.setInt("pricebag", *price);
+    r->price = p.getInt("pricebag");
+    const std::int64_t lineTotal = std::int64_t(r->count) * r->price;
+    setText(element(item, 1), toman(lineTotal));
+    setSubtotal(subtotal_ + lineTotal);
+    withTax_ = subtotal_ + p.getInt("fs_totall_tax");
+    p.setInt("sumWithTax", storable(*withTax_));
+}
+
+void click::showSubtotal() {
+    setText(element(cart.sumobj, 0), toman(subtotal_));
+    showFreeShippingHint();
+}
+
+void click::showFreeShippingHint() {
+    const std::string hint = freeShippingHint(subtotal_, freeFrom_);
+    setText(cart.freeshippinghint, hint);
+    setShown(cart.freeshippinghint, !hint.empty());
+}
 
 void click::setSubtotal(std::int64_t toman) {
     subtotal_ = toman;
@@ -218,76 +280,119 @@ void click::fitTotalsBlock() {
     cart.finallsumobj->markDirty();
 }
 
+void click::unreadableReply(const char* path) {
+    spdlog::warn("cart: the shop's reply to {} could not be read", path);
+    show(cart.notconnection);
+}
+
+void click::showCartMessage(const char* text) {
+    Node* card = element(cart.cartmessage, 0);
+    setText(element(card, 1), text);
+    show(cart.cartmessage);
+}
+
+void click::hideCartMessage() { hide(cart.cartmessage); }
+
 // --- row buttons ---
 
 std::int32_t click::badgeCount() const {
     auto* t = textOf(element(countbagint, 0));
-    return t ? countOf(t->text) : 0;
+    return t ? std::max(0, countOf(t->text)) : 0;
 }
 
-void click::rowFigures(const RowPtr& r) {
+// The badge shows the cart's pieces; a sum past what its store key holds stays at the largest.
+void click::setBadge(std::int64_t pieces) {
+    const std::int32_t n = storable(std::max<std::int64_t>(0, pieces));
+    prefs().setInt("countbagint", n);
+    setText(element(countbagint, 0), std::to_string(n));
+}
+
+// A row's count as shown, with everything that follows from it: its buttons, its line in
+// the checkout's list, the subtotal and the badge.
+void click::setRowCount(const RowPtr& r, int count) {
     auto& p = prefs();
-    if (auto price = readPrice(r->record.price)) p.setInt("pricebag", *price);
-    setText(element(r->row, 4), std::to_string(r->count));
-    setText(element(r->item, 1), toman(std::int64_t(p.getInt("countbag")) * p.getInt("pricebag")));
-    setText(element(r->item, 2), std::to_string(r->count));
+    const int delta = count - r->count;
+    r->count = count;
+    p.setString("product_id", r->record.id);
+    p.setInt("countbag", count);
+    p.setInt("pricebag", storable(r->price));
+    setShown(element(r->row, 7), count > 1);
+    setShown(element(r->row, 6), count <= 1);
+    setText(element(r->row, 4), std::to_string(count));
+    setText(element(r->item, 1), toman(std::int64_t(count) * r->price));
+    setText(element(r->item, 2), std::to_string(count));
+    setBadge(std::int64_t(badgeCount()) + delta);
+    setSubtotal(subtotal_ + std::int64_t(delta) * r->price);
+    showSubtotal();
 }
 
 void click::plus(const RowPtr& r) {
-    auto& p = prefs();
-    p.setString("product_id", r->record.id);
-    p.setInt("countbag", ++r->count);
-    if (p.getInt("countbag") == 2) {
-        show(element(r->row, 7));
-        hide(element(r->row, 6));
-    }
-    rowFigures(r);
-    p.setInt("countbagint", badgeCount() + 1);
-    startTask("reduseorplaustbag", reduseorplaustbag());
-    setSubtotal(subtotal_ + p.getInt("pricebag"));
-    showSubtotal();
+    setRowCount(r, r->count + 1);
+    sendCount(r);
 }
 
 void click::minus(const RowPtr& r) {
-    auto& p = prefs();
-    p.setString("product_id", r->record.id);
-    p.setInt("countbag", --r->count);
-    if (p.getInt("countbag") == 1) {
-        hide(element(r->row, 7));
-        show(element(r->row, 6));
-    }
-    rowFigures(r);
-    p.setInt("countbagint", badgeCount() - 1);
-    startTask("reduseorplaustbag", reduseorplaustbag());
-    setSubtotal(subtotal_ - p.getInt("pricebag"));
-    showSubtotal();
+    if (r->count <= 1) return;
+    setRowCount(r, r->count - 1);
+    sendCount(r);
+}
+
+// One count update per row is on its way at a time; taps meanwhile only change the
+// screen, and the reply sends the count shown by then. So the shop ends at the count
+// the customer sees, whatever order the replies would have come back in.
+void click::sendCount(const RowPtr& r) {
+    if (r->sending) return;
+    r->sending = true;
+    startTask("reduseorplaustbag", reduseorplaustbag(r));
 }
 
 void click::remove(const RowPtr& r) {
     auto& p = prefs();
     p.setString("basketid", r->record.basket_id);
-    p.setInt("countbag", --r->count);
-    rowFigures(r);
-    setSubtotal(subtotal_ - p.getInt("pricebag"));
-    showSubtotal();
-    r->removed = true;
+    setRowCount(r, r->count - 1);
+    r->removed = r->deleted = true;
     std::erase(rows_, r);
     if (r->row && r->row->parent()) r->row->parent()->destroyChild(*r->row);
     if (r->item && r->item->parent()) r->item->parent()->destroyChild(*r->item);
     r->row = r->item = nullptr;
     fitTotalsBlock();
-    p.setInt("countbagint", badgeCount() - 1);
     startTask("deletbag", deletbag());
 }
 
-Task click::reduseorplaustbag() {
+namespace {
+constexpr const char* kCountRefused = "تعداد این کالا در سبد خرید بیش از این نمی‌شود.";
+}  // namespace
+
+Task click::reduseorplaustbag(RowPtr r) {
+    // The row's sending mark goes however this task ends (a reply, a stop, the scene).
+    struct Clear {
+        CartRow& row;
+        ~Clear() { row.sending = false; }
+    } clear{*r};
     auto& p = prefs();
-    setText(element(countbagint, 0), std::to_string(p.getInt("countbagint")));
-    shop::FormFields fields{{"user_id", p.getString("userid")},
-                            {"product_id", p.getString("product_id")},
-                            {"count", std::to_string(p.getInt("countbag"))}};
-    auto reply = co_await ServerRequest(*this, "/update_cart", fields);
-    if (!reply.reachable) co_return;
+    for (;;) {
+        const int sent = r->count;
+        shop::FormFields fields{{"user_id", p.getString("userid")},
+                                {"product_id", r->record.id},
+                                {"count", std::to_string(sent)}};
+        auto reply = co_await ServerRequest(*this, "/update_cart", fields);
+        if (!reply.reachable) co_return;
+        auto answer = platform::PhotoData1::CreateFromJSON(reply.body);
+        if (!readable(answer)) {
+            unreadableReply("/update_cart");
+            co_return;
+        }
+        if (answer->status != "200") {
+            // Refused (the shop's line limit, a product gone): the row shows the shop's count again.
+            if (!r->removed) setRowCount(r, r->shopCount);
+            showCartMessage(kCountRefused);
+            break;
+        }
+        r->shopCount = sent;
+        // Taps meanwhile: the count shown now goes next. A row that is no longer listed
+        // (the panel closed) still gets there; a deleted one has nothing left to send.
+        if (r->deleted || r->count == sent) break;
+    }
     first_generate_factor();
 }
 
@@ -299,6 +404,10 @@ Task click::deletbag() {
     shop::FormFields fields{{"user_id", p.getString("userid")}, {"basket_id", p.getString("basketid")}};
     auto reply = co_await ServerRequest(*this, "/delete_cart", fields);
     if (!reply.reachable) co_return;
+    if (!readable(platform::PhotoData1::CreateFromJSON(reply.body))) {
+        unreadableReply("/delete_cart");
+        co_return;
+    }
     const bool any = cart.finalconfirmcontianer && cart.finalconfirmcontianer->childCount() > 0;
     showFilled(any);
     setShown(cart.notexistbag, !any);
@@ -311,21 +420,32 @@ void click::countbagvoid() { startTask("getbagcount", getbagcount()); }
 Task click::getbagcount() {
     auto& p = prefs();
     if (p.getString("login") != "true") co_return;
-    shop::FormFields fields{{"user_id", p.getString("userid")}, {"limit", ""}, {"offset ", ""}};
-    auto reply = co_await ServerRequest(*this, "/get_cart", fields);
-    if (!reply.reachable) co_return;
-    auto list = platform::PhotoData::CreateFromJSON(reply.body);
-    p.setInt("sumcount", 0);
-    if (list && list->status == "200") {
-        show(countbagint);
+    // The badge counts every page of the cart; a reply that cannot be read leaves it as it was.
+    std::int64_t pieces = 0;
+    bool any = false;
+    std::set<std::string> seen;
+    for (int page = 0; page < kMaxPages; ++page) {
+        const std::string offset = page == 0 ? std::string() : std::to_string(page * kPageSize);
+        shop::FormFields fields{{"user_id", p.getString("userid")}, {"limit", std::to_string(kPageSize)}, {"offset ", offset}};
+        auto reply = co_await ServerRequest(*this, "/get_cart", fields);
+        if (!reply.reachable) co_return;
+        auto list = platform::PhotoData::CreateFromJSON(reply.body, reply.recordLimit);
+        if (!readable(list)) co_return;
+        if (list->status != "200") break;
+        any = true;
+        bool fresh = false;
         for (const auto& record : list->data) {
-            p.setInt("countte", countOf(record.count));
-            p.setInt("sumcount", p.getInt("sumcount") + p.getInt("countte"));
+            if (!seen.insert(record.basket_id + "\n" + record.id).second) continue;
+            fresh = true;
+            // Counts are added in 64 bits and a negative one counts as none: the sum never wraps.
+            pieces += std::max(0, countOf(record.count));
         }
-    } else {
-        hide(countbagint);
+        if (!fresh || list->data.size() < static_cast<std::size_t>(kPageSize)) break;
     }
-    setText(element(countbagint, 0), std::to_string(p.getInt("sumcount")));
+    const std::int32_t sum = storable(pieces);
+    p.setInt("sumcount", sum);
+    setShown(countbagint, any);
+    setText(element(countbagint, 0), std::to_string(sum));
 }
 
 }  // namespace shop

@@ -75,6 +75,7 @@ void click::bind(platform::Binder& b) {
     b.action("zarrinSelect", [this] { zarrinSelect(); });
     b.action("Pay", [this] { Pay(); });
     b.action("starcode", [this] { starcode(); });
+    b.action("hideCartMessage", [this] { hideCartMessage(); });
 }
 
 }  // namespace shop

@@ -98,7 +98,7 @@ Page confirmInvoice(db::Connection& conn, const std::string& invoiceId, const st
     const char* gw = gatewayName(gateway);
     if (!gw) return message(404, "فاکتور یافت نشد", "فاکتوری با این شماره وجود ندارد.");
     auto form = http::Form::parse(formBody);
-    auto total = form ? text::parseCount(form->get("total")) : std::nullopt;
+    auto total = form ? text::parseAmount(form->get("total")) : std::nullopt;
     const std::string digest = form ? form->get("digest") : std::string();
     db::Transaction tx(conn);
     auto inv = loadInvoice(conn, invoiceId);

@@ -102,11 +102,11 @@ TEST_F(Cart, RowButtonsChangeCountsFiguresAndTheBadgeAtOnce) {
         EXPECT_EQ(fieldNames(update), (std::vector<std::string>{"content_type", "Api", "user_id", "product_id", "count"}));
         EXPECT_EQ(update.field("product_id"), "31");
         EXPECT_EQ(update.field("count"), s.count);
+        // Each change refreshes the invoice figures once the shop has taken it.
+        const auto before = f.transport.requestsTo("/generate_factor").size();
+        answer("/update_cart", R"({"status":"200"})");
+        EXPECT_EQ(f.transport.requestsTo("/generate_factor").size(), before + 1);
     }
-    // Each change refreshes the invoice figures once the shop has heard of it.
-    const auto before = f.transport.requestsTo("/generate_factor").size();
-    answer("/update_cart", R"({"status":"500"})");
-    EXPECT_EQ(f.transport.requestsTo("/generate_factor").size(), before + 1) << "whatever the reply says";
 }
 
 TEST_F(Cart, DeletingTheLastRowEmptiesTheListAndHidesTheBadge) {
