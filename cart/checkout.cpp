@@ -69,8 +69,8 @@ void click::clearMarksAndErrors() {
 
 // The coupon box without a coupon: no code, the input empty and open, the apply label.
 void click::resetCoupon() {
+    // The discount line is the invoice's: it changes with the invoice that drops the code.
     prefs().setString("takhfifcode", "");
-    setLine(2, toman(0));
     if (auto* input = element(cart.payobj, 4) ? element(cart.payobj, 4)->get<platform::InputField>() : nullptr) {
         input->setText("");
         input->interactable = true;
@@ -126,8 +126,9 @@ void click::addressButton() {
 
 void click::backToList() {
     clearMarksAndErrors();
-    setLine(1, toman(0));
     resetCoupon();
+    invoice_.reset();
+    drawInvoice();
     hide({cart.payobjparant, cart.finallsumobj});
     show({cart.scrollviewproduct, cart.sumobj});
     hide({cart.sumadress, changeadressobj, cart.post});

@@ -370,8 +370,9 @@ TEST_F(Checkout, AnAppliedCouponComesOffWithoutAskingAndARejectedOneResetsTheBox
     EXPECT_EQ(couponLabel(), "ثبت");
     EXPECT_TRUE(couponInput()->interactable);
     EXPECT_EQ(couponInput()->text, "");
-    EXPECT_EQ(lineText(2), "0 تومان");
+    EXPECT_EQ(lineText(2), "50000 تومان") << "until the invoice without the coupon is in";
     answer("/generate_factor", invoice(45000, 30000, 0, 575000));
+    EXPECT_EQ(lineText(2), "0 تومان");
 
     couponInput()->setText("NOPE");
     press(cart().takhfifbutton);
