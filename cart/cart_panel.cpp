@@ -304,7 +304,20 @@ std::int32_t click::badgeCount() const {
 void click::setBadge(std::int64_t pieces) {
     const std::int32_t n = storable(std::max<std::int64_t>(0, pieces));
     prefs().setInt("countbagint", n);
-    setText(element(countbagint, 0), std::to_string(n));
+    writeBadge(n);
+}
+
+// A round badge for one or two digits that grows into a pill for more, so a count of
+// four digits stays on one line.
+void click::writeBadge(std::int32_t n) {
+    const std::string digits = std::to_string(n);
+    setText(element(countbagint, 0), digits);
+    if (!countbagint) return;
+    const float width = 64.0f + 20.0f * static_cast<float>(std::max<std::size_t>(digits.size(), 2) - 2);
+    if (countbagint->rect.sizeDelta.x != width) {
+        countbagint->rect.sizeDelta.x = width;
+        countbagint->markDirty();
+    }
 }
 
 // A row's count as shown, with everything that follows from it: its buttons, its line in
@@ -399,7 +412,7 @@ Task click::reduseorplaustbag(RowPtr r) {
 Task click::deletbag() {
     auto& p = prefs();
     const std::int32_t badge = p.getInt("countbagint");
-    setText(element(countbagint, 0), std::to_string(badge));
+    writeBadge(badge);
     if (badge == 0) hide(countbagint);
     shop::FormFields fields{{"user_id", p.getString("userid")}, {"basket_id", p.getString("basketid")}};
     auto reply = co_await ServerRequest(*this, "/delete_cart", fields);
@@ -445,7 +458,7 @@ Task click::getbagcount() {
     const std::int32_t sum = storable(pieces);
     p.setInt("sumcount", sum);
     setShown(countbagint, any);
-    setText(element(countbagint, 0), std::to_string(sum));
+    writeBadge(sum);
 }
 
 }  // namespace shop

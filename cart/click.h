@@ -163,6 +163,7 @@ private:
     void bindCheckoutButtons();
     std::int32_t badgeCount() const;
     void setBadge(std::int64_t pieces);
+    void writeBadge(std::int32_t pieces);
     void fitTotalsBlock();
     // A reply that is no shop answer (empty, a web server's error page, cut short): what
     // is shown stays, and the try-again notice says the shop could not be reached.
