@@ -36,6 +36,9 @@ struct CartFields {
     platform::Node* freeshippinghint = nullptr;
     // The checkout's scroll view, brought to a block that needs the customer.
     platform::Node* checkoutscroll = nullptr;
+    // The number entry a row's count opens (element 0 its card: 1 the input, 2 the
+    // out-of-range note).
+    platform::Node* countentry = nullptr;
 
     void bind(platform::Binder& b) {
         b.field("scrollviewproduct", scrollviewproduct);
@@ -59,6 +62,7 @@ struct CartFields {
         b.field("notconnection", notconnection, platform::Binder::Optional);
         b.field("freeshippinghint", freeshippinghint, platform::Binder::Optional);
         b.field("checkoutscroll", checkoutscroll, platform::Binder::Optional);
+        b.field("countentry", countentry, platform::Binder::Optional);
     }
 };
 

@@ -237,6 +237,7 @@ void click::addRow(const platform::Data01& record, std::size_t position) {
     card::onTap(element(row, 6), [this, r] { remove(r); });
     card::onTap(element(row, 7), [this, r] { minus(r); });
     card::onTap(element(row, 5), [this, r] { plus(r); });
+    card::onTap(element(row, 4), [this, r] { openCountEntry(r); });
     // A price text that cannot be read takes the previous row's unit price, as before.
     if (auto price = readPrice(record.price)) p.setInt("pricebag", *price);
     r->price = p.getInt("pricebag");
@@ -337,6 +338,44 @@ void click::setRowCount(const RowPtr& r, int count) {
     setBadge(std::int64_t(badgeCount()) + delta);
     setSubtotal(subtotal_ + std::int64_t(delta) * r->price);
     showSubtotal();
+}
+
+namespace {
+// The most pieces of one product the shop keeps on a line; it refuses more (and a shop
+// with a lower limit refuses those too, which puts the row back).
+constexpr int kLineLimit = 1000;
+
+platform::InputField* countInput(Node* entry) {
+    Node* n = element(element(entry, 0), 1);
+    return n ? n->get<platform::InputField>() : nullptr;
+}
+}  // namespace
+
+void click::openCountEntry(const RowPtr& r) {
+    if (!cart.countentry || r->removed) return;
+    countEntryRow_ = r;
+    if (auto* input = countInput(cart.countentry)) input->setText(std::to_string(r->count));
+    hide(element(element(cart.countentry, 0), 2));
+    show(cart.countentry);
+}
+
+void click::confirmCountEntry() {
+    auto* input = countInput(cart.countentry);
+    const auto count = input ? readCount(input->text) : std::nullopt;
+    if (!count || *count < 1 || *count > kLineLimit) {
+        show(element(element(cart.countentry, 0), 2));
+        return;
+    }
+    const RowPtr r = std::move(countEntryRow_);
+    hideCountEntry();
+    if (!r || r->removed || *count == r->count) return;
+    setRowCount(r, *count);
+    sendCount(r);
+}
+
+void click::hideCountEntry() {
+    countEntryRow_.reset();
+    hide(cart.countentry);
 }
 
 void click::plus(const RowPtr& r) {

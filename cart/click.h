@@ -69,6 +69,9 @@ public:
     void starcode();
     // The cart panel's message: its acknowledge button puts it away.
     void hideCartMessage();
+    // The count entry of a row: its done button sends the typed count, cancel puts it away.
+    void confirmCountEntry();
+    void hideCountEntry();
     platform::Node* checkoutAddressBox() const override { return changeadressobj; }
     void backToCheckout() override;
     bool cartPanelOpen() const override { return !cartClosed(); }
@@ -155,6 +158,8 @@ private:
     void addRow(const platform::Data01& record, std::size_t position);
     void setRowCount(const RowPtr& r, int count);
     void sendCount(const RowPtr& r);
+    void openCountEntry(const RowPtr& r);
+    RowPtr countEntryRow_;
     void plus(const RowPtr& r);
     void minus(const RowPtr& r);
     void remove(const RowPtr& r);

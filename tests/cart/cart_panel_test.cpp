@@ -27,6 +27,11 @@ TEST(PriceText, DigitsWithTheSeparatorsTakenOut) {
         {"-5", std::nullopt},  {"1234567890", std::nullopt},
     };
     for (const auto& c : cases) EXPECT_EQ(shop::readPrice(c.text), c.value) << c.text;
+    // A typed count: digits of any of the three scripts, nothing else.
+    EXPECT_EQ(shop::readCount("۱۲"), 12);
+    EXPECT_EQ(shop::readCount("١٠٠٠"), 1000);
+    EXPECT_EQ(shop::readCount("7"), 7);
+    for (const char* bad : {"", "12a", "-3", "1,000", "1234567890"}) EXPECT_EQ(shop::readCount(bad), std::nullopt) << bad;
 }
 
 using Cart = CartPanel;
@@ -352,6 +357,49 @@ TEST_F(Cart, TheBadgeSumNeverWraps) {
     countBadge(cartReply({cartRecord("31", "b1", "1", "2147483647"), cartRecord("45", "b2", "1", "2147483647"),
                           cartRecord("52", "b3", "1", "-2147483648")}));
     EXPECT_EQ(badge(), "2147483647");
+}
+
+}  // namespace
+
+namespace {
+
+// A tap on a row's count opens a number entry: a count from 1 to the shop's line limit,
+// in Persian or Latin digits, goes to the shop as one update; anything else is refused
+// on the spot.
+TEST_F(Cart, TheCountEntrySendsOneUpdateOfATypedCount) {
+    countBadge(cartReply({cartRecord("31", "b1", "150,000", "2")}));
+    openCart(cartReply({cartRecord("31", "b1", "150,000", "2")}));
+    Node* entry = node("canvas/content/cart/countentry");
+    auto* input = entry->at("0/1")->get<platform::InputField>();
+    Node* range = entry->at("0/2");
+    press(row(0)->child(4));
+    ASSERT_TRUE(entry->shown());
+    EXPECT_EQ(input->text, "2");
+    for (const char* typed : {"0", "1001", "", "00"}) {
+        SCOPED_TRACE(typed);
+        input->setText(typed);
+        range->setActive(false);
+        press(entry->at("0/3"));
+        EXPECT_TRUE(entry->activeSelf()) << "still open";
+        EXPECT_TRUE(range->activeSelf()) << "the range note";
+    }
+    EXPECT_TRUE(f.transport.requestsTo("/update_cart").empty());
+    input->setText("۱۲");
+    press(entry->at("0/3"));
+    EXPECT_FALSE(entry->activeSelf());
+    EXPECT_EQ(text(row(0)->child(4)), "12");
+    EXPECT_EQ(badge(), "12");
+    EXPECT_EQ(subtotal(), "1800000 تومان");
+    auto sent = f.transport.requestsTo("/update_cart");
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].field("count"), "12");
+    // Cancel changes nothing.
+    press(row(0)->child(4));
+    input->setText("1000");
+    press(entry->at("0/4"));
+    EXPECT_FALSE(entry->activeSelf());
+    EXPECT_EQ(text(row(0)->child(4)), "12");
+    EXPECT_EQ(f.transport.requestsTo("/update_cart").size(), 1u);
 }
 
 }  // namespace
