@@ -117,6 +117,8 @@ void click::resetToListView() {
     resetCoupon();
     invoice_.reset();
     drawInvoice();
+    hideCountEntry();
+    hideCartMessage();
 }
 
 void click::showFilled(bool on) { setShown(element(element(element(upmenubag, 1), 0), 4), on); }

@@ -83,7 +83,6 @@ void click::resetCoupon() {
 // --- the checkout's buttons ---
 
 void click::continueCheckout() {
-    auto& p = prefs();
     setText(element(cart.sumobj, 0), toman(subtotal_));
     // The lines wait for the shop's invoice of the cart as it stands now.
     newInvoiceFigures();
@@ -93,14 +92,7 @@ void click::continueCheckout() {
     auto* lineText = textOf(line);
     setText(element(changeadressobj, 2) ? element(element(changeadressobj, 2), 0) : nullptr,
             lineText && !lineText->text.empty() ? kEditAddress : kAddAddress);
-    // The parts that are stored, joined: an empty city leaves no empty place ("تهران، ، ...").
-    std::string joined;
-    for (const char* key : {"state_name", "city_name", "address"}) {
-        const std::string part = p.getString(key);
-        if (!part.empty()) joined += (joined.empty() ? "" : "، ") + part;
-    }
-    setText(line, joined);
-    setShown(element(changeadressobj, 1), !joined.empty());
+    writeAddressLine();
     auto filled = [](platform::InputField* f) { return f && !f->text.empty(); };
     if (filled(cart.addressFormState) && filled(cart.addressFormCity) && filled(cart.addressFormAddress)) show(cart.sumadress);
     hide({cart.scrollviewproduct, cart.sumobj});
@@ -111,6 +103,17 @@ void click::continueCheckout() {
         content->rect.anchoredPosition = {0.5f, 0};
         content->markDirty();
     }
+}
+
+// The stored parts of the address, joined: an empty city leaves no empty place ("تهران، ، ...").
+void click::writeAddressLine() {
+    std::string joined;
+    for (const char* key : {"state_name", "city_name", "address"}) {
+        const std::string part = prefs().getString(key);
+        if (!part.empty()) joined += (joined.empty() ? "" : "، ") + part;
+    }
+    setText(at(changeadressobj, "1/0"), joined);
+    setShown(element(changeadressobj, 1), !joined.empty());
 }
 
 void click::addressButton() {
@@ -223,6 +226,7 @@ bool click::takeInvoice(std::uint64_t request, const platform::Data01& record) {
     p.setInt("fs_off_value", storable(figures->discount));
     if (record.post > 0) freeFrom_ = record.post;
     drawInvoice();
+    showFreeShippingHint();
     return true;
 }
 

@@ -192,6 +192,7 @@ private:
     platform::Task get_tax_and_price();
     platform::Task claculatecoe();
     void continueCheckout();
+    void writeAddressLine();
     void addressButton();
     void backToList();
     void couponButton();

@@ -132,6 +132,16 @@ TEST_F(Checkout, TheAddressLineJoinsOnlyThePartsThatAreStored) {
     openCart(cartReply({cartRecord("31", "b1", "500,000", "1")}));
     press(cart().sumobj->child(1));
     EXPECT_EQ(text(at(c->changeadressobj, "1/0")), "تهران، خیابان آزادی، پلاک ۱۲");
+    answer("/generate_factor", invoice(45000, 30000, 0, 575000));
+    // Saved on the account's address page on the way to paying: the line and the invoice follow it.
+    f.prefs.setString("state_name", "اصفهان");
+    const auto asked = f.transport.requestsTo("/generate_factor").size();
+    c->backToCheckout();
+    EXPECT_EQ(text(at(c->changeadressobj, "1/0")), "اصفهان، خیابان آزادی، پلاک ۱۲");
+    EXPECT_EQ(f.transport.requestsTo("/generate_factor").size(), asked + 1);
+    EXPECT_EQ(pendingTo("/generate_factor").field("state"), "اصفهان");
+    answer("/generate_factor", invoice(45000, 50000, 0, 595000));
+    EXPECT_EQ(lineText(1), "50000 تومان");
 }
 
 // Amounts past what a 32-bit integer holds (the shop takes 1000 pieces a line) add up in
