@@ -9,6 +9,7 @@
 #include "cart/ZarinpalExample.h"
 #include "cart/click.h"
 #include "cart/invoice_lines.h"
+#include "cart/panel_helpers.h"
 #include "cart/price_text.h"
 #include "cart/tab_icons.h"
 #include "core/nodes.h"
@@ -21,6 +22,7 @@ namespace shop {
 
 using platform::Node;
 using platform::Task;
+using namespace panel;
 
 namespace {
 
@@ -29,17 +31,7 @@ constexpr const char* kRemove = "حذف";
 constexpr const char* kEditAddress = "ویرایش آدرس";
 constexpr const char* kAddAddress = "افزودن آدرس";
 
-platform::Text* textOf(Node* n) { return n ? n->get<platform::Text>() : nullptr; }
-
-void setText(Node* n, const std::string& text) {
-    if (auto* t = textOf(n)) t->set(text);
-}
-
 Node* at(Node* n, const char* path) { return n ? n->at(path) : nullptr; }
-
-std::int32_t storable(std::int64_t toman) {
-    return static_cast<std::int32_t>(std::clamp<std::int64_t>(toman, INT32_MIN, INT32_MAX));
-}
 
 void toggle(Node* n) {
     if (n) n->setActive(!n->activeSelf());
@@ -245,7 +237,7 @@ Task click::firstGenerateFactor() {
     auto reply = co_await ServerRequest(*this, "/generate_factor", fields);
     if (!reply.reachable) co_return;
     auto data = platform::PhotoData1::CreateFromJSON(reply.body);
-    if (!data || data->status.empty()) {
+    if (!readable(data)) {
         unreadableReply("/generate_factor");
         co_return;
     }
@@ -259,7 +251,7 @@ Task click::generate_factor() {
     auto reply = co_await ServerRequest(*this, "/generate_factor", fields);
     if (!reply.reachable) co_return;
     auto data = platform::PhotoData1::CreateFromJSON(reply.body);
-    if (!data || data->status.empty()) {
+    if (!readable(data)) {
         unreadableReply("/generate_factor");
         co_return;
     }
@@ -291,7 +283,7 @@ Task click::claculatecoe() {
     auto reply = co_await ServerRequest(*this, "/add_off", fields);
     if (!reply.reachable) co_return;
     auto data = platform::PhotoData1::CreateFromJSON(reply.body);
-    if (!data || data->status.empty()) {
+    if (!readable(data)) {
         unreadableReply("/add_off");
         co_return;
     }
@@ -326,7 +318,7 @@ Task click::finall_generate_factor() {
     auto reply = co_await ServerRequest(*this, "/generate_factor", fields);
     if (!reply.reachable) co_return;
     auto data = platform::PhotoData1::CreateFromJSON(reply.body);
-    if (!data || data->status.empty()) {
+    if (!readable(data)) {
         unreadableReply("/generate_factor");
         co_return;
     }
