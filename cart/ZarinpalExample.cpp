@@ -81,8 +81,8 @@ void ZarinpalExample::Initialize() { platform::paymentOf(app()).initialize(); }
 
 bool ZarinpalExample::ready() { return platform::paymentOf(app()).initialized(); }
 
-void ZarinpalExample::Purchase(std::int32_t price, const std::string& name, const std::string& tedad) {
-    platform::paymentOf(app()).purchase(static_cast<std::int64_t>(price), name, tedad);
+void ZarinpalExample::Purchase(std::int64_t price, const std::string& name, const std::string& tedad) {
+    platform::paymentOf(app()).purchase(price, name, tedad);
 }
 
 platform::Task ZarinpalExample::finallpay(std::string productId) {

@@ -19,7 +19,8 @@ public:
     void onDestroy() override;
 
     void Initialize();
-    void Purchase(std::int32_t price, const std::string& name, const std::string& tedad);
+    // The amount in full: invoices of a billion Toman and more pass through unchanged.
+    void Purchase(std::int64_t price, const std::string& name, const std::string& tedad);
     // The payment client has started and can take a purchase.
     bool ready();
 

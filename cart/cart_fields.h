@@ -28,6 +28,17 @@ struct CartFields {
     platform::InputField* addressFormState = nullptr;
     platform::InputField* addressFormCity = nullptr;
     platform::InputField* addressFormAddress = nullptr;
+    // The panel's message (element 0 its card: 1 the text, 2 the acknowledge button).
+    platform::Node* cartmessage = nullptr;
+    // The main screen's try-again notice for a shop that cannot be reached.
+    platform::Node* notconnection = nullptr;
+    // The line under the subtotal that says how far free shipping is.
+    platform::Node* freeshippinghint = nullptr;
+    // The checkout's scroll view, brought to a block that needs the customer.
+    platform::Node* checkoutscroll = nullptr;
+    // The number entry a row's count opens (element 0 its card: 1 the input, 2 the
+    // out-of-range note).
+    platform::Node* countentry = nullptr;
 
     void bind(platform::Binder& b) {
         b.field("scrollviewproduct", scrollviewproduct);
@@ -47,6 +58,11 @@ struct CartFields {
         b.field("addressFormState", addressFormState, platform::Binder::Optional);
         b.field("addressFormCity", addressFormCity, platform::Binder::Optional);
         b.field("addressFormAddress", addressFormAddress, platform::Binder::Optional);
+        b.field("cartmessage", cartmessage, platform::Binder::Optional);
+        b.field("notconnection", notconnection, platform::Binder::Optional);
+        b.field("freeshippinghint", freeshippinghint, platform::Binder::Optional);
+        b.field("checkoutscroll", checkoutscroll, platform::Binder::Optional);
+        b.field("countentry", countentry, platform::Binder::Optional);
     }
 };
 

@@ -1,11 +1,14 @@
-// The cart panel: opening and closing it, the cart list with its running subtotal, the
-// row buttons and the badge on the cart tab.
+// The cart panel: opening and closing it, the cart list with its running subtotal and
+// the free-shipping hint, the panel's message. The row buttons and the badge are in
+// cart_rows.cpp.
 #include <spdlog/spdlog.h>
 
 #include <algorithm>
 #include <climits>
+#include <set>
 
 #include "cart/click.h"
+#include "cart/panel_helpers.h"
 #include "cart/price_text.h"
 #include "cart/tab_icons.h"
 #include "core/picture_batch.h"
@@ -21,25 +24,14 @@ namespace shop {
 
 using platform::Node;
 using platform::Task;
+using namespace panel;
 
 namespace {
 
 constexpr platform::Vec2 kBigPicture{376, 188};
 constexpr platform::Vec2 kPicture{360, 360};
 
-void setText(Node* n, const std::string& text) {
-    if (!n) return;
-    if (auto* t = n->get<platform::Text>()) t->set(text);
-}
-
 platform::Vec2 pictureArea(const platform::Data01& record) { return record.is_big == "1" ? kBigPicture : kPicture; }
-
-platform::Text* textOf(Node* n) { return n ? n->get<platform::Text>() : nullptr; }
-
-// An amount as its 32-bit store key can hold it.
-std::int32_t storable(std::int64_t toman) {
-    return static_cast<std::int32_t>(std::clamp<std::int64_t>(toman, INT32_MIN, INT32_MAX));
-}
 
 // A button handler set by a list load: one per button, however many loads set it.
 void bindOnce(Node* n, std::function<void()> fn) {
@@ -113,8 +105,11 @@ void click::resetToListView() {
     show({cart.sumobj, cart.scrollviewproduct});
     hide({cart.finallsumobj, changeadressobj, cart.post, cart.payobjparant});
     clearMarksAndErrors();
-    setLine(3, toman(withTax_ ? *withTax_ : prefs().getInt("sumWithTax")));
     resetCoupon();
+    invoice_.reset();
+    drawInvoice();
+    hideCountEntry();
+    hideCartMessage();
 }
 
 void click::showFilled(bool on) { setShown(element(element(element(upmenubag, 1), 0), 4), on); }
@@ -123,58 +118,50 @@ void click::showFilled(bool on) { setShown(element(element(element(upmenubag, 1)
 
 Task click::getbag() {
     auto& p = prefs();
-    setSubtotal(0);
-    shop::FormFields fields{{"user_id", p.getString("userid")}, {"limit", ""}, {"offset", ""}};
-    auto reply = co_await ServerRequest(*this, "/get_cart", fields);
-    if (!reply.reachable) co_return;
-    auto list = platform::PhotoData::CreateFromJSON(reply.body);
-    if (!list || list->status != "200") {
-        show(cart.notexistbag);
-        showFilled(false);
-        co_return;
-    }
-    for (std::size_t k = 0; k < list->data.size(); ++k) {
-        const platform::Data01& record = list->data[k];
-        hide(cart.notexistbag);
-        Node* row = cart.bagcontianer ? scene().instantiate(cart.bagitemprefab, *cart.bagcontianer) : nullptr;
-        Node* item = cart.finalconfirmcontianer ? scene().instantiate(cart.finalconfirmitemprefab, *cart.finalconfirmcontianer)
-                                                : nullptr;
-        if (!row || !item) break;
-        auto r = std::make_shared<CartRow>();
-        r->record = record;
-        r->position = k;
-        r->row = row;
-        r->item = item;
-        rows_.push_back(r);
-        setText(element(row, 2), record.name);
-        setText(element(row, 3), "قیمت: " + record.price + " تومان");
-        setText(element(row, 4), record.count);
-        setText(element(item, 0), record.name);
-        setText(element(item, 2), record.count);
-        r->count = countOf(record.count);
-        p.setInt("countbag", r->count);
-        if (r->count > 1) {
-            show(element(row, 7));
-            hide(element(row, 6));
+    // Every page first, then the rows: a reply that breaks half way changes nothing shown.
+    std::vector<platform::Data01> lines;
+    std::set<std::string> seen;
+    for (int page = 0; page < kMaxPages; ++page) {
+        const std::string offset = page == 0 ? std::string() : std::to_string(page * kPageSize);
+        shop::FormFields fields{{"user_id", p.getString("userid")}, {"limit", std::to_string(kPageSize)}, {"offset", offset}};
+        auto reply = co_await ServerRequest(*this, "/get_cart", fields);
+        if (!reply.reachable) co_return;
+        auto list = platform::PhotoData::CreateFromJSON(reply.body, reply.recordLimit);
+        if (!readable(list)) {
+            unreadableReply("/get_cart");
+            co_return;
         }
-        card::onTap(element(row, 6), [this, r] { remove(r); });
-        card::onTap(element(row, 7), [this, r] { minus(r); });
-        card::onTap(element(row, 5), [this, r] { plus(r); });
-        // A price text that cannot be read leaves the previous unit price, as before.
-        if (auto price = readPrice(record.price)) p.setInt("pricebag", *price);
-        const std::int64_t lineTotal = std::int64_t(p.getInt("countbag")) * p.getInt("pricebag");
-        setText(element(item, 1), toman(lineTotal));
-        setSubtotal(subtotal_ + lineTotal);
-        withTax_ = subtotal_ + p.getInt("fs_totall_tax");
-        p.setInt("sumWithTax", storable(*withTax_));
+        // Past the first page a refusal is the end of the cart, not an empty one.
+        if (list->status != "200" && page > 0) break;
+        if (list->status != "200") {
+            setSubtotal(0);
+            show(cart.notexistbag);
+            showFilled(false);
+            co_return;
+        }
+        bool fresh = false;
+        for (auto& record : list->data)
+            if (seen.insert(record.basket_id + "\n" + record.id).second) {
+                fresh = true;
+                lines.push_back(std::move(record));
+            }
+        if (!fresh || list->data.size() < static_cast<std::size_t>(kPageSize)) break;
+    }
+
+    setSubtotal(0);
+    for (std::size_t k = 0; k < lines.size(); ++k) {
+        hide(cart.notexistbag);
+        addRow(lines[k], k);
+        if (rows_.size() != k + 1) break;
     }
     // The list was emptied the last time the cart was found empty; rows bring it back.
     if (!rows_.empty()) showFilled(true);
     fitTotalsBlock();
     showSubtotal();
     bindCheckoutButtons();
+    if (!freeFrom_) startTask("get_tax_and_price", get_tax_and_price());
 
-    if (rows_.size() != list->data.size()) co_return;
+    if (rows_.size() != lines.size()) co_return;
     // Every row's picture is on its way at once. Each lands on the row it was asked for
     // (the rows are held, so deletions meanwhile shift nothing), or not at all when that
     // row was deleted or its picture failed: then the row keeps its placeholder.
@@ -194,7 +181,54 @@ Task click::getbag() {
     }
 }
 
-void click::showSubtotal() { setText(element(cart.sumobj, 0), toman(subtotal_)); }
+void click::addRow(const platform::Data01& record, std::size_t position) {
+    auto& p = prefs();
+    Node* row = cart.bagcontianer ? scene().instantiate(cart.bagitemprefab, *cart.bagcontianer) : nullptr;
+    Node* item = cart.finalconfirmcontianer ? scene().instantiate(cart.finalconfirmitemprefab, *cart.finalconfirmcontianer)
+                                            : nullptr;
+    if (!row || !item) return;
+    auto r = std::make_shared<CartRow>();
+    r->record = record;
+    r->position = position;
+    r->row = row;
+    r->item = item;
+    rows_.push_back(r);
+    setText(element(row, 2), record.name);
+    setText(element(row, 3), "قیمت: " + record.price + " تومان");
+    setText(element(item, 0), record.name);
+    // A count the shop cannot mean (negative, not a number) counts as none.
+    r->count = r->shopCount = std::max(0, countOf(record.count));
+    setText(element(row, 4), std::to_string(r->count));
+    setText(element(item, 2), std::to_string(r->count));
+    p.setInt("countbag", r->count);
+    if (r->count > 1) {
+        show(element(row, 7));
+        hide(element(row, 6));
+    }
+    card::onTap(element(row, 6), [this, r] { remove(r); });
+    card::onTap(element(row, 7), [this, r] { minus(r); });
+    card::onTap(element(row, 5), [this, r] { plus(r); });
+    card::onTap(element(row, 4), [this, r] { openCountEntry(r); });
+    // A price text that cannot be read takes the previous row's unit price, as before.
+    if (auto price = readPrice(record.price)) p.setInt("pricebag", *price);
+    r->price = p.getInt("pricebag");
+    const std::int64_t lineTotal = std::int64_t(r->count) * r->price;
+    setText(element(item, 1), toman(lineTotal));
+    setSubtotal(subtotal_ + lineTotal);
+    withTax_ = subtotal_ + p.getInt("fs_totall_tax");
+    p.setInt("sumWithTax", storable(*withTax_));
+}
+
+void click::showSubtotal() {
+    setText(element(cart.sumobj, 0), toman(subtotal_));
+    showFreeShippingHint();
+}
+
+void click::showFreeShippingHint() {
+    const std::string hint = freeShippingHint(subtotal_, freeFrom_);
+    setText(cart.freeshippinghint, hint);
+    setShown(cart.freeshippinghint, !hint.empty());
+}
 
 void click::setSubtotal(std::int64_t toman) {
     subtotal_ = toman;
@@ -218,114 +252,17 @@ void click::fitTotalsBlock() {
     cart.finallsumobj->markDirty();
 }
 
-// --- row buttons ---
-
-std::int32_t click::badgeCount() const {
-    auto* t = textOf(element(countbagint, 0));
-    return t ? countOf(t->text) : 0;
+void click::unreadableReply(const char* path) {
+    spdlog::warn("cart: the shop's reply to {} could not be read", path);
+    show(cart.notconnection);
 }
 
-void click::rowFigures(const RowPtr& r) {
-    auto& p = prefs();
-    if (auto price = readPrice(r->record.price)) p.setInt("pricebag", *price);
-    setText(element(r->row, 4), std::to_string(r->count));
-    setText(element(r->item, 1), toman(std::int64_t(p.getInt("countbag")) * p.getInt("pricebag")));
-    setText(element(r->item, 2), std::to_string(r->count));
+void click::showCartMessage(const char* text) {
+    Node* card = element(cart.cartmessage, 0);
+    setText(element(card, 1), text);
+    show(cart.cartmessage);
 }
 
-void click::plus(const RowPtr& r) {
-    auto& p = prefs();
-    p.setString("product_id", r->record.id);
-    p.setInt("countbag", ++r->count);
-    if (p.getInt("countbag") == 2) {
-        show(element(r->row, 7));
-        hide(element(r->row, 6));
-    }
-    rowFigures(r);
-    p.setInt("countbagint", badgeCount() + 1);
-    startTask("reduseorplaustbag", reduseorplaustbag());
-    setSubtotal(subtotal_ + p.getInt("pricebag"));
-    showSubtotal();
-}
-
-void click::minus(const RowPtr& r) {
-    auto& p = prefs();
-    p.setString("product_id", r->record.id);
-    p.setInt("countbag", --r->count);
-    if (p.getInt("countbag") == 1) {
-        hide(element(r->row, 7));
-        show(element(r->row, 6));
-    }
-    rowFigures(r);
-    p.setInt("countbagint", badgeCount() - 1);
-    startTask("reduseorplaustbag", reduseorplaustbag());
-    setSubtotal(subtotal_ - p.getInt("pricebag"));
-    showSubtotal();
-}
-
-void click::remove(const RowPtr& r) {
-    auto& p = prefs();
-    p.setString("basketid", r->record.basket_id);
-    p.setInt("countbag", --r->count);
-    rowFigures(r);
-    setSubtotal(subtotal_ - p.getInt("pricebag"));
-    showSubtotal();
-    r->removed = true;
-    std::erase(rows_, r);
-    if (r->row && r->row->parent()) r->row->parent()->destroyChild(*r->row);
-    if (r->item && r->item->parent()) r->item->parent()->destroyChild(*r->item);
-    r->row = r->item = nullptr;
-    fitTotalsBlock();
-    p.setInt("countbagint", badgeCount() - 1);
-    startTask("deletbag", deletbag());
-}
-
-Task click::reduseorplaustbag() {
-    auto& p = prefs();
-    setText(element(countbagint, 0), std::to_string(p.getInt("countbagint")));
-    shop::FormFields fields{{"user_id", p.getString("userid")},
-                            {"product_id", p.getString("product_id")},
-                            {"count", std::to_string(p.getInt("countbag"))}};
-    auto reply = co_await ServerRequest(*this, "/update_cart", fields);
-    if (!reply.reachable) co_return;
-    first_generate_factor();
-}
-
-Task click::deletbag() {
-    auto& p = prefs();
-    const std::int32_t badge = p.getInt("countbagint");
-    setText(element(countbagint, 0), std::to_string(badge));
-    if (badge == 0) hide(countbagint);
-    shop::FormFields fields{{"user_id", p.getString("userid")}, {"basket_id", p.getString("basketid")}};
-    auto reply = co_await ServerRequest(*this, "/delete_cart", fields);
-    if (!reply.reachable) co_return;
-    const bool any = cart.finalconfirmcontianer && cart.finalconfirmcontianer->childCount() > 0;
-    showFilled(any);
-    setShown(cart.notexistbag, !any);
-}
-
-// --- the badge ---
-
-void click::countbagvoid() { startTask("getbagcount", getbagcount()); }
-
-Task click::getbagcount() {
-    auto& p = prefs();
-    if (p.getString("login") != "true") co_return;
-    shop::FormFields fields{{"user_id", p.getString("userid")}, {"limit", ""}, {"offset ", ""}};
-    auto reply = co_await ServerRequest(*this, "/get_cart", fields);
-    if (!reply.reachable) co_return;
-    auto list = platform::PhotoData::CreateFromJSON(reply.body);
-    p.setInt("sumcount", 0);
-    if (list && list->status == "200") {
-        show(countbagint);
-        for (const auto& record : list->data) {
-            p.setInt("countte", countOf(record.count));
-            p.setInt("sumcount", p.getInt("sumcount") + p.getInt("countte"));
-        }
-    } else {
-        hide(countbagint);
-    }
-    setText(element(countbagint, 0), std::to_string(p.getInt("sumcount")));
-}
+void click::hideCartMessage() { hide(cart.cartmessage); }
 
 }  // namespace shop

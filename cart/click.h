@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "cart/cart_fields.h"
+#include "cart/invoice_lines.h"
 #include "core/api/cart.h"
 #include "core/loading_screen.h"
 #include "core/product_card.h"
@@ -66,6 +67,11 @@ public:
     void zarrinSelect();
     void Pay();
     void starcode();
+    // The cart panel's message: its acknowledge button puts it away.
+    void hideCartMessage();
+    // The count entry of a row: its done button sends the typed count, cancel puts it away.
+    void confirmCountEntry();
+    void hideCountEntry();
     platform::Node* checkoutAddressBox() const override { return changeadressobj; }
     void backToCheckout() override;
     void payInvoice(const std::string& fsId, const std::string& pageKey, std::int64_t total) override;
@@ -124,10 +130,14 @@ private:
     struct CartRow {
         platform::Data01 record;
         std::size_t position = 0;
-        int count = 0;
+        int count = 0;                 // as shown
+        int shopCount = 0;             // as the shop last confirmed it
+        std::int64_t price = 0;        // unit price
+        bool sending = false;          // a count update of this row is on its way
         platform::Node* row = nullptr;       // in the cart list
         platform::Node* item = nullptr;      // in the checkout's item list
-        bool removed = false;
+        bool removed = false;          // no longer in the list
+        bool deleted = false;          // taken out of the cart by the customer
     };
     using RowPtr = std::shared_ptr<CartRow>;
 
@@ -140,29 +150,50 @@ private:
     // Cart list.
     platform::Task getbag();
     platform::Task getbagcount();
-    platform::Task reduseorplaustbag();
+    platform::Task reduseorplaustbag(RowPtr r);
     platform::Task deletbag();
     platform::Task falseBagTask();
     void resetToListView();
     void playCart(const char* state);
     void removeRows();
+    void addRow(const platform::Data01& record, std::size_t position);
+    void setRowCount(const RowPtr& r, int count);
+    void sendCount(const RowPtr& r);
+    void openCountEntry(const RowPtr& r);
+    RowPtr countEntryRow_;
     void plus(const RowPtr& r);
     void minus(const RowPtr& r);
     void remove(const RowPtr& r);
-    void rowFigures(const RowPtr& r);
     void showSubtotal();
     void showFilled(bool on);
     void bindCheckoutButtons();
     std::int32_t badgeCount() const;
+    void setBadge(std::int64_t pieces);
+    void writeBadge(std::int32_t pieces);
     void fitTotalsBlock();
+    // A reply that is no shop answer (empty, a web server's error page, cut short): what
+    // is shown stays, and the try-again notice says the shop could not be reached.
+    void unreadableReply(const char* path);
+    void showCartMessage(const char* text);
 
-    // Checkout.
+    // Checkout: the figures of the newest invoice reply, drawn on every line.
+    std::optional<Invoice> invoice_;
+    std::uint64_t invoiceAsked_ = 0;    // invoice requests sent
+    std::uint64_t invoiceFloor_ = 0;    // replies to requests numbered below this are dropped
+    std::uint64_t invoiceDrawn_ = 0;    // the request whose reply the lines show
+    std::int64_t freeFrom_ = 0;         // the subtotal from which shipping is free; 0 unknown
+    // Replies to invoice requests sent before now no longer count (the cart or the coupon changed).
+    void newInvoiceFigures();
+    bool takeInvoice(std::uint64_t request, const platform::Data01& record);
+    void drawInvoice();
+    void showFreeShippingHint();
     platform::Task firstGenerateFactor();
     platform::Task generate_factor();
     platform::Task finall_generate_factor();
     platform::Task get_tax_and_price();
     platform::Task claculatecoe();
     void continueCheckout();
+    void writeAddressLine();
     void addressButton();
     void backToList();
     void couponButton();
@@ -176,6 +207,7 @@ private:
     // The in-app gateway's page of an invoice (`page`: its id and key): the payment
     // client's purchase when it is ready, else the page itself in the browser.
     void openZarinpalPage(const std::string& invoice, const std::string& page, std::int64_t total);
+    void scrollCheckoutTo(platform::Node* block);
 
     std::vector<RowPtr> rows_;
 

@@ -75,6 +75,9 @@ void click::bind(platform::Binder& b) {
     b.action("zarrinSelect", [this] { zarrinSelect(); });
     b.action("Pay", [this] { Pay(); });
     b.action("starcode", [this] { starcode(); });
+    b.action("hideCartMessage", [this] { hideCartMessage(); });
+    b.action("confirmCountEntry", [this] { confirmCountEntry(); });
+    b.action("hideCountEntry", [this] { hideCountEntry(); });
 }
 
 }  // namespace shop

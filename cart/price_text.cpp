@@ -55,6 +55,20 @@ std::optional<std::int32_t> readPrice(std::string_view text) {
     return static_cast<std::int32_t>(v);
 }
 
+std::optional<std::int32_t> readCount(std::string_view text) {
+    std::int32_t v = 0;
+    int digits = 0;
+    for (std::size_t i = 0; i < text.size();) {
+        int d = 0;
+        std::size_t len = 0;
+        if (!digitAt(text, i, d, len) || ++digits > 9) return std::nullopt;
+        v = v * 10 + d;
+        i += len;
+    }
+    if (digits == 0) return std::nullopt;
+    return v;
+}
+
 std::string toman(std::int64_t amount) { return std::to_string(amount) + " تومان"; }
 
 std::int32_t countOf(std::string_view text) {

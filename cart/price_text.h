@@ -12,6 +12,10 @@ namespace shop {
 // other characters, more than nine digits).
 std::optional<std::int32_t> readPrice(std::string_view text);
 
+// A count typed by the customer: digits only (ASCII, Persian or Arabic-Indic), at most
+// nine of them; nullopt for anything else.
+std::optional<std::int32_t> readCount(std::string_view text);
+
 // "345000 تومان".
 std::string toman(std::int64_t amount);
 

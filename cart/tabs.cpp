@@ -121,6 +121,10 @@ void click::backToCheckout() {
         if (auto* anim = baganim->get<platform::Animator>()) anim->Play("upmenugo");
     if (bagimage)
         if (auto* icon = bagimage->get<platform::Image>()) icon->setColor(kTabOrange);
+    // A new address can mean another postage: the lines wait for the invoice to it.
+    writeAddressLine();
+    newInvoiceFigures();
+    startTask("generate_factor", generate_factor());
 }
 
 void click::quit() { app().quit(); }

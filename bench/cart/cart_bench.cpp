@@ -27,6 +27,7 @@
 #include "platform/store/memory_stores.h"
 #include "server/shop_server.h"
 #include "shell/NavDrawerPanel.h"
+#include "tests/support/jitter_proxy.h"
 
 namespace {
 
@@ -98,12 +99,14 @@ struct Client {
     shop::click* c = nullptr;
     long redraws = 0;
 
-    bool open(Shop& s, bool draw) {
+    // `api`: the shop's API base the app talks to ("" the shop's own).
+    bool open(Shop& s, bool draw, const std::string& api = "") {
         if (draw) clock = &manual;
-        settings.set("serverUrl", s.server->baseUrl());
+        const std::string base = api.empty() ? s.server->baseUrl() : api;
+        settings.set("serverUrl", base);
         settings.set("webHost", s.server->webRoot() + "/");
         settings.set("apiKey", kApiKey);
-        prefs.setString("url", s.server->baseUrl());
+        prefs.setString("url", base);
         prefs.setString("login", "true");
         prefs.setString("userid", s.customer);
         shop::registerAllBehaviours(registry);
@@ -163,6 +166,36 @@ void BM_OpenCartWith50RowsToTheLastPicture(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_OpenCartWith50RowsToTheLastPicture)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+
+// From the cart tab to the checkout's last line: the list of 50 rows comes in, the
+// customer goes on to the checkout at once, and the invoice's total is drawn. The shop
+// answers 100 ms late, every exchange (a fixed delay through the loopback proxy).
+void BM_CheckoutToItsLastLineWith50Rows_Shop100msAway(benchmark::State& state) {
+    spdlog::set_level(spdlog::level::warn);
+    Shop* s = shopWithCart();
+    if (!s) return state.SkipWithError("the shop did not fill the cart");
+    testing_support::JitterProxy proxy(s->server->webRoot(), 1u, std::chrono::milliseconds(100), std::chrono::milliseconds(100));
+    if (!proxy.start()) return state.SkipWithError("the proxy did not start");
+    Client client;
+    if (!client.open(*s, false, proxy.root() + "api/")) return state.SkipWithError("main did not load");
+    platform::Node* total = client.c->cart.finallsumobj->child(3);
+    auto* continueButton = client.c->cart.sumobj->child(1)->get<platform::Button>();
+    long requests = 0;
+    for (auto _ : state) {
+        const auto t0 = std::chrono::steady_clock::now();
+        const auto until = t0 + std::chrono::seconds(30);
+        client.c->bagclick();
+        while (client.rows()->childCount() != kRows && std::chrono::steady_clock::now() < until) client.frame();
+        continueButton->tap();
+        while (total->get<platform::Text>()->text == "…" && std::chrono::steady_clock::now() < until) client.frame();
+        if (std::chrono::steady_clock::now() >= until) return state.SkipWithError("no total after 30 s");
+        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+        ++requests;
+        client.closeCart();
+    }
+    state.counters["checkouts"] = static_cast<double>(requests);
+}
+BENCHMARK(BM_CheckoutToItsLastLineWith50Rows_Shop100msAway)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 
 void BM_DrawerAnimationFrame_1080x1920(benchmark::State& state) {
     spdlog::set_level(spdlog::level::warn);

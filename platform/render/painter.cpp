@@ -297,15 +297,17 @@ void Painter::drawImage(cairo_t* cr, const PlacedNode& p, const Image& img) {
 
 Painter::PlacedText Painter::placeText(const Text& t, double s, double boxW, double boxH) {
     PlacedText out;
+    // A text bounded to a number of lines is laid out across its box even without `wrap`.
+    const bool boxed = t.wrap || t.maxLines > 0;
     TextKey key{t.text, t.font.empty() ? defaultFont_ : t.font, static_cast<float>(t.fontSize * s),
-                t.wrap ? static_cast<float>(std::max(1.0, boxW)) : -1.0f, toTextAlign(t.align), t.bold};
+                boxed ? static_cast<float>(std::max(1.0, boxW)) : -1.0f, toTextAlign(t.align), t.bold, t.maxLines};
     out.layout = texts_.layout(key);
     pango_layout_get_extents(out.layout, &out.ink, &out.logical);
     constexpr double k = PANGO_SCALE;
     const PangoRectangle& ink = out.ink;
     const PangoRectangle& logical = out.logical;
     double lw = logical.width / k, lh = logical.height / k;
-    double x = t.wrap ? 0 : alignedX(key.align, firstLineRtl(out.layout), lw, boxW) - logical.x / k;
+    double x = boxed ? 0 : alignedX(key.align, firstLineRtl(out.layout), lw, boxW) - logical.x / k;
     double y = valignedY(t.valign, lh, boxH) - logical.y / k;
     if (ink.width > 0 && ink.height > 0) {
         // Aligning by the logical box alone lets ink that reaches past it (the dots over

@@ -161,6 +161,7 @@ void digestComponents(Digest& d, const Node& n) {
             d.add(t->align);
             d.add(t->valign);
             d.add(t->wrap);
+            d.add(t->maxLines);
             d.add(t->bold);
             d.add(t->font);
         } else if (auto* f = dynamic_cast<const InputField*>(k)) {

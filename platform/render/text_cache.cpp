@@ -38,6 +38,7 @@ std::string TextCache::flatten(const TextKey& k) {
     s += '\x1f';
     s += static_cast<char>('0' + static_cast<int>(k.align));
     s += k.bold ? 'b' : 'r';
+    s += std::to_string(k.maxLines);
     return s;
 }
 
@@ -55,6 +56,12 @@ PangoLayout* TextCache::build(const TextKey& k) {
     if (k.widthPx >= 0) {
         pango_layout_set_width(layout, static_cast<int>(k.widthPx * PANGO_SCALE));
         pango_layout_set_wrap(layout, PANGO_WRAP_WORD_CHAR);
+        if (k.maxLines > 0) {
+            // A negative height counts lines: Pango breaks at most that many and ends the
+            // last with an ellipsis.
+            pango_layout_set_height(layout, -k.maxLines);
+            pango_layout_set_ellipsize(layout, PANGO_ELLIPSIZE_END);
+        }
     }
     // With auto direction Pango swaps left and right for paragraphs whose direction
     // differs from the context's base direction (right to left here). So "right" is each

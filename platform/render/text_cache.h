@@ -20,6 +20,7 @@ struct TextKey {
     float widthPx = -1;    // wrap width in output pixels; < 0: one paragraph per line, unbounded
     TextAlign align = TextAlign::Start;
     bool bold = false;
+    int maxLines = 0;      // > 0 (with a width): at most this many lines, the last one ellipsized
 };
 
 class TextCache {

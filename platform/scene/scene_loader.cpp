@@ -320,6 +320,7 @@ std::unique_ptr<Node> SceneLoader::build(Scene& scene, const json& raw, const st
         t.align = halign(str(*it, "align"));
         t.valign = valign(str(*it, "valign"));
         t.wrap = flag(*it, "wrap", true);
+        t.maxLines = std::max(0, static_cast<int>(num(*it, "lines", 0)));
         t.bold = flag(*it, "bold", false);
         t.font = str(*it, "font");
     }

@@ -23,6 +23,9 @@ struct Text : Component {
     HAlign align = HAlign::Start;
     VAlign valign = VAlign::Middle;
     bool wrap = true;
+    // More than 0: the text wraps inside its box to at most this many lines, and a text
+    // that needs more ends its last line with an ellipsis (with or without `wrap`).
+    int maxLines = 0;
     bool bold = false;
     std::string font;        // empty: the app's default family
     void set(std::string t);

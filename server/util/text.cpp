@@ -81,6 +81,14 @@ std::optional<std::int64_t> parseCount(std::string_view s) {
     return v;
 }
 
+std::optional<std::int64_t> parseAmount(std::string_view s) {
+    if (s.empty() || s.size() > 18) return std::nullopt;
+    std::int64_t v = 0;
+    auto [ptr, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
+    if (ec != std::errc{} || ptr != s.data() + s.size() || v < 0) return std::nullopt;
+    return v;
+}
+
 std::optional<std::int64_t> parseSigned(std::string_view s) {
     if (!s.empty() && s.front() == '-') {
         auto v = parseCount(s.substr(1));

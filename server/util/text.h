@@ -26,6 +26,9 @@ std::string_view trim(std::string_view s);
 // Parses a non-negative decimal integer of at most 9 digits; no sign, no blanks.
 std::optional<std::int64_t> parseCount(std::string_view s);
 
+// Parses a non-negative amount in Toman: at most 18 digits, so any 64-bit total fits.
+std::optional<std::int64_t> parseAmount(std::string_view s);
+
 // Parses an optionally negative decimal integer of at most 9 digits.
 std::optional<std::int64_t> parseSigned(std::string_view s);
 

@@ -112,7 +112,7 @@ Page confirmInvoice(db::Connection& conn, const std::string& invoiceId, const st
     const char* gw = gatewayName(gateway);
     if (!gw) return notFound();
     auto form = http::Form::parse(formBody);
-    auto total = form ? text::parseCount(form->get("total")) : std::nullopt;
+    auto total = form ? text::parseAmount(form->get("total")) : std::nullopt;
     const std::string digest = form ? form->get("digest") : std::string();
     db::Transaction tx(conn);
     auto inv = invoiceForPage(conn, invoiceId, key);

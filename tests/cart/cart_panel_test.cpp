@@ -27,6 +27,11 @@ TEST(PriceText, DigitsWithTheSeparatorsTakenOut) {
         {"-5", std::nullopt},  {"1234567890", std::nullopt},
     };
     for (const auto& c : cases) EXPECT_EQ(shop::readPrice(c.text), c.value) << c.text;
+    // A typed count: digits of any of the three scripts, nothing else.
+    EXPECT_EQ(shop::readCount("۱۲"), 12);
+    EXPECT_EQ(shop::readCount("١٠٠٠"), 1000);
+    EXPECT_EQ(shop::readCount("7"), 7);
+    for (const char* bad : {"", "12a", "-3", "1,000", "1234567890"}) EXPECT_EQ(shop::readCount(bad), std::nullopt) << bad;
 }
 
 using Cart = CartPanel;
@@ -102,11 +107,11 @@ TEST_F(Cart, RowButtonsChangeCountsFiguresAndTheBadgeAtOnce) {
         EXPECT_EQ(fieldNames(update), (std::vector<std::string>{"content_type", "Api", "user_id", "product_id", "count"}));
         EXPECT_EQ(update.field("product_id"), "31");
         EXPECT_EQ(update.field("count"), s.count);
+        // Each change refreshes the invoice figures once the shop has taken it.
+        const auto before = f.transport.requestsTo("/generate_factor").size();
+        answer("/update_cart", R"({"status":"200"})");
+        EXPECT_EQ(f.transport.requestsTo("/generate_factor").size(), before + 1);
     }
-    // Each change refreshes the invoice figures once the shop has heard of it.
-    const auto before = f.transport.requestsTo("/generate_factor").size();
-    answer("/update_cart", R"({"status":"500"})");
-    EXPECT_EQ(f.transport.requestsTo("/generate_factor").size(), before + 1) << "whatever the reply says";
 }
 
 TEST_F(Cart, DeletingTheLastRowEmptiesTheListAndHidesTheBadge) {
@@ -227,6 +232,174 @@ TEST_F(Cart, ClosingThePanelGivesUpThePicturesOnTheirWay) {
     EXPECT_TRUE(f.transport.wasCancelled(p31));
     EXPECT_TRUE(f.transport.wasCancelled(p45));
     EXPECT_EQ(cart().bagcontianer->childCount(), 0u);
+}
+
+}  // namespace
+
+namespace {
+
+// Quick taps while the shop is slow: one count update of the row is on its way at a time,
+// and its reply sends the count shown by then, so the shop ends at the count on screen.
+TEST_F(Cart, QuickTapsSendOneUpdateAtATimeAndTheLastCountArrives) {
+    countBadge(cartReply({cartRecord("31", "b1", "150,000", "1")}));
+    openCart(cartReply({cartRecord("31", "b1", "150,000", "1")}));
+    for (int i = 0; i < 6; ++i) press(row(0)->child(5));
+    EXPECT_EQ(text(row(0)->child(4)), "7");
+    EXPECT_EQ(badge(), "7");
+    EXPECT_EQ(subtotal(), "1050000 تومان");
+    auto sent = f.transport.requestsTo("/update_cart");
+    ASSERT_EQ(sent.size(), 1u) << "one in flight";
+    EXPECT_EQ(sent[0].field("count"), "2");
+    answer("/update_cart", R"({"status":"200"})");
+    sent = f.transport.requestsTo("/update_cart");
+    ASSERT_EQ(sent.size(), 2u);
+    EXPECT_EQ(sent[1].field("count"), "7") << "the count shown when the first came back";
+    const auto invoices = f.transport.requestsTo("/generate_factor").size();
+    answer("/update_cart", R"({"status":"200"})");
+    EXPECT_EQ(f.transport.requestsTo("/update_cart").size(), 2u) << "nothing left to send";
+    EXPECT_EQ(f.transport.requestsTo("/generate_factor").size(), invoices + 1);
+}
+
+// At the shop's line limit a plus is refused: the row, the badge and the subtotal go back
+// to the shop's count and the panel says why.
+TEST_F(Cart, ARefusedPlusGoesBackToTheShopsCountAndSaysWhy) {
+    countBadge(cartReply({cartRecord("31", "b1", "150,000", "1000"), cartRecord("45", "b2", "15,000", "1")}));
+    openCart(cartReply({cartRecord("31", "b1", "150,000", "1000"), cartRecord("45", "b2", "15,000", "1")}));
+    ASSERT_EQ(badge(), "1001");
+    press(row(0)->child(5));
+    press(row(0)->child(5));
+    EXPECT_EQ(text(row(0)->child(4)), "1002");
+    answer("/update_cart", R"({"status":"422","data":{}})");
+    EXPECT_EQ(text(row(0)->child(4)), "1000");
+    EXPECT_EQ(text(item(0)->child(2)), "1000");
+    EXPECT_EQ(text(item(0)->child(1)), "150000000 تومان");
+    EXPECT_EQ(badge(), "1001");
+    EXPECT_EQ(subtotal(), "150015000 تومان");
+    Node* message = node("canvas/content/cart/message");
+    EXPECT_TRUE(message->shown());
+    EXPECT_EQ(text(message->at("0/1")), "تعداد این کالا در سبد خرید بیش از این نمی‌شود.");
+    EXPECT_EQ(f.transport.requestsTo("/update_cart").size(), 1u) << "the refused count is not sent again";
+    press(message->at("0/2"));
+    EXPECT_FALSE(message->activeSelf());
+}
+
+// A shop that answers with no shop reply (an empty body, a web server's error page, a cut
+// connection) changes nothing shown: the try-again notice comes up instead.
+TEST_F(Cart, AReplyThatIsNoShopAnswerChangesNothingShown) {
+    struct Case {
+        const char* name;
+        long status;
+        const char* body;
+        bool cut;
+    } cases[] = {
+        {"empty", 200, "", false},
+        {"html", 502, "<html><body><h1>502 Bad Gateway</h1></body></html>", false},
+        {"no status", 200, "{}", false},
+        {"cut", 0, "", true},
+    };
+    Node* notice = node("canvas/panels/notconnection");
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        countBadge(cartReply({cartRecord("31", "b1", "150,000", "2")}));
+        // The badge.
+        c->countbagvoid();
+        if (k.cut) f.transport.fail(pendingTo("/get_cart").id);
+        else f.transport.reply(pendingTo("/get_cart").id, k.status, k.body);
+        f.frames();
+        EXPECT_EQ(badge(), "2");
+        EXPECT_TRUE(c->countbagint->activeSelf());
+        // The list.
+        c->bagclick();
+        if (k.cut) f.transport.fail(pendingTo("/get_cart").id);
+        else f.transport.reply(pendingTo("/get_cart").id, k.status, k.body);
+        f.frames();
+        EXPECT_FALSE(cart().notexistbag->activeSelf()) << "not the empty-cart notice";
+        EXPECT_TRUE(notice->activeSelf()) << "the try-again notice";
+        notice->setActive(false);
+        c->bagclick();  // closes
+        f.run(0.3);
+    }
+}
+
+// The shop sends at most 100 lines a reply: every page is read and every line counted.
+TEST_F(Cart, ACartOfManyPagesIsReadWholeByTheListAndTheBadge) {
+    std::vector<std::string> all;
+    for (int i = 0; i < 250; ++i) all.push_back(cartRecord(std::to_string(1000 + i), "b" + std::to_string(i), "15,000", "2"));
+    auto page = [&](std::size_t from) {
+        return cartReply(std::vector<std::string>(all.begin() + from, all.begin() + std::min(all.size(), from + 100)));
+    };
+    c->bagclick();
+    for (const char* offset : {"", "100", "200"}) {
+        auto asked = pendingTo("/get_cart");
+        EXPECT_EQ(asked.field("limit"), "100");
+        EXPECT_EQ(asked.field("offset"), offset);
+        answer("/get_cart", page(asked.field("offset").empty() ? 0 : std::stoul(asked.field("offset"))));
+    }
+    EXPECT_EQ(cart().bagcontianer->childCount(), 250u);
+    EXPECT_EQ(subtotal(), "7500000 تومان");
+    c->countbagvoid();
+    for (const char* offset : {"", "100", "200"}) {
+        auto asked = pendingTo("/get_cart");
+        EXPECT_EQ(asked.field("offset "), offset);
+        answer("/get_cart", page(asked.field("offset ").empty() ? 0 : std::stoul(asked.field("offset "))));
+    }
+    EXPECT_EQ(badge(), "500");
+    // A shop that ignores the offset sends the first page again: that is the end.
+    c->countbagvoid();
+    answer("/get_cart", page(0));
+    answer("/get_cart", page(0));
+    EXPECT_EQ(badge(), "200");
+    EXPECT_EQ(f.transport.requestsTo("/get_cart").size(), 8u) << "no third page asked";
+}
+
+// A hostile shop's counts never make the badge wrap negative.
+TEST_F(Cart, TheBadgeSumNeverWraps) {
+    countBadge(cartReply({cartRecord("31", "b1", "1", "2147483647"), cartRecord("45", "b2", "1", "2147483647"),
+                          cartRecord("52", "b3", "1", "-2147483648")}));
+    EXPECT_EQ(badge(), "2147483647");
+}
+
+}  // namespace
+
+namespace {
+
+// A tap on a row's count opens a number entry: a count from 1 to the shop's line limit,
+// in Persian or Latin digits, goes to the shop as one update; anything else is refused
+// on the spot.
+TEST_F(Cart, TheCountEntrySendsOneUpdateOfATypedCount) {
+    countBadge(cartReply({cartRecord("31", "b1", "150,000", "2")}));
+    openCart(cartReply({cartRecord("31", "b1", "150,000", "2")}));
+    Node* entry = node("canvas/content/cart/countentry");
+    auto* input = entry->at("0/1")->get<platform::InputField>();
+    Node* range = entry->at("0/2");
+    press(row(0)->child(4));
+    ASSERT_TRUE(entry->shown());
+    EXPECT_EQ(input->text, "2");
+    for (const char* typed : {"0", "1001", "", "00"}) {
+        SCOPED_TRACE(typed);
+        input->setText(typed);
+        range->setActive(false);
+        press(entry->at("0/3"));
+        EXPECT_TRUE(entry->activeSelf()) << "still open";
+        EXPECT_TRUE(range->activeSelf()) << "the range note";
+    }
+    EXPECT_TRUE(f.transport.requestsTo("/update_cart").empty());
+    input->setText("۱۲");
+    press(entry->at("0/3"));
+    EXPECT_FALSE(entry->activeSelf());
+    EXPECT_EQ(text(row(0)->child(4)), "12");
+    EXPECT_EQ(badge(), "12");
+    EXPECT_EQ(subtotal(), "1800000 تومان");
+    auto sent = f.transport.requestsTo("/update_cart");
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].field("count"), "12");
+    // Cancel changes nothing.
+    press(row(0)->child(4));
+    input->setText("1000");
+    press(entry->at("0/4"));
+    EXPECT_FALSE(entry->activeSelf());
+    EXPECT_EQ(text(row(0)->child(4)), "12");
+    EXPECT_EQ(f.transport.requestsTo("/update_cart").size(), 1u);
 }
 
 }  // namespace

@@ -118,7 +118,7 @@ struct Orders : ::testing::Test {
         proxy.emplace(shop->webRoot());
         app.emplace(*shop, dir / "data",
                     std::vector<std::string>{"--set", "bankPageUrl=" + shop->webRoot() + "go_bank/"});
-        app->serverUrl = proxy->baseUrl();
+        app->server = proxy->baseUrl();
         ASSERT_TRUE(app->start());
         ASSERT_TRUE(app->waitForScene("main"));
         ASSERT_TRUE(app->waitFor("canvas", "shown", true));

@@ -2,6 +2,8 @@
 // the rendered pixels.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "pixels.h"
 #include "platform/render/renderer.h"
 #include "platform/render/utf8_index.h"
@@ -236,6 +238,47 @@ TEST(TextInk, TheCaretFollowsTheLastLetterOfRightToLeftText) {
         ASSERT_GE(caretRight, 0) << "no caret drawn";
         EXPECT_LT(caretRight, inkLeft);
         EXPECT_GT(caretLeft, inkLeft - 12);  // right after the word, not far off
+    }
+}
+
+// A long name in a box of two lines: without a bound it runs out of the box (over the
+// price line below it); bounded, every dark pixel stays inside and the name ends in an
+// ellipsis rather than being cut off mid-letter.
+TEST_F(TextScene, ABoundedTextWrapsToItsLinesAndNeverLeavesItsBox) {
+    const std::string name =
+        "کیت ساختنی برج میلاد با نورپردازی و موتور چرخان و دفترچه راهنمای رنگی برای نوجوانان و بزرگسالان ساخت ایران";
+    ASSERT_GE(std::count_if(name.begin(), name.end(), [](char ch) { return (ch & 0xC0) != 0x80; }), 89);
+    // Box: canvas x 200..1000, y 100..300 (output 50..250 x 25..75).
+    struct Case {
+        bool wrap;
+        int lines;
+        int top, bottom;  // canvas rows of the box
+    } cases[] = {{true, 2, 100, 300}, {false, 1, 100, 200}, {true, 1, 100, 200}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "wrap " << c.wrap << " lines " << c.lines);
+        root.destroyChildren();
+        Text& t = label({200, static_cast<float>(c.top), 800, static_cast<float>(c.bottom - c.top)}, name, HAlign::Start);
+        t.wrap = c.wrap;
+        t.maxLines = 0;
+        draw();
+        const auto all = inkIn(r, 0, 0, 360, 640);
+        const auto inside = inkIn(r, 50, c.top / 4, 250, c.bottom / 4);
+        ASSERT_GT(all.count, 100);
+        EXPECT_GT(all.count, inside.count) << "unbounded, the name leaves its box";
+        t.maxLines = c.lines;
+        draw();
+        const auto bounded = inkIn(r, 0, 0, 360, 640);
+        const auto boundedInside = inkIn(r, 50, c.top / 4, 250, c.bottom / 4);
+        ASSERT_GT(bounded.count, 100);
+        EXPECT_EQ(bounded.count, boundedInside.count) << "ink outside the box: x " << bounded.minX << ".." << bounded.maxX
+                                                       << " y " << bounded.minY << ".." << bounded.maxY;
+        // Each line starts at the right (Persian) and the last ends in the ellipsis, so the
+        // ink reaches close to both sides of the box.
+        EXPECT_GT(bounded.maxX, 240);
+        EXPECT_LT(bounded.minX, 70);
+        // As many lines as allowed: two lines of 16-pixel text reach well past one.
+        if (c.lines == 2) EXPECT_GT(bounded.maxY - bounded.minY, 28);
+        else EXPECT_LT(bounded.maxY - bounded.minY, 24);
     }
 }
 

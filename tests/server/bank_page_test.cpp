@@ -167,5 +167,25 @@ TEST_F(BankPage, AnUnchangedInvoiceIsPaidButNotWithoutTheDigest) {
     EXPECT_EQ(call("/get_cart", {{"user_id", user_}, {"limit", ""}, {"offset", ""}})["status"], "404");
 }
 
+// Amounts are 64-bit on the shop's side too: an invoice of a hundred billion Toman shows
+// its tax in full and its page takes the confirmation.
+TEST_F(BankPage, AnInvoiceOfElevenDigitsIsShownAndPaidInFull) {
+    exec("UPDATE products SET price = 99999999 WHERE id = 148");
+    exec("DELETE FROM cart_lines");
+    ASSERT_EQ(call("/add_cart", {{"user_id", user_}, {"product_id", "148"}, {"count", "1000"}})["status"], "200");
+    Json inv = invoice();
+    ASSERT_EQ(inv["status"], "200");
+    EXPECT_EQ(inv["data"]["fs_totall_tax"], 8999999910LL);
+    EXPECT_EQ(inv["data"]["fs_totall_price"], 108999998910LL);
+    const std::string fs = inv["data"]["fs_id"];
+    auto shown = page(fs);
+    ASSERT_TRUE(shown);
+    EXPECT_TRUE(has(shown->body, "name=\"total\" value=\"108999998910\""));
+    auto paid = confirm(fs, formOf(shown->body));
+    ASSERT_TRUE(paid);
+    EXPECT_EQ(paid->status, 200);
+    EXPECT_EQ(paidCount(), 1);
+}
+
 }  // namespace
 }  // namespace shop::test

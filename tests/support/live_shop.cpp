@@ -196,7 +196,7 @@ LiveApp::LiveApp(const LiveShop& shop, std::filesystem::path dataDir, std::vecto
 
 bool LiveApp::start() {
     std::vector<std::string> argv{builtProgram("shopclient").string(), "--headless", "--automation", "--size", "540x960",
-                                  "--server", serverUrl.empty() ? shop_.baseUrl() : serverUrl, "--api-key", shop_.apiKey(), "--data-dir",
+                                  "--server", server.empty() ? shop_.baseUrl() : server, "--api-key", shop_.apiKey(), "--data-dir",
                                   dataDir_.string(), "--set", "network=on"};
     if (passWebHost) argv.insert(argv.end(), {"--web-host", shop_.webRoot()});
     argv.insert(argv.end(), extra_.begin(), extra_.end());

@@ -85,9 +85,8 @@ public:
     pid_t pid() const { return process_.pid(); }
     // Set before start(): false leaves out "--web-host", so the app finds it on its own.
     bool passWebHost = true;
-    // Set before start(): the API base URL the app is given instead of the shop's own (a
-    // proxy in front of it).
-    std::string serverUrl;
+    // Set before start(): the API base the app talks to (a proxy's); "" for the shop's own.
+    std::string server;
     std::filesystem::path logFile() const { return dataDir_ / "shopclient.log"; }
     // The end of the app's log on stderr, for a failed test.
     void printLogTail(std::size_t chars = 6000) const;
