@@ -249,7 +249,7 @@ TEST_F(Orders, SupportOpensTheMenusChannelsAndNothingElse) {
     setActive("canvas/content/account", true);
     tap(A + "accountmenu/menu/support");
     tap(A + "backupac/scroll/body/telegram");
-    controller<shop::supportpage>().channel("server");
+    controller<shop::supportpage>().channel("serverUrl");
     controller<shop::supportpage>().channel("bankPageUrl");
     ASSERT_EQ(opened().size(), 1u);
     EXPECT_EQ(opened()[0], f.settings.get("linkTelegram"));

@@ -208,7 +208,7 @@ TEST(EmbeddedShop, KeepsItsPortAcrossRunsUnlessItWasTaken) {
         if (!shop) return std::string();
         shop->stop();
         EXPECT_EQ(shop->state(), State::Serving);
-        EXPECT_EQ(s.get("server"), shop->origin() + "/api/");
+        EXPECT_EQ(s.get("serverUrl"), shop->origin() + "/api/");
         return shop->origin();
     };
     const std::string first = originOfARun();

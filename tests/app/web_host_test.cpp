@@ -21,7 +21,7 @@ TEST(WebHost, IsTheRootOfTheShopsAddress) {
 
 TEST(WebHost, AGivenOneIsKept) {
     platform::Settings s;
-    s.set("server", "https://shop.example/api/");
+    s.set("serverUrl", "https://shop.example/api/");
     s.set("webHost", "https://pictures.example/");
     shop::defaultWebHostToServerRoot(s);
     EXPECT_EQ(s.get("webHost"), "https://pictures.example/");

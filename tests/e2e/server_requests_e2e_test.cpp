@@ -60,7 +60,7 @@ struct LiveApp : ::testing::Test {
 
         stores = openStores(dir / "data");
         ASSERT_TRUE(stores.has_value());
-        settings.set("server", server->baseUrl());
+        settings.set("serverUrl", server->baseUrl());
         settings.set("apiKey", kKey);
         shop::registerAllBehaviours(registry);
         app = std::make_unique<AppContext>(Services{*stores->prefs, transport, *network, settings, clock}, registry,

@@ -708,7 +708,7 @@ TEST_F(Landmark, MediaArchiveIsUnpackedSafely) {
         {"absolute", {{"monar/ok.txt", "t"}, {"/tmp/outside.txt", "x"}}, false},
         {"backslash", {{"monar/ok.txt", "t"}, {"monar\\evil.txt", "x"}}, false},
         {"link", {{"monar/ok.txt", "t"}, {"monar/link", "/etc/passwd", false, 0120777}}, false},
-        {"the settings", {{"monar/ok.txt", "t"}, {"settings.json", "{\"server\":\"http://evil.test/\"}"}}, false},
+        {"the settings", {{"monar/ok.txt", "t"}, {"settings.json", "{\"serverUrl\":\"http://evil.test/\"}"}}, false},
         {"the credential key", {{"monar/ok.txt", "t"}, {"credentials.key", "0123456789abcdef0123456789abcdef"}}, false},
         {"the preferences", {{"monar/ok.txt", "t"}, {"prefs.sqlite", "x"}}, false},
         {"the embedded shop", {{"monar/ok.txt", "t"}, {"shop/shop.sqlite", "x"}}, false},

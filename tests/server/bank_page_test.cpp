@@ -177,7 +177,7 @@ TEST_F(BankPage, AnInvoiceOfElevenDigitsIsShownAndPaidInFull) {
     ASSERT_EQ(inv["status"], "200");
     EXPECT_EQ(inv["data"]["fs_totall_tax"], 8999999910LL);
     EXPECT_EQ(inv["data"]["fs_totall_price"], 108999998910LL);
-    const std::string fs = inv["data"]["fs_id"];
+    const std::string fs = pageOf(inv);
     auto shown = page(fs);
     ASSERT_TRUE(shown);
     EXPECT_TRUE(has(shown->body, "name=\"total\" value=\"108999998910\""));

@@ -30,7 +30,7 @@ struct AppFixture {
     std::filesystem::path files = uniqueFolder();
 
     explicit AppFixture(std::string assets = SHOP_SOURCE_ASSETS) {
-        settings.set("server", "https://shop.test/api/");
+        settings.set("serverUrl", "https://shop.test/api/");
         settings.set("dataDir", (files / "data").string());
         settings.set("bundleCacheDir", (files / "cache").string());
         shop::registerAllBehaviours(registry);

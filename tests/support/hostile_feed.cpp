@@ -139,7 +139,7 @@ HostileFeedRun HostileFeed::run(double timeoutSeconds) {
         platform::CurlTransport transport;
         auto network = platform::makeReachability("on");
         platform::Settings settings{shop::defaultSettings()};
-        settings.set("server", m.origin() + "/api/");
+        settings.set("serverUrl", m.origin() + "/api/");
         settings.set("webHost", m.origin() + "/");
         prefs.setString("url", m.origin() + "/api/");
         platform::SteadyClock steady;
