@@ -37,6 +37,9 @@ int main(int argc, char** argv) {
     app.add_option("--max-connections-per-address", opt.max_connections_per_address,
                    "Connections one client address may hold at once")
         ->check(CLI::Range(1, 100'000));
+    app.add_option("--drain-timeout-ms", opt.drain_timeout_ms,
+                   "On SIGTERM, how long the requests under way may take to be answered")
+        ->check(CLI::Range(0, 600'000));
     app.add_option("--codes-per-address", opt.codes_per_address,
                    "Verification codes one client address may ask for in ten minutes")
         ->check(CLI::Range(1, 100'000));

@@ -148,6 +148,7 @@ bool ShopServer::start() {
     http::HttpLimits limits;
     limits.requestDeadline = std::chrono::milliseconds(std::max(100, m.opt.request_deadline_ms));
     limits.maxPerAddress = std::max(1, m.opt.max_connections_per_address);
+    limits.drainTimeout = std::chrono::milliseconds(std::max(0, m.opt.drain_timeout_ms));
     limits.maxBody = kMaxBody;
     limits.workers = workers;
     limits.ioThreads = std::clamp(workers / 8, 1, 4);

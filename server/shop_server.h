@@ -25,6 +25,9 @@ struct ShopServerOptions {
     // and one client address holds at most so many connections at once.
     int request_deadline_ms = 10'000;
     int max_connections_per_address = 64;
+    // stop() (and SIGTERM) refuses new connections, closes idle ones and gives the
+    // requests under way this long to be answered.
+    int drain_timeout_ms = 10'000;
     // Verification codes one client address may ask for in ten minutes, over all numbers.
     int codes_per_address = 10;
     // The protocol as older clients speak it: "/sendsms" puts the code in its

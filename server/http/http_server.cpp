@@ -10,9 +10,11 @@
 #include <spdlog/spdlog.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <mutex>
 #include <thread>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace shop::http {
@@ -27,6 +29,10 @@ std::optional<std::string> decodePath(std::string_view target) {
     return percentDecode(target, false);
 }
 
+namespace {
+class Session;
+}
+
 struct HttpServer::Impl {
     HttpLimits limits;
     HttpHandler handler;
@@ -34,11 +40,19 @@ struct HttpServer::Impl {
     mutable std::mutex mutex;
     std::unordered_map<std::string, int> perAddress;
     int total = 0;
+    // Every live session, so that a drain can reach the idle ones; guarded by `mutex`.
+    std::unordered_set<Session*> sessions;
+    std::condition_variable allClosed;
+    std::atomic<bool> draining{false};
     std::atomic<bool> stopping{false};
 
     std::unique_ptr<asio::io_context> ioc = std::make_unique<asio::io_context>();
-    std::unique_ptr<tcp::acceptor> acceptor = std::make_unique<tcp::acceptor>(*ioc);
+    // On a strand of its own, so a drain can close it while an accept is pending.
+    std::unique_ptr<tcp::acceptor> acceptor = std::make_unique<tcp::acceptor>(asio::make_strand(*ioc));
     std::unique_ptr<asio::steady_timer> acceptRetry;
+    // Keeps the I/O threads running while no operation is pending: during a drain the last
+    // replies are handed back to them after the listener and the idle connections are gone.
+    std::optional<asio::executor_work_guard<asio::io_context::executor_type>> keepRunning;
     std::unique_ptr<asio::thread_pool> workers;
     std::vector<std::thread> ioThreads;
 
@@ -51,13 +65,22 @@ struct HttpServer::Impl {
         ++total;
         return true;
     }
-    void leave(const std::string& address) {
+    void enter(Session* s) {
         std::lock_guard lock(mutex);
-        auto it = perAddress.find(address);
-        if (it != perAddress.end() && --it->second <= 0) perAddress.erase(it);
-        --total;
+        sessions.insert(s);
+    }
+    void leave(const std::string& address, Session* s) {
+        {
+            std::lock_guard lock(mutex);
+            auto it = perAddress.find(address);
+            if (it != perAddress.end() && --it->second <= 0) perAddress.erase(it);
+            --total;
+            sessions.erase(s);
+        }
+        allClosed.notify_all();
     }
     void accept();
+    void closeIdleSessions();
 };
 
 namespace {
@@ -65,10 +88,20 @@ namespace {
 class Session : public std::enable_shared_from_this<Session> {
 public:
     Session(tcp::socket&& socket, HttpServer::Impl& server, std::string client)
-        : stream_(std::move(socket)), server_(server), client_(std::move(client)) {}
-    ~Session() { server_.leave(client_); }
+        : stream_(std::move(socket)), server_(server), client_(std::move(client)) {
+        server_.enter(this);
+    }
+    ~Session() { server_.leave(client_, this); }
 
     void run() { waitForRequest(server_.limits.requestDeadline); }
+
+    // A drain ends a connection between requests at once; one with a request under way
+    // gets its reply first (see write()).
+    void closeIfIdle() {
+        asio::post(stream_.get_executor(), [self = shared_from_this()] {
+            if (self->idle_) self->close();
+        });
+    }
 
 private:
     const HttpLimits& limits() const { return server_.limits; }
@@ -76,8 +109,11 @@ private:
     // Waits for the first byte of the next request; the request's own deadline starts with it.
     void waitForRequest(std::chrono::milliseconds patience) {
         if (buffer_.size() > 0) return readHeader();
+        if (server_.draining) return close();
+        idle_ = true;
         stream_.expires_after(patience);
         stream_.async_read_some(buffer_.prepare(4096), [self = shared_from_this()](beast::error_code ec, std::size_t n) {
+            self->idle_ = false;
             if (ec) return self->close();
             self->buffer_.commit(n);
             self->readHeader();
@@ -196,7 +232,8 @@ private:
 
     // `onWorker`: called by the worker that ran the handler, see dispatch().
     void write(HttpResponse res, bool head, bool onWorker = false) {
-        if (server_.stopping) keepAlive_ = false;
+        // A draining server answers the request under way and then closes the connection.
+        if (server_.draining || server_.stopping) keepAlive_ = false;
         if (!res.file.empty()) {
             bhttp::file_body::value_type file;
             beast::error_code ec;
@@ -297,6 +334,7 @@ private:
     std::optional<bhttp::request_parser<bhttp::string_body>> parser_;
     bool keepAlive_ = false;
     bool drainAfterReply_ = false;
+    bool idle_ = false;  // waiting for the first byte of a request; touched on the strand only
     std::vector<char> scratch_;
 };
 
@@ -304,7 +342,7 @@ private:
 
 void HttpServer::Impl::accept() {
     acceptor->async_accept(asio::make_strand(*ioc), [this](beast::error_code ec, tcp::socket socket) {
-        if (ec == asio::error::operation_aborted || !acceptor->is_open()) return;
+        if (ec == asio::error::operation_aborted || !acceptor->is_open() || draining) return;
         if (ec) {
             // Out of descriptors or the like: pause rather than spin.
             spdlog::warn("accept failed: {}", ec.message());
@@ -362,14 +400,41 @@ int HttpServer::bind(const std::string& host, int port) {
 void HttpServer::start() {
     auto& m = *impl_;
     m.workers = std::make_unique<asio::thread_pool>(static_cast<std::size_t>(std::max(1, m.limits.workers)));
-    m.acceptRetry = std::make_unique<asio::steady_timer>(*m.ioc);
+    m.acceptRetry = std::make_unique<asio::steady_timer>(m.acceptor->get_executor());
+    m.keepRunning.emplace(m.ioc->get_executor());
     m.accept();
     for (int i = 0; i < std::max(1, m.limits.ioThreads); ++i) m.ioThreads.emplace_back([&m] { m.ioc->run(); });
 }
 
+void HttpServer::Impl::closeIdleSessions() {
+    std::lock_guard lock(mutex);
+    for (Session* s : sessions)
+        // A session whose destructor waits for the lock has no owner left: skip it.
+        if (auto alive = s->weak_from_this().lock()) alive->closeIfIdle();
+}
+
+int HttpServer::drain(std::chrono::milliseconds patience) {
+    auto& m = *impl_;
+    if (m.ioThreads.empty() || m.draining.exchange(true)) return openConnections();
+    // New connections are refused from here on.
+    asio::post(m.acceptor->get_executor(), [&m] {
+        beast::error_code ec;
+        m.acceptor->close(ec);
+        if (m.acceptRetry) m.acceptRetry->cancel();
+    });
+    m.closeIdleSessions();
+    std::unique_lock lock(m.mutex);
+    m.allClosed.wait_for(lock, patience, [&m] { return m.total == 0; });
+    return m.total;
+}
+
 void HttpServer::stop() {
     auto& m = *impl_;
+    if (m.stopping) return;
+    if (int left = drain(m.limits.drainTimeout); left > 0)
+        spdlog::warn("stopping with {} connection(s) still open after {} ms", left, m.limits.drainTimeout.count());
     if (m.stopping.exchange(true)) return;
+    m.keepRunning.reset();
     m.ioc->stop();
     for (auto& t : m.ioThreads) t.join();
     m.ioThreads.clear();

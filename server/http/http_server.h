@@ -41,6 +41,7 @@ struct HttpLimits {
     std::chrono::milliseconds requestDeadline{10'000};  // whole header and body, from the first byte
     std::chrono::milliseconds idleTimeout{30'000};       // a kept-alive connection waiting for its next request
     std::chrono::milliseconds writeStall{30'000};        // no progress writing a reply
+    std::chrono::milliseconds drainTimeout{10'000};      // stop(): how long requests under way may take
     std::size_t maxHeader = 16 * 1024;
     std::size_t maxBody = 1 << 20;
     int maxPerAddress = 64;    // connections held at once by one client address
@@ -60,7 +61,11 @@ public:
     int bind(const std::string& host, int port);
     // Starts accepting on the bound socket; returns at once.
     void start();
-    // Stops accepting, closes every connection and waits for running handlers.
+    // Stops accepting and closes the idle connections at once; requests under way are
+    // answered (with "Connection: close") and their connections closed. Waits for that up to
+    // `patience` and returns the connections still open. Serving does not resume.
+    int drain(std::chrono::milliseconds patience);
+    // drain(drainTimeout), then closes what is left and waits for running handlers.
     void stop();
 
     // Connections held now (for tests and logs).
