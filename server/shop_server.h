@@ -35,6 +35,17 @@ struct ShopServerOptions {
     // current password is taken shortly after a login. Off by default.
     bool sms_code_in_reply = false;
     bool legacy_password_change = false;
+    // One info line per request (client, method, path, status, time); the program turns it on.
+    bool access_log = false;
+};
+
+// Why start() failed.
+enum class StartFailure {
+    None,
+    Options,       // no API key or database given, or libsodium failed
+    Store,         // the database cannot be opened, upgraded or seeded; the code key file cannot be used
+    SchemaTooNew,  // the database's schema is newer than this program knows
+    Listen,        // the address cannot be bound
 };
 
 class ShopServer {
@@ -49,6 +60,7 @@ public:
     bool start();
     void stop();
     int port() const;
+    StartFailure startFailure() const;
     // "http://127.0.0.1:PORT/api/", the client's server base URL.
     std::string baseUrl() const;
     // "http://127.0.0.1:PORT", the web host of pictures and the bank page.

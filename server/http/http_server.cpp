@@ -1,5 +1,6 @@
 #include "http/http_server.h"
 
+#include "http/file_slice.h"
 #include "http/form.h"
 
 #include <utility>  // before Asio, whose coroutine header needs std::exchange
@@ -163,6 +164,10 @@ private:
         ok = path.has_value();
         r.path = path.value_or("");
         r.host = std::string(req[bhttp::field::host]);
+        r.ifNoneMatch = std::string(req[bhttp::field::if_none_match]);
+        r.ifModifiedSince = std::string(req[bhttp::field::if_modified_since]);
+        r.range = std::string(req[bhttp::field::range]);
+        r.ifRange = std::string(req[bhttp::field::if_range]);
         r.client = client_;
         return r;
     }
@@ -226,6 +231,7 @@ private:
         m->result(static_cast<unsigned>(res.status));
         m->version(11);
         m->set(bhttp::field::content_type, res.contentType);
+        for (const auto& [name, value] : res.headers) m->set(name, value);
         m->keep_alive(keepAlive_);
         return m;
     }
@@ -235,12 +241,15 @@ private:
         // A draining server answers the request under way and then closes the connection.
         if (server_.draining || server_.stopping) keepAlive_ = false;
         if (!res.file.empty()) {
-            bhttp::file_body::value_type file;
+            using SliceBody = bhttp::basic_file_body<FileSlice>;
+            SliceBody::value_type file;
+            FileSlice slice;
             beast::error_code ec;
-            file.open(res.file.c_str(), beast::file_mode::scan, ec);
+            slice.openSlice(res.file.c_str(), res.fileOffset, res.fileLength.value_or(UINT64_MAX), ec);
+            if (!ec) file.reset(std::move(slice), ec);
             if (!ec) {
                 if (head) return sendHead(res, file.size(), onWorker);
-                auto m = message<bhttp::file_body>(res);
+                auto m = message<SliceBody>(res);
                 m->body() = std::move(file);
                 m->prepare_payload();
                 return send(std::move(m), onWorker);
@@ -256,7 +265,7 @@ private:
 
     void sendHead(const HttpResponse& res, std::uint64_t length, bool onWorker) {
         auto m = message<bhttp::empty_body>(res);
-        m->content_length(length);
+        if (res.status != 304) m->content_length(length);
         send(std::move(m), onWorker);
     }
 

@@ -8,12 +8,15 @@
 // connections at once.
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace shop::http {
 
@@ -25,14 +28,25 @@ struct HttpRequest {
     std::string host;     // the Host header as sent
     std::string client;   // the peer's address, e.g. "127.0.0.1"
     bool bodyTooLarge = false;  // the body passed the limit; `body` is empty
+    // The fields of conditional and partial GETs, as sent ("" when absent).
+    std::string ifNoneMatch, ifModifiedSince, range, ifRange;
 };
 
 struct HttpResponse {
+    HttpResponse() = default;
+    HttpResponse(int status, std::string contentType, std::string body, std::filesystem::path file = {})
+        : status(status), contentType(std::move(contentType)), body(std::move(body)), file(std::move(file)) {}
+
     int status = 200;
     std::string contentType = "text/plain; charset=utf-8";
     std::string body;
-    // When set, the response body is this file, streamed, and `body` is unused.
+    // When set, the response body is this file, streamed, and `body` is unused:
+    // `fileLength` bytes from `fileOffset` (the rest of the file when unset).
     std::filesystem::path file;
+    std::uint64_t fileOffset = 0;
+    std::optional<std::uint64_t> fileLength;
+    // More header fields (ETag, Cache-Control, Content-Range, ...).
+    std::vector<std::pair<std::string, std::string>> headers;
 };
 
 using HttpHandler = std::function<HttpResponse(const HttpRequest&)>;
