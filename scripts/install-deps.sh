@@ -14,7 +14,7 @@ PACKAGES=(
   libegl-dev libgles-dev libegl-mesa0 libgl1-mesa-dri libglm-dev libtinygltf-dev python3 xvfb xauth
   fonts-noto-ui-core fonts-noto-core fonts-farsiweb fontconfig
   desktop-file-utils appstream dpkg-dev file xdg-utils lintian
-  nginx-light systemd
+  nginx-light systemd curl
   clang libclang-rt-14-dev
 )
 
