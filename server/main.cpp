@@ -92,13 +92,13 @@ int main(int argc, char** argv) {
     opt.api_key = *key;
     opt.access_log = true;
 
+    // Before the "listening on" line: a manager may signal as soon as it reads it.
+    std::signal(SIGINT, onSignal);
+    std::signal(SIGTERM, onSignal);
     shop::ShopServer server(opt);
     if (!server.start())
         return server.startFailure() == shop::StartFailure::SchemaTooNew ? kExitSchemaTooNew : kExitCannotStart;
     std::cout << "listening on " << server.baseUrl() << std::endl;
-
-    std::signal(SIGINT, onSignal);
-    std::signal(SIGTERM, onSignal);
     while (!g_stop) {
         timespec ts{0, 200'000'000};
         nanosleep(&ts, nullptr);

@@ -41,6 +41,8 @@ struct ScratchDir {
     std::filesystem::path path;
 };
 
+inline bool isPostgres(const TestStore& store) { return store.address().rfind("postgres", 0) == 0; }
+
 // shopserver's usual arguments for `store` in `dir`: the database, port 0, the test key.
 std::vector<std::string> shopArgs(const TestStore& store, std::vector<std::string> more = {});
 
