@@ -15,6 +15,7 @@ namespace shop::test {
 class ShopProcess {
 public:
     explicit ShopProcess(std::filesystem::path logFile) : log_(std::move(logFile)) {}
+    ~ShopProcess() { process_.stop(std::chrono::milliseconds(0)); }
     // Runs shopserver with `args` (nothing added) and waits for its "listening on" line;
     // false when it ends or stays silent instead.
     bool start(const std::vector<std::string>& args, std::chrono::seconds patience = std::chrono::seconds(120));
