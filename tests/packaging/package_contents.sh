@@ -28,7 +28,7 @@ done
 
 # Lintian: no error or warning, and the hardening it reports as information (checked
 # buffer functions, symbols bound at start) present in both programs.
-report=$(lintian --info --tag-display-limit 0 "$deb" 2>&1 | grep -E '^[EWI]: ' || true)
+report=$(lintian --display-info --tag-display-limit 0 "$deb" 2>&1 | grep -E '^[EWI]: ' || true)
 echo "$report"
 if grep -qE '^[EW]: ' <<<"$report"; then fail "lintian reports errors or warnings"; fi
 if grep -qE 'hardening-no-(fortify-functions|bindnow|relro|pie)' <<<"$report"; then fail "a program lacks hardening"; fi
