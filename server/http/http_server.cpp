@@ -416,10 +416,17 @@ void HttpServer::start() {
 }
 
 void HttpServer::Impl::closeIdleSessions() {
-    std::lock_guard lock(mutex);
-    for (Session* s : sessions)
-        // A session whose destructor waits for the lock has no owner left: skip it.
-        if (auto alive = s->weak_from_this().lock()) alive->closeIfIdle();
+    // Taken out under the lock, used and let go after it: the last owner of a session
+    // may be one of these, and its destructor takes the lock.
+    std::vector<std::shared_ptr<Session>> alive;
+    {
+        std::lock_guard lock(mutex);
+        alive.reserve(sessions.size());
+        for (Session* s : sessions)
+            // A session whose destructor waits for the lock has no owner left: skip it.
+            if (auto owner = s->weak_from_this().lock()) alive.push_back(std::move(owner));
+    }
+    for (auto& s : alive) s->closeIfIdle();
 }
 
 int HttpServer::drain(std::chrono::milliseconds patience) {
