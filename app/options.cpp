@@ -6,6 +6,7 @@ namespace shop {
 
 std::optional<int> parseOptions(int argc, char** argv, AppOptions& o) {
     CLI::App cli{"shopclient: the kit shop's customer app"};
+    cli.option_defaults()->always_capture_default();
     cli.set_version_flag("--version", "shopclient " SHOP_VERSION);
     cli.add_option("--server", o.server, "shop API base URL, ending in \"/\" (default: the embedded demo shop)");
     cli.add_option("--web-host", o.webHost, "the shop's web host for fixed pictures");
@@ -27,7 +28,8 @@ std::optional<int> parseOptions(int argc, char** argv, AppOptions& o) {
     try {
         cli.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
-        return cli.exit(e);
+        // --help and --version end here with 0; wrong options with 2, as the manual says.
+        return cli.exit(e) == 0 ? 0 : 2;
     }
     if (!size.empty()) {
         auto x = size.find('x');

@@ -37,7 +37,7 @@ struct Shop {
         pool = std::make_unique<shop::db::Pool>((dir / "shop.sqlite").string(), 2);
         {
             auto conn = pool->acquire();
-            shop::db::createSchema(*conn);
+            shop::db::migrate(*conn);
             shop::seed::ensureProvinces(*conn);
             shop::seed::seedIfEmpty(*conn);  // products, comments and coupons to reach
         }

@@ -41,7 +41,7 @@ struct Shop {
         std::filesystem::create_directories(dir);
         pool = std::make_unique<shop::db::Pool>((dir / "shop.sqlite").string(), 1);
         auto conn = pool->acquire();
-        shop::db::createSchema(*conn);
+        shop::db::migrate(*conn);
         conn->exec(
             "INSERT INTO customers (id, phone, pass_hash, created_at) VALUES (1, '09121234567', 'x', 0);"
             "INSERT INTO invoices (id, public_id, customer_id, subtotal, tax, postage, discount, total, coupon, fname, lname, "

@@ -96,7 +96,7 @@ int main(int argc, char** argv) {
     std::error_code ec;
     std::filesystem::create_directories(out, ec);
     bool ok = writeSvg(out / "shopclient.svg");
-    for (int size : {32, 48, 64, 128, 256, 512})
+    for (int size : {16, 24, 32, 48, 64, 128, 256, 512})
         ok = writePng(out / ("shopclient-" + std::to_string(size) + ".png"), size) && ok;
     if (!ok) std::fprintf(stderr, "could not write the icons into %s\n", out.c_str());
     return ok ? 0 : 1;

@@ -13,7 +13,8 @@ PACKAGES=(
   libmpv-dev libsdl2-mixer-dev ffmpeg espeak-ng
   libegl-dev libgles-dev libegl-mesa0 libgl1-mesa-dri libglm-dev libtinygltf-dev python3 xvfb xauth
   fonts-noto-ui-core fonts-noto-core fonts-farsiweb fontconfig
-  desktop-file-utils appstream dpkg-dev file xdg-utils chromium
+  desktop-file-utils appstream dpkg-dev file xdg-utils chromium lintian
+  nginx-light systemd curl
   clang libclang-rt-14-dev
 )
 

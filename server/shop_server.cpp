@@ -48,6 +48,29 @@ http::HttpResponse htmlPage(int status, std::string html) { return {status, "tex
 
 http::HttpResponse plainStatus(int status) { return {status, "text/plain; charset=utf-8", std::to_string(status) + "\n", {}}; }
 
+http::HttpResponse internalError(const http::HttpRequest& req) {
+    if (req.path.rfind("/api", 0) == 0) return jsonReply(api::Reply::fail(api::status::internal, api::Envelope::Text));
+    return plainStatus(500);
+}
+
+// A path as a log line may show it: control characters, quotes and backslashes as \xNN,
+// so that a request cannot forge or break log lines.
+std::string logSafe(const std::string& path) {
+    std::string out;
+    out.reserve(path.size());
+    for (unsigned char c : path) {
+        if (c < 0x20 || c == 0x7f || c == '"' || c == '\\') {
+            static const char* hex = "0123456789abcdef";
+            out += "\\x";
+            out += hex[c >> 4];
+            out += hex[c & 15];
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    return out;
+}
+
 }  // namespace
 
 struct ShopServer::Impl {
@@ -59,13 +82,45 @@ struct ShopServer::Impl {
     std::unique_ptr<http::HttpServer> http;
     int port = -1;
 
-    std::string displayHost() const { return opt.host == "0.0.0.0" || opt.host.empty() ? "127.0.0.1" : opt.host; }
+    // The host part of the shop's own URL: a wildcard address is reached on loopback, and
+    // an IPv6 address goes in brackets.
+    std::string displayHost() const {
+        if (opt.host == "0.0.0.0" || opt.host.empty()) return "127.0.0.1";
+        if (opt.host == "::") return "[::1]";
+        if (opt.host.find(':') != std::string::npos) return "[" + opt.host + "]";
+        return opt.host;
+    }
     std::string ownOrigin() const { return "http://" + displayHost() + ":" + std::to_string(port); }
     std::string originOf(const http::HttpRequest& req) const { return isPlainHost(req.host) ? "http://" + req.host : ownOrigin(); }
 
+    StartFailure failure = StartFailure::None;
+
     http::HttpResponse handle(const http::HttpRequest& req);
     http::HttpResponse route(const http::HttpRequest& req);
+    http::HttpResponse health();
 };
+
+// 200 while the store answers with the schema this program serves; 503 otherwise, so that
+// a balancer takes the shop out (also when a newer build has upgraded the database under it).
+http::HttpResponse ShopServer::Impl::health() {
+    http::HttpResponse res;
+    res.headers.emplace_back("Cache-Control", "no-store");
+    try {
+        auto conn = pool->acquire();
+        const int version = db::schemaVersion(*conn);
+        if (version == db::latestSchemaVersion()) {
+            res.body = "ok\n";
+            return res;
+        }
+        res.status = 503;
+        res.body = "schema version " + std::to_string(version) + ", this shop serves " + std::to_string(db::latestSchemaVersion()) + "\n";
+    } catch (const std::exception& e) {
+        spdlog::warn("health check: the store does not answer: {}", e.what());
+        res.status = 503;
+        res.body = "store unavailable\n";
+    }
+    return res;
+}
 
 http::HttpResponse ShopServer::Impl::route(const http::HttpRequest& req) {
     const bool api = req.path.rfind("/api", 0) == 0;
@@ -85,23 +140,32 @@ http::HttpResponse ShopServer::Impl::route(const http::HttpRequest& req) {
         return htmlPage(page.httpStatus, std::move(page.html));
     }
     if (req.method != "GET") return plainStatus(404);
+    if (req.path == "/healthz") return health();
     http::HttpResponse res;
-    if (content->serve(req.path, res)) return res;
+    if (content->serve(req, res)) return res;
     auto conn = pool->acquire();
     if (auto page = web::shopPage(*conn, req.path, originOf(req))) return htmlPage(page->httpStatus, std::move(page->html));
     return plainStatus(404);
 }
 
 http::HttpResponse ShopServer::Impl::handle(const http::HttpRequest& req) {
+    const auto began = std::chrono::steady_clock::now();
+    http::HttpResponse res;
     try {
-        return route(req);
+        res = route(req);
     } catch (const std::exception& e) {
-        spdlog::error("{} {} failed: {}", req.method, req.path, e.what());
+        spdlog::error("{} {} failed: {}", req.method, logSafe(req.path), e.what());
+        res = internalError(req);
     } catch (...) {
-        spdlog::error("{} {} failed", req.method, req.path);
+        spdlog::error("{} {} failed", req.method, logSafe(req.path));
+        res = internalError(req);
     }
-    if (req.path.rfind("/api", 0) == 0) return jsonReply(api::Reply::fail(api::status::internal, api::Envelope::Text));
-    return plainStatus(500);
+    // The access log: what was asked and answered, never a form's body.
+    if (!opt.access_log) return res;
+    const auto micros = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - began).count();
+    spdlog::info("{} {} {} {} {}.{:03} ms", req.client, req.head ? "HEAD" : req.method, logSafe(req.path), res.status,
+                 micros / 1000, micros % 1000);
+    return res;
 }
 
 ShopServer::ShopServer(ShopServerOptions options) : impl_(std::make_unique<Impl>()) { impl_->opt = std::move(options); }
@@ -118,6 +182,7 @@ bool ShopServer::start() {
             if (fd >= 0) ::close(fd);
         }
     } given{std::exchange(m.opt.listen_fd, -1)};
+    m.failure = StartFailure::Options;
     if (!secrets::init()) {
         spdlog::error("libsodium failed to start");
         return false;
@@ -126,14 +191,22 @@ bool ShopServer::start() {
         spdlog::error("an API key and a database path are required");
         return false;
     }
+    m.failure = StartFailure::Store;
     // Every worker can hold a database connection at once.
     const int workers = std::max(1, m.opt.threads);
     try {
         m.pool = std::make_unique<db::Pool>(m.opt.db_path, static_cast<std::size_t>(workers));
         auto conn = m.pool->acquire();
-        db::createSchema(*conn);
+        const int was = db::migrate(*conn);
+        if (was != db::latestSchemaVersion())
+            spdlog::info("database schema brought from version {} to {}", was, db::latestSchemaVersion());
         seed::ensureProvinces(*conn);
         if (m.opt.seed) seed::seedIfEmpty(*conn);
+    } catch (const db::SchemaTooNew& e) {
+        spdlog::error("refusing the shop database: {}", e.what());
+        m.failure = StartFailure::SchemaTooNew;
+        m.pool.reset();
+        return false;
     } catch (const std::exception& e) {
         spdlog::error("cannot open the shop database: {}", e.what());
         m.pool.reset();
@@ -167,15 +240,18 @@ bool ShopServer::start() {
         limits.maxConnections = static_cast<int>(std::clamp<long>(descriptors - reserve, 16, limits.maxConnections));
     limits.maxPerAddress = std::max(1, m.opt.max_connections_per_address);
     limits.trustedProxies = m.opt.trusted_proxies;
+    limits.drainTimeout = std::chrono::milliseconds(std::max(0, m.opt.drain_timeout_ms));
     limits.maxBody = kMaxBody;
     limits.workers = workers;
     limits.ioThreads = std::clamp(workers / 8, 1, 4);
     m.http = std::make_unique<http::HttpServer>(limits, [&m](const http::HttpRequest& req) { return m.handle(req); });
+    m.failure = StartFailure::Listen;
     int bound = given.fd >= 0 ? m.http->adopt(std::exchange(given.fd, -1)) : m.http->bind(m.opt.host, m.opt.port);
     if (bound <= 0) {
         m.http.reset();
         return false;
     }
+    m.failure = StartFailure::None;
     m.port = bound;
     m.http->start();
     spdlog::info("shop server listening on {}", baseUrl());
@@ -191,6 +267,7 @@ void ShopServer::stop() {
 }
 
 int ShopServer::port() const { return impl_->port; }
+StartFailure ShopServer::startFailure() const { return impl_->failure; }
 std::string ShopServer::webRoot() const { return impl_->ownOrigin(); }
 std::string ShopServer::baseUrl() const { return webRoot() + "/api/"; }
 

@@ -35,6 +35,9 @@ struct ShopServerOptions {
     // Reverse proxies in front of the shop: their "X-Forwarded-For" names the client that
     // the per-address bounds count (the rightmost address that is not one of them).
     std::vector<std::string> trusted_proxies;
+    // stop() (and SIGTERM) refuses new connections, closes idle ones and gives the
+    // requests under way this long to be answered.
+    int drain_timeout_ms = 10'000;
     // Verification codes one client address may ask for in ten minutes, over all numbers.
     int codes_per_address = 10;
     // Different customer ids ("user_id") one client address may name in ten minutes;
@@ -45,6 +48,17 @@ struct ShopServerOptions {
     // current password is taken shortly after a login. Off by default.
     bool sms_code_in_reply = false;
     bool legacy_password_change = false;
+    // One info line per request (client, method, path, status, time); the program turns it on.
+    bool access_log = false;
+};
+
+// Why start() failed.
+enum class StartFailure {
+    None,
+    Options,       // no API key or database given, or libsodium failed
+    Store,         // the database cannot be opened, upgraded or seeded; the code key file cannot be used
+    SchemaTooNew,  // the database's schema is newer than this program knows
+    Listen,        // the address cannot be bound
 };
 
 class ShopServer {
@@ -59,6 +73,7 @@ public:
     bool start();
     void stop();
     int port() const;
+    StartFailure startFailure() const;
     // "http://127.0.0.1:PORT/api/", the client's server base URL.
     std::string baseUrl() const;
     // "http://127.0.0.1:PORT", the web host of pictures and the bank page.

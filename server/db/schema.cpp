@@ -7,8 +7,11 @@ namespace shop::db {
 
 namespace {
 
-// Written in SQLite's types; forPostgres() maps them.
-constexpr const char* kSchema = R"SQL(
+// The steps from an empty database to the current schema, in SQLite's dialect
+// (forPostgres() maps the types). Each runs once per database, in order; the number of
+// the last one applied is the database's schema version. Steps 1-3 use "IF NOT EXISTS"
+// because databases made before versions were kept already hold some of what they make.
+constexpr const char* kShopTables = R"SQL(
 CREATE TABLE IF NOT EXISTS states (
   id INTEGER PRIMARY KEY,
   name TEXT NOT NULL UNIQUE,
@@ -50,12 +53,6 @@ CREATE TABLE IF NOT EXISTS sms_sent (
   sent_at INTEGER NOT NULL
 );
 CREATE INDEX IF NOT EXISTS sms_sent_phone ON sms_sent (phone, sent_at);
--- Codes sent at the request of each client address, over all numbers.
-CREATE TABLE IF NOT EXISTS sms_requests (
-  client TEXT NOT NULL,
-  sent_at INTEGER NOT NULL
-);
-CREATE INDEX IF NOT EXISTS sms_requests_client ON sms_requests (client, sent_at);
 CREATE TABLE IF NOT EXISTS categories (
   id INTEGER PRIMARY KEY,
   name TEXT NOT NULL
@@ -83,11 +80,6 @@ CREATE TABLE IF NOT EXISTS products (
   created_at INTEGER NOT NULL
 );
 CREATE INDEX IF NOT EXISTS products_category ON products (category_id);
--- The lists read products in these orders, a page at a time: without them every
--- home section sorted the whole catalogue to answer six rows.
-CREATE INDEX IF NOT EXISTS products_popularity ON products (popularity DESC, id);
-CREATE INDEX IF NOT EXISTS products_sold ON products (sold DESC, id);
-CREATE INDEX IF NOT EXISTS products_newest ON products (created_at DESC, id DESC);
 CREATE TABLE IF NOT EXISTS related_products (
   product_id INTEGER NOT NULL REFERENCES products(id),
   related_id INTEGER NOT NULL REFERENCES products(id),
@@ -174,6 +166,46 @@ CREATE TABLE IF NOT EXISTS media (
 );
 )SQL";
 
+constexpr const char* kCodesPerAddress = R"SQL(
+-- Codes sent at the request of each client address, over all numbers.
+CREATE TABLE IF NOT EXISTS sms_requests (
+  client TEXT NOT NULL,
+  sent_at INTEGER NOT NULL
+);
+CREATE INDEX IF NOT EXISTS sms_requests_client ON sms_requests (client, sent_at);
+)SQL";
+
+constexpr const char* kProductOrderIndexes = R"SQL(
+-- The lists read products in these orders, a page at a time: without them every
+-- home section sorted the whole catalogue to answer six rows.
+CREATE INDEX IF NOT EXISTS products_popularity ON products (popularity DESC, id);
+CREATE INDEX IF NOT EXISTS products_sold ON products (sold DESC, id);
+CREATE INDEX IF NOT EXISTS products_newest ON products (created_at DESC, id DESC);
+)SQL";
+
+// The time a generated picture or bundle was stored, its Last-Modified (0: unknown).
+constexpr const char* kMediaTimes = R"SQL(
+ALTER TABLE media ADD COLUMN modified_at INTEGER NOT NULL DEFAULT 0;
+)SQL";
+
+// The search matches text literally with SQLite's instr(); PostgreSQL gets one.
+constexpr const char* kPostgresInstr =
+    "CREATE OR REPLACE FUNCTION instr(haystack TEXT, needle TEXT) RETURNS INTEGER "
+    "AS 'SELECT strpos(haystack, needle)' LANGUAGE SQL IMMUTABLE;\n";
+
+struct Step {
+    const char* sql;
+    const char* postgresOnly = "";  // run after `sql` on PostgreSQL
+};
+
+// Adding to the schema is one more entry at the end; an entry once released never changes.
+constexpr Step kSteps[] = {
+    {kShopTables, kPostgresInstr},  // 1
+    {kCodesPerAddress},             // 2
+    {kProductOrderIndexes},         // 3
+    {kMediaTimes},                  // 4
+};
+
 void replaceAll(std::string& s, std::string_view from, std::string_view to) {
     for (auto at = s.find(from); at != std::string::npos; at = s.find(from, at + to.size())) s.replace(at, from.size(), to);
 }
@@ -185,19 +217,61 @@ std::string forPostgres(std::string sql) {
     // SQLite numbers every row; the bank page lists an invoice's lines in that order.
     replaceAll(sql, "CREATE TABLE IF NOT EXISTS invoice_lines (\n",
                "CREATE TABLE IF NOT EXISTS invoice_lines (\n  rowid BIGINT GENERATED ALWAYS AS IDENTITY,\n");
-    // The search matches text literally with SQLite's instr().
-    sql += "CREATE OR REPLACE FUNCTION instr(haystack TEXT, needle TEXT) RETURNS INTEGER "
-           "AS 'SELECT strpos(haystack, needle)' LANGUAGE SQL IMMUTABLE;\n";
     return sql;
+}
+
+// SQLite keeps the version in the file's header; PostgreSQL in a table of one row.
+int readVersion(Connection& c) {
+    if (c.backend() == Backend::Sqlite) {
+        auto q = c.prepare("PRAGMA user_version");
+        return q.step() ? static_cast<int>(q.integer(0)) : 0;
+    }
+    auto exists = c.prepare("SELECT to_regclass('schema_version') IS NOT NULL");
+    if (!exists.step() || exists.integer(0) == 0) return 0;
+    auto q = c.prepare("SELECT MAX(version) FROM schema_version");
+    return q.step() ? static_cast<int>(q.integer(0)) : 0;
+}
+
+void writeVersion(Connection& c, int version) {
+    if (c.backend() == Backend::Sqlite) {
+        c.exec("PRAGMA user_version = " + std::to_string(version));
+        return;
+    }
+    c.exec("CREATE TABLE IF NOT EXISTS schema_version (version BIGINT NOT NULL)");
+    c.exec("DELETE FROM schema_version");
+    c.prepare("INSERT INTO schema_version (version) VALUES (?)").bind(1, version).run();
 }
 
 }  // namespace
 
-void createSchema(Connection& c) {
-    // In one transaction: several shop processes may start on one database at once.
+int latestSchemaVersion() { return static_cast<int>(std::size(kSteps)); }
+
+int schemaVersion(Connection& c) { return readVersion(c); }
+
+int migrate(Connection& c) {
+    // One transaction, taken before the version is read: several shop processes may start
+    // on one database at once, and a step that fails leaves the database as it was.
     Transaction tx(c);
-    c.exec(c.backend() == Backend::Postgres ? forPostgres(kSchema) : std::string(kSchema));
+    const int from = readVersion(c);
+    if (from > latestSchemaVersion())
+        throw SchemaTooNew("the database's schema is version " + std::to_string(from) + ", newer than this shopserver knows (" +
+                           std::to_string(latestSchemaVersion()) + "); run the newer shopserver that upgraded it");
+    for (int v = from + 1; v <= latestSchemaVersion(); ++v) {
+        const Step& step = kSteps[v - 1];
+        try {
+            if (c.backend() == Backend::Postgres) {
+                c.exec(forPostgres(step.sql));
+                if (*step.postgresOnly) c.exec(step.postgresOnly);
+            } else {
+                c.exec(step.sql);
+            }
+        } catch (const DbError& e) {
+            throw DbError("schema step " + std::to_string(v) + " failed: " + e.what());
+        }
+    }
+    if (from != latestSchemaVersion()) writeVersion(c, latestSchemaVersion());
     tx.commit();
+    return from;
 }
 
 }  // namespace shop::db

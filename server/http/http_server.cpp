@@ -1,5 +1,6 @@
 #include "http/http_server.h"
 
+#include "http/file_slice.h"
 #include "http/form.h"
 
 #include <utility>  // before Asio, whose coroutine header needs std::exchange
@@ -17,9 +18,11 @@
 #include <atomic>
 #include <limits>
 #include <list>
+#include <condition_variable>
 #include <mutex>
 #include <thread>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace shop::http {
@@ -94,6 +97,10 @@ struct IdleConnection {
     virtual void evict() = 0;
 };
 
+namespace {
+class Session;
+}  // namespace
+
 struct HttpServer::Impl {
     HttpLimits limits;
     HttpHandler handler;
@@ -104,11 +111,19 @@ struct HttpServer::Impl {
     int total = 0;
     int evicting = 0;  // connections told to close for a newcomer, still counted in `total`
     std::list<std::weak_ptr<IdleConnection>> idle;  // the longest waiting first
+    // Every live session, so that a drain can reach the idle ones; guarded by `mutex`.
+    std::unordered_set<Session*> sessions;
+    std::condition_variable allClosed;
+    std::atomic<bool> draining{false};
     std::atomic<bool> stopping{false};
 
     std::unique_ptr<asio::io_context> ioc = std::make_unique<asio::io_context>();
-    std::unique_ptr<tcp::acceptor> acceptor = std::make_unique<tcp::acceptor>(*ioc);
+    // On a strand of its own, so a drain can close it while an accept is pending.
+    std::unique_ptr<tcp::acceptor> acceptor = std::make_unique<tcp::acceptor>(asio::make_strand(*ioc));
     std::unique_ptr<asio::steady_timer> acceptRetry;
+    // Keeps the I/O threads running while no operation is pending: during a drain the last
+    // replies are handed back to them after the listener and the idle connections are gone.
+    std::optional<asio::executor_work_guard<asio::io_context::executor_type>> keepRunning;
     std::unique_ptr<asio::thread_pool> workers;
     std::vector<std::thread> ioThreads;
 
@@ -138,14 +153,22 @@ struct HttpServer::Impl {
         if (victim) victim->evict();
         return true;
     }
-    void leave(const std::string& address, IdleConnection& c) {
+    void enter(Session* s) {
         std::lock_guard lock(mutex);
-        if (c.listed) idle.erase(c.at);
-        c.listed = false;
-        if (c.evicted) --evicting;
-        auto it = perAddress.find(address);
-        if (it != perAddress.end() && --it->second <= 0) perAddress.erase(it);
-        --total;
+        sessions.insert(s);
+    }
+    void leave(const std::string& address, IdleConnection& c, Session* s) {
+        {
+            std::lock_guard lock(mutex);
+            if (c.listed) idle.erase(c.at);
+            c.listed = false;
+            if (c.evicted) --evicting;
+            auto it = perAddress.find(address);
+            if (it != perAddress.end() && --it->second <= 0) perAddress.erase(it);
+            --total;
+            sessions.erase(s);
+        }
+        allClosed.notify_all();
     }
     void waitsForFirstByte(const std::shared_ptr<IdleConnection>& c) {
         std::lock_guard lock(mutex);
@@ -159,6 +182,7 @@ struct HttpServer::Impl {
         c.listed = false;
     }
     void accept();
+    void closeIdleSessions();
 };
 
 namespace {
@@ -188,8 +212,10 @@ public:
           viaProxy_(viaProxy),
           // Bytes not yet parsed: a header, or a chunk's header line (whose extensions have
           // no limit of their own), or trailer fields. Beyond this the read fails.
-          buffer_(server.limits.maxHeader + server.limits.maxBody) {}
-    ~Session() override { server_.leave(client_, *this); }
+          buffer_(server.limits.maxHeader + server.limits.maxBody) {
+        server_.enter(this);
+    }
+    ~Session() override { server_.leave(client_, *this, this); }
 
     void run() { waitForRequest(std::min(limits().firstByteDeadline, limits().requestDeadline)); }
 
@@ -198,16 +224,27 @@ public:
         asio::post(stream_.get_executor(), [self = shared_from_this()] { self->close(); });
     }
 
+    // A drain ends a connection between requests at once; one with a request under way
+    // gets its reply first (see write()).
+    void closeIfIdle() {
+        asio::post(stream_.get_executor(), [self = shared_from_this()] {
+            if (self->idle_) self->close();
+        });
+    }
+
 private:
     const HttpLimits& limits() const { return server_.limits; }
 
     // Waits for the first byte of the next request; the request's own deadline starts with it.
     void waitForRequest(std::chrono::milliseconds patience) {
         if (buffer_.size() > 0) return readHeader();
+        if (server_.draining) return close();
+        idle_ = true;
         stream_.expires_after(patience);
         server_.waitsForFirstByte(shared_from_this());
         stream_.async_read_some(buffer_.prepare(4096), [self = shared_from_this()](beast::error_code ec, std::size_t n) {
             self->server_.sentSomething(*self);
+            self->idle_ = false;
             if (ec) return self->close();
             self->buffer_.commit(n);
             self->readHeader();
@@ -261,6 +298,10 @@ private:
         ok = path.has_value();
         r.path = path.value_or("");
         r.host = std::string(req[bhttp::field::host]);
+        r.ifNoneMatch = std::string(req[bhttp::field::if_none_match]);
+        r.ifModifiedSince = std::string(req[bhttp::field::if_modified_since]);
+        r.range = std::string(req[bhttp::field::range]);
+        r.ifRange = std::string(req[bhttp::field::if_range]);
         r.client = client_;
         if (viaProxy_) {
             std::string forwarded;
@@ -332,20 +373,25 @@ private:
         m->result(static_cast<unsigned>(res.status));
         m->version(11);
         m->set(bhttp::field::content_type, res.contentType);
+        for (const auto& [name, value] : res.headers) m->set(name, value);
         m->keep_alive(keepAlive_);
         return m;
     }
 
     // `onWorker`: called by the worker that ran the handler, see dispatch().
     void write(HttpResponse res, bool head, bool onWorker = false) {
-        if (server_.stopping) keepAlive_ = false;
+        // A draining server answers the request under way and then closes the connection.
+        if (server_.draining || server_.stopping) keepAlive_ = false;
         if (!res.file.empty()) {
-            bhttp::file_body::value_type file;
+            using SliceBody = bhttp::basic_file_body<FileSlice>;
+            SliceBody::value_type file;
+            FileSlice slice;
             beast::error_code ec;
-            file.open(res.file.c_str(), beast::file_mode::scan, ec);
+            slice.openSlice(res.file.c_str(), res.fileOffset, res.fileLength.value_or(UINT64_MAX), ec);
+            if (!ec) file.reset(std::move(slice), ec);
             if (!ec) {
                 if (head) return sendHead(res, file.size(), onWorker);
-                auto m = message<bhttp::file_body>(res);
+                auto m = message<SliceBody>(res);
                 m->body() = std::move(file);
                 m->prepare_payload();
                 return send(std::move(m), onWorker);
@@ -361,7 +407,7 @@ private:
 
     void sendHead(const HttpResponse& res, std::uint64_t length, bool onWorker) {
         auto m = message<bhttp::empty_body>(res);
-        m->content_length(length);
+        if (res.status != 304) m->content_length(length);
         send(std::move(m), onWorker);
     }
 
@@ -440,6 +486,7 @@ private:
     std::optional<bhttp::request_parser<bhttp::string_body>> parser_;
     bool keepAlive_ = false;
     bool drainAfterReply_ = false;
+    bool idle_ = false;  // waiting for the first byte of a request; touched on the strand only
     std::vector<char> scratch_;
 };
 
@@ -447,7 +494,7 @@ private:
 
 void HttpServer::Impl::accept() {
     acceptor->async_accept(asio::make_strand(*ioc), [this](beast::error_code ec, tcp::socket socket) {
-        if (ec == asio::error::operation_aborted || !acceptor->is_open()) return;
+        if (ec == asio::error::operation_aborted || !acceptor->is_open() || draining) return;
         if (ec) {
             // Out of descriptors or the like: pause rather than spin.
             spdlog::warn("accept failed: {}", ec.message());
@@ -535,14 +582,48 @@ int HttpServer::adopt(int fd) {
 void HttpServer::start() {
     auto& m = *impl_;
     m.workers = std::make_unique<asio::thread_pool>(static_cast<std::size_t>(std::max(1, m.limits.workers)));
-    m.acceptRetry = std::make_unique<asio::steady_timer>(*m.ioc);
+    m.acceptRetry = std::make_unique<asio::steady_timer>(m.acceptor->get_executor());
+    m.keepRunning.emplace(m.ioc->get_executor());
     m.accept();
     for (int i = 0; i < std::max(1, m.limits.ioThreads); ++i) m.ioThreads.emplace_back([&m] { m.ioc->run(); });
 }
 
+void HttpServer::Impl::closeIdleSessions() {
+    // Taken out under the lock, used and let go after it: the last owner of a session
+    // may be one of these, and its destructor takes the lock.
+    std::vector<std::shared_ptr<Session>> alive;
+    {
+        std::lock_guard lock(mutex);
+        alive.reserve(sessions.size());
+        for (Session* s : sessions)
+            // A session whose destructor waits for the lock has no owner left: skip it.
+            if (auto owner = s->weak_from_this().lock()) alive.push_back(std::move(owner));
+    }
+    for (auto& s : alive) s->closeIfIdle();
+}
+
+int HttpServer::drain(std::chrono::milliseconds patience) {
+    auto& m = *impl_;
+    if (m.ioThreads.empty() || m.draining.exchange(true)) return openConnections();
+    // New connections are refused from here on.
+    asio::post(m.acceptor->get_executor(), [&m] {
+        beast::error_code ec;
+        m.acceptor->close(ec);
+        if (m.acceptRetry) m.acceptRetry->cancel();
+    });
+    m.closeIdleSessions();
+    std::unique_lock lock(m.mutex);
+    m.allClosed.wait_for(lock, patience, [&m] { return m.total == 0; });
+    return m.total;
+}
+
 void HttpServer::stop() {
     auto& m = *impl_;
+    if (m.stopping) return;
+    if (int left = drain(m.limits.drainTimeout); left > 0)
+        spdlog::warn("stopping with {} connection(s) still open after {} ms", left, m.limits.drainTimeout.count());
     if (m.stopping.exchange(true)) return;
+    m.keepRunning.reset();
     m.ioc->stop();
     for (auto& t : m.ioThreads) t.join();
     m.ioThreads.clear();

@@ -10,12 +10,14 @@
 // anything gives its place to the newcomer.
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace shop::http {
@@ -28,14 +30,25 @@ struct HttpRequest {
     std::string host;     // the Host header as sent
     std::string client;   // the client's address, e.g. "127.0.0.1": the peer's, or the one a trusted proxy forwards
     bool bodyTooLarge = false;  // the body passed the limit; `body` is empty
+    // The fields of conditional and partial GETs, as sent ("" when absent).
+    std::string ifNoneMatch, ifModifiedSince, range, ifRange;
 };
 
 struct HttpResponse {
+    HttpResponse() = default;
+    HttpResponse(int status, std::string contentType, std::string body, std::filesystem::path file = {})
+        : status(status), contentType(std::move(contentType)), body(std::move(body)), file(std::move(file)) {}
+
     int status = 200;
     std::string contentType = "text/plain; charset=utf-8";
     std::string body;
-    // When set, the response body is this file, streamed, and `body` is unused.
+    // When set, the response body is this file, streamed, and `body` is unused:
+    // `fileLength` bytes from `fileOffset` (the rest of the file when unset).
     std::filesystem::path file;
+    std::uint64_t fileOffset = 0;
+    std::optional<std::uint64_t> fileLength;
+    // More header fields (ETag, Cache-Control, Content-Range, ...).
+    std::vector<std::pair<std::string, std::string>> headers;
 };
 
 using HttpHandler = std::function<HttpResponse(const HttpRequest&)>;
@@ -45,6 +58,7 @@ struct HttpLimits {
     std::chrono::milliseconds firstByteDeadline{5'000};  // a new connection's first byte (at most requestDeadline)
     std::chrono::milliseconds idleTimeout{30'000};       // a kept-alive connection waiting for its next request
     std::chrono::milliseconds writeStall{30'000};        // no progress writing a reply
+    std::chrono::milliseconds drainTimeout{10'000};      // stop(): how long requests under way may take
     std::size_t maxHeader = 16 * 1024;
     std::size_t maxBody = 1 << 20;
     int maxPerAddress = 64;    // connections held at once by one client address
@@ -72,7 +86,11 @@ public:
     int adopt(int fd);
     // Starts accepting on the bound socket; returns at once.
     void start();
-    // Stops accepting, closes every connection and waits for running handlers.
+    // Stops accepting and closes the idle connections at once; requests under way are
+    // answered (with "Connection: close") and their connections closed. Waits for that up to
+    // `patience` and returns the connections still open. Serving does not resume.
+    int drain(std::chrono::milliseconds patience);
+    // drain(drainTimeout), then closes what is left and waits for running handlers.
     void stop();
 
     // Connections held now (for tests and logs).

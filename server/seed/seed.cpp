@@ -20,8 +20,10 @@ namespace shop::seed {
 namespace {
 
 void putMedia(db::Connection& conn, const std::string& path, const char* mime, const std::string& body) {
-    conn.prepare("INSERT INTO media (path, mime, body) VALUES (?, ?, ?) "
-                 "ON CONFLICT (path) DO UPDATE SET mime = excluded.mime, body = excluded.body").bind(1, path).bind(2, mime).bindBlob(3, body).run();
+    const auto now = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+    conn.prepare("INSERT INTO media (path, mime, body, modified_at) VALUES (?, ?, ?, ?) "
+                 "ON CONFLICT (path) DO UPDATE SET mime = excluded.mime, body = excluded.body, modified_at = excluded.modified_at")
+        .bind(1, path).bind(2, mime).bindBlob(3, body).bind(4, now).run();
 }
 
 void putBundle(db::Connection& conn, const std::string& path, const Bundle& b) {

@@ -1,6 +1,9 @@
 #include "web/static_content.h"
 
+#include "web/http_cache.h"
+
 #include <spdlog/spdlog.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <map>
@@ -50,34 +53,45 @@ StaticContent::StaticContent(std::string dir, db::Pool& pool) : pool_(pool) {
     }
 }
 
-bool StaticContent::serve(const std::string& path, http::HttpResponse& res) const {
-    if (!isSafePath(path)) return false;
-    return serveFile(path.substr(1), res) || serveGenerated(path, res);
+bool StaticContent::serve(const http::HttpRequest& req, http::HttpResponse& res) const {
+    if (!isSafePath(req.path)) return false;
+    return serveFile(req, req.path.substr(1), res) || serveGenerated(req, res);
 }
 
-bool StaticContent::serveFile(const std::string& rel, http::HttpResponse& res) const {
+bool StaticContent::serveFile(const http::HttpRequest& req, const std::string& rel, http::HttpResponse& res) const {
     if (root_.empty() || rel.empty()) return false;
     std::error_code ec;
     fs::path full = fs::weakly_canonical(root_ / rel, ec);
     if (ec) return false;
     // Symbolic links may not lead out of the folder.
     auto [rootEnd, _] = std::mismatch(root_.begin(), root_.end(), full.begin(), full.end());
-    if (rootEnd != root_.end() || !fs::is_regular_file(full, ec)) return false;
-    // Streamed by the HTTP layer, so large media files are never held in memory whole.
-    res.status = 200;
+    struct stat st{};
+    if (rootEnd != root_.end() || ::stat(full.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    const auto size = static_cast<std::uint64_t>(st.st_size);
+    const std::int64_t nanoseconds = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec;
     res.contentType = mimeTypeFor(rel);
+    auto slice = answer(req, {fileTag(size, nanoseconds), static_cast<std::int64_t>(st.st_mtim.tv_sec)}, size, res);
+    if (!slice) return true;
+    // Streamed by the HTTP layer, so large media files are never held in memory whole.
     res.file = full;
+    res.fileOffset = slice->first;
+    res.fileLength = slice->length;
     return true;
 }
 
-bool StaticContent::serveGenerated(const std::string& path, http::HttpResponse& res) const {
+bool StaticContent::serveGenerated(const http::HttpRequest& req, http::HttpResponse& res) const {
     auto conn = pool_.acquire();
-    auto q = conn->prepare("SELECT mime, body FROM media WHERE path = ?");
-    q.bind(1, path);
+    auto q = conn->prepare("SELECT mime, body, modified_at FROM media WHERE path = ?");
+    q.bind(1, req.path);
     if (!q.step()) return false;
-    res.status = 200;
-    res.body = q.text(1);
+    std::string body = q.text(1);
     res.contentType = q.text(0);
+    auto slice = answer(req, {contentTag(body), q.integer(2)}, body.size(), res);
+    if (!slice) return true;
+    if (slice->first == 0 && slice->length == body.size())
+        res.body = std::move(body);
+    else
+        res.body = body.substr(slice->first, slice->length);
     return true;
 }
 

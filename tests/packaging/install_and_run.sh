@@ -17,7 +17,11 @@ for f in bin/shopclient bin/shopserver \
          share/icons/hicolor/scalable/apps/org.kitshop.shopclient.svg \
          share/icons/hicolor/48x48/apps/org.kitshop.shopclient.png \
          share/icons/hicolor/256x256/apps/org.kitshop.shopclient.png \
-         share/man/man1/shopclient.1 share/man/man1/shopserver.1; do
+         share/icons/hicolor/16x16/apps/org.kitshop.shopclient.png \
+         share/icons/hicolor/24x24/apps/org.kitshop.shopclient.png \
+         share/man/man1/shopclient.1.gz share/man/man1/shopserver.1.gz \
+         share/doc/shopclient/copyright share/doc/shopclient/changelog.gz \
+         lib/systemd/system/shopserver.service etc/shopserver/shopserver.conf; do
   [ -f "$prefix/$f" ] || fail "the install lacks $f"
 done
 
