@@ -63,6 +63,14 @@ bool EventTranslator::translate(const SDL_Event& e, std::vector<PointerEvent>& p
             if (e.motion.which == SDL_TOUCH_MOUSEID) break;
             mouse(PointerEvent::Kind::Move, float(e.motion.x), float(e.motion.y), false, pointers);
             break;
+        case SDL_MOUSEWHEEL: {
+            // Touchpads scroll in fractions of a notch. The values are taken as the system
+            // gives them, so a user's "natural scrolling" choice stays theirs.
+            PointerEvent w{PointerEvent::Kind::Wheel, -1, toCanvas(float(e.wheel.mouseX), float(e.wheel.mouseY))};
+            w.wheel = {e.wheel.preciseX, e.wheel.preciseY};
+            if (w.wheel.x != 0 || w.wheel.y != 0) pointers.push_back(w);
+            break;
+        }
         case SDL_FINGERDOWN:
         case SDL_FINGERMOTION:
         case SDL_FINGERUP: {

@@ -88,6 +88,10 @@ InputField* InputRouter::focusedField(Node& root) {
 
 void InputRouter::pointer(Node& root, const PointerEvent& e, double now) {
     state_.pointers.push_back(e);
+    if (e.kind == PointerEvent::Kind::Wheel) {
+        wheel(root, e.position, e.wheel);
+        return;
+    }
     if (e.finger < 0 || e.finger > 1) return;  // further fingers are gestures only
     int finger = e.finger;
     if (e.kind == PointerEvent::Kind::Down) fingerDown_[finger] = true;
@@ -217,6 +221,45 @@ void InputRouter::dragScroll(Node& root, Vec2 from, Vec2 to) {
         sv->offset = next;
         n->markScrolled();
     }
+}
+
+void InputRouter::wheel(Node& root, Vec2 pos, Vec2 notches) {
+    if (notches.x == 0 && notches.y == 0) return;
+    const LayoutResult& layout = layoutFor(root);
+    Hit hit = hitTest(layout, pos);
+    if (hit.caught < 0) return;
+    // As a drag would: the innermost view that scrolls along the wheel's axis, else the
+    // innermost view of all (a vertical wheel then scrolls a row sideways).
+    const bool sideways = std::abs(notches.x) > std::abs(notches.y);
+    const Node* found = nullptr;
+    for (int i = hit.caught; i >= 0; i = layout.nodes[i].parent) {
+        const Node* n = layout.nodes[i].node;
+        auto* sv = n->get<ScrollView>();
+        if (!sv || !layout.nodes[i].interactable) continue;
+        if ((sideways && sv->horizontal) || (!sideways && sv->vertical)) {
+            found = n;
+            break;
+        }
+        if (!found) found = n;
+    }
+    Node* chosen = NodeRef::of(found).resolve(root);
+    if (!chosen) return;
+    auto* sv = chosen->get<ScrollView>();
+    if (sv->dragging) return;
+    // The wheel turned away from the user moves the content down, as a finger pulling it
+    // down would; each notch adds to the fling, which then slows as a drag's does.
+    const float along = sideways ? -notches.x : notches.y;
+    Vec2 sign = offsetSign(*chosen);
+    Vec2 push{};
+    if (sv->vertical && (!sideways || !sv->horizontal)) push.y = along * tuning_.wheelSpeed * sign.y;
+    else push.x = along * tuning_.wheelSpeed * sign.x;
+    // A turn against the running fling stops it first, so reversing answers at once.
+    if (push.x * sv->velocity.x < 0) sv->velocity.x = 0;
+    if (push.y * sv->velocity.y < 0) sv->velocity.y = 0;
+    sv->velocity = sv->velocity + push;
+    bool listed = std::any_of(flinging_.begin(), flinging_.end(), [chosen](const NodeRef& r) { return r.node() == chosen; });
+    if (!listed) flinging_.push_back(NodeRef::of(chosen));
+    chosen->markDirty();
 }
 
 void InputRouter::dragSlider(Node& root, Vec2 pos) {

@@ -37,6 +37,9 @@ struct InputTuning {
     float tapSlop = 40;          // canvas pixels a finger may wander and still tap
     float stopVelocity = 10;     // flings slower than this (canvas px/s) stop
     double velocityWindow = 0.1; // seconds of drag samples that set the fling speed
+    // Fling speed (canvas px/s) one wheel notch adds; the fling then carries the
+    // content about half of this before it stops.
+    float wheelSpeed = 600;
 };
 
 class InputRouter {
@@ -73,6 +76,7 @@ private:
     void beginScrollDrag(Node& root, Vec2 pos);
     void dragScroll(Node& root, Vec2 from, Vec2 to);
     void dragSlider(Node& root, Vec2 pos);
+    void wheel(Node& root, Vec2 pos, Vec2 notches);
     void dragHandler(Node& root, Vec2 from, Vec2 to);
     void activate(Node& root, const NodeRef& target);
 

@@ -76,6 +76,30 @@ TEST(EventTranslator, CtrlAddsAMirroredSecondFinger) {
     EXPECT_EQ(p[5].finger, 1);
 }
 
+TEST(EventTranslator, TheWheelScrollsWhereThePointerIs) {
+    EventTranslator t;
+    t.setWindowSize(540, 960);
+    std::vector<PointerEvent> p;
+    std::vector<KeyEvent> k;
+    SDL_Event w{};
+    w.type = SDL_MOUSEWHEEL;
+    w.wheel.mouseX = 270;
+    w.wheel.mouseY = 96;
+    w.wheel.y = -1;
+    w.wheel.preciseY = -1;
+    t.translate(w, p, k);
+    w.wheel.y = 0;
+    w.wheel.preciseY = 0;
+    w.wheel.preciseX = 0.25f;  // a touchpad's fraction of a notch
+    t.translate(w, p, k);
+    ASSERT_EQ(p.size(), 2u);
+    EXPECT_EQ(p[0].kind, PointerEvent::Kind::Wheel);
+    EXPECT_EQ(p[0].finger, -1);  // no finger: taps and touches do not see it
+    EXPECT_EQ(p[0].position, (Vec2{720, 256}));
+    EXPECT_EQ(p[0].wheel, (Vec2{0, -1}));
+    EXPECT_EQ(p[1].wheel, (Vec2{0.25f, 0}));
+}
+
 TEST(EventTranslator, KeysTextTouchAndQuit) {
     EventTranslator t;
     t.setWindowSize(540, 960);

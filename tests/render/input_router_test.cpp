@@ -235,6 +235,84 @@ TEST_F(ScrollFixture, ShortWobblesStillTap) {
     EXPECT_EQ(sv->offset.y, 0);
 }
 
+// A page that scrolls up and down, holding a row that scrolls sideways, beside a panel
+// that does not scroll.
+struct WheelFixture : ::testing::Test {
+    Node root{"root"};
+    ScrollView* page = nullptr;
+    ScrollView* row = nullptr;
+    InputRouter router;
+
+    void SetUp() override {
+        Node& pageNode = addBox(root, "page", {0, 0, 1440, 1000});
+        page = &pageNode.add<ScrollView>();
+        Node& content = addBox(pageNode, "content", {0, 0, 1440, 4000});
+        content.add<Image>();
+        Node& rowNode = addBox(content, "row", {0, 0, 1440, 400});
+        row = &rowNode.add<ScrollView>();
+        row->horizontal = true;
+        row->vertical = false;
+        // Right to left: the cards start at the row's right edge and go on to the left.
+        addBox(rowNode, "cards", {1440 - 5000, 0, 5000, 400}).add<Image>();
+        addBox(root, "panel", {0, 1000, 1440, 1560}).add<Image>();
+    }
+    void turn(Vec2 at, Vec2 notches) {
+        PointerEvent e{Kind::Wheel, -1, at};
+        e.wheel = notches;
+        router.pointer(root, e, 0);
+    }
+    void settle() {
+        for (int i = 0; i < 1200 && router.animating(); ++i) router.update(root, 1.0f / 60);
+    }
+};
+
+TEST_F(WheelFixture, TheWheelFlingsTheViewUnderThePointer) {
+    // Turned towards the user over the page's lower part: the page moves on as a
+    // fling, slowing down frame by frame, and comes to rest.
+    turn({700, 800}, {0, -1});
+    EXPECT_TRUE(router.animating());
+    router.update(root, 1.0f / 60);
+    const float first = page->offset.y;
+    EXPECT_GT(first, 0);
+    const float v1 = page->velocity.y;
+    router.update(root, 1.0f / 60);
+    EXPECT_LT(page->velocity.y, v1);
+    settle();
+    EXPECT_FALSE(router.animating());
+    const float oneNotch = page->offset.y;
+    EXPECT_GT(oneNotch, 100);
+    EXPECT_LT(oneNotch, 600);
+    EXPECT_EQ(row->offset.x, 0);
+
+    // Three notches go further than one; turning away brings the page back to its top,
+    // never past it.
+    turn({700, 800}, {0, -3});
+    settle();
+    EXPECT_GT(page->offset.y - oneNotch, 2 * oneNotch);
+    for (int i = 0; i < 20; ++i) turn({700, 800}, {0, 1});
+    settle();
+    EXPECT_EQ(page->offset.y, 0);
+
+    // Over the panel nothing scrolls.
+    turn({700, 1500}, {0, -1});
+    EXPECT_FALSE(router.animating());
+}
+
+TEST_F(WheelFixture, AVerticalWheelOverASidewaysRowScrollsThePageASidewaysOneTheRow) {
+    // A touchpad's swipe to the left, in fractions of a notch, over the row: a right to
+    // left row shows what lies further on (towards the right it is at its start).
+    for (int i = 0; i < 4; ++i) turn({700, 200}, {-0.5f, 0});
+    settle();
+    EXPECT_GT(row->offset.x, 0);
+    EXPECT_EQ(page->offset.y, 0);
+
+    const float rowAt = row->offset.x;
+    turn({700, 200}, {0, -1});
+    settle();
+    EXPECT_GT(page->offset.y, 0);
+    EXPECT_EQ(row->offset.x, rowAt);
+}
+
 TEST(InputRouter, SecondFingerCountsTouchesButTapsNothing) {
     Node root("root");
     Node& button = addBox(root, "button", {0, 0, 1440, 2560});
