@@ -18,7 +18,9 @@ struct PointerEvent {
 };
 
 struct KeyEvent {
-    enum class Kind { Text, Backspace, Done, Back, Left, Right };
+    // Next and Previous move the keyboard's focus (Tab, Shift+Tab); Activate presses the
+    // control it is on (Space), as Done (Enter) does outside a text field.
+    enum class Kind { Text, Backspace, Done, Back, Left, Right, Next, Previous, Activate };
     Kind kind = Kind::Text;
     std::string text;        // Kind::Text: UTF-8 characters typed
 };

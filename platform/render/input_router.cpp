@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/render/focus_order.h"
 #include "platform/scene/drag.h"
+#include "platform/scene/keyboard_focus.h"
 #include "platform/scene/node.h"
 #include "platform/scene/scene.h"
 #include "platform/scene/ui.h"
@@ -108,6 +110,8 @@ void InputRouter::pointer(Node& root, const PointerEvent& e, double now) {
 }
 
 void InputRouter::down(Node& root, Vec2 pos, double now) {
+    // The ring shows only while the keyboard leads; a finger takes over.
+    setKeyboardFocus(root, nullptr);
     Hit hit = hitTest(layoutFor(root), pos);
     // Touching anything but the field being edited ends its editing, as on a phone. Its
     // end-of-edit handlers may change the tree, so the finger is looked up again after.
@@ -334,12 +338,70 @@ void InputRouter::activate(Node& root, const NodeRef& ref) {
         if (auto* b = n->get<Button>()) b->tap();
 }
 
+Node* InputRouter::keyboardFocus(Node& root) const {
+    Node* n = keyboard_.resolve(root);
+    return n && n->shown() ? n : nullptr;
+}
+
+void InputRouter::setKeyboardFocus(Node& root, Node* n) {
+    if (Node* old = keyboard_.resolve(root); old && old != n) {
+        if (auto* ring = old->get<KeyboardFocus>(); ring && ring->on) {
+            ring->on = false;
+            old->markDirty();
+        }
+    }
+    keyboard_ = NodeRef::of(n);
+    if (!n) return;
+    auto* ring = n->get<KeyboardFocus>();
+    if (!ring) ring = &n->add<KeyboardFocus>();
+    if (!ring->on) {
+        ring->on = true;
+        n->markDirty();
+    }
+}
+
+void InputRouter::moveFocus(Node& root, int step) {
+    std::vector<const Node*> order = focusOrder(root, layoutFor(root));
+    if (order.empty()) {
+        setKeyboardFocus(root, nullptr);
+        return;
+    }
+    Node* current = keyboardFocus(root);
+    if (!current)
+        if (InputField* f = focusedField(root)) current = &f->node();  // a field tapped into
+    auto at = std::find(order.begin(), order.end(), current);
+    const int n = static_cast<int>(order.size());
+    int next = at == order.end() ? (step > 0 ? 0 : n - 1) : ((static_cast<int>(at - order.begin()) + step) % n + n) % n;
+    NodeRef target = NodeRef::of(order[static_cast<std::size_t>(next)]);
+    // Leaving a field ends its editing, as a tap elsewhere does; its handlers may change the tree.
+    if (InputField* f = focusedField(root); f && &f->node() != target.node()) f->blur();
+    Node* chosen = target.resolve(root);
+    if (!chosen) return;
+    scrollIntoView(root, *chosen);
+    setKeyboardFocus(root, chosen);
+    // A field the keyboard lands on is ready for typing.
+    if (auto* field = chosen->get<InputField>(); field && !field->focused()) field->focus();
+}
+
 void InputRouter::key(Node& root, const KeyEvent& e) {
     if (e.kind == KeyEvent::Kind::Back) {
         state_.backPressed = true;
         return;
     }
+    if (e.kind == KeyEvent::Kind::Next || e.kind == KeyEvent::Kind::Previous) {
+        moveFocus(root, e.kind == KeyEvent::Kind::Next ? 1 : -1);
+        return;
+    }
     InputField* f = focusedField(root);
+    if (e.kind == KeyEvent::Kind::Activate || (e.kind == KeyEvent::Kind::Done && !f)) {
+        // In a field Space is a character (it arrives as text); on any other control it
+        // presses it, as Enter does.
+        Node* n = keyboardFocus(root);
+        if (!n || (f && &f->node() == n)) return;
+        if (e.kind == KeyEvent::Kind::Activate && n->get<InputField>()) return;  // its space is typed next
+        activate(root, NodeRef::of(n));
+        return;
+    }
     if (!f) return;
     switch (e.kind) {
         case KeyEvent::Kind::Text: f->insert(e.text); break;
@@ -358,7 +420,7 @@ void InputRouter::key(Node& root, const KeyEvent& e) {
             f->node().markDirty();
             break;
         }
-        case KeyEvent::Kind::Back: break;
+        default: break;
     }
 }
 

@@ -63,6 +63,8 @@ public:
 
     // The focused, shown input field under `root`, if any.
     static InputField* focusedField(Node& root);
+    // The control the keyboard's focus is on (Tab moved it there), if it still shows.
+    Node* keyboardFocus(Node& root) const;
 
 private:
     struct Sample {
@@ -79,6 +81,8 @@ private:
     void wheel(Node& root, Vec2 pos, Vec2 notches);
     void dragHandler(Node& root, Vec2 from, Vec2 to);
     void activate(Node& root, const NodeRef& target);
+    void moveFocus(Node& root, int step);
+    void setKeyboardFocus(Node& root, Node* n);
 
     InputTuning tuning_;
     InputState state_;
@@ -97,6 +101,7 @@ private:
     Vec2 lastPos_{};
     std::deque<Sample> samples_;
     std::vector<NodeRef> flinging_;  // scroll views left moving by a drag
+    NodeRef keyboard_;               // the control Tab moved to; its ring shows
 
     // The layout last used, reused while the tree's revision stands.
     LayoutResult layout_;

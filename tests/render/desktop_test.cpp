@@ -134,6 +134,41 @@ TEST(EventTranslator, KeysTextTouchAndQuit) {
     EXPECT_FALSE(t.translate(quit, p, k));
 }
 
+SDL_Event keyWith(SDL_Keycode k, Uint16 mod) {
+    SDL_Event e = key(k);
+    e.key.keysym.mod = mod;
+    return e;
+}
+
+TEST(EventTranslator, DesktopKeysMoveFocusPasteAndQuit) {
+    EventTranslator t;
+    std::vector<PointerEvent> p;
+    std::vector<KeyEvent> k;
+    t.translate(keyWith(SDLK_TAB, KMOD_NONE), p, k);
+    t.translate(keyWith(SDLK_TAB, KMOD_LSHIFT), p, k);
+    t.translate(keyWith(SDLK_SPACE, KMOD_NONE), p, k);
+    ASSERT_EQ(k.size(), 3u);
+    EXPECT_EQ(k[0].kind, KeyEvent::Kind::Next);
+    EXPECT_EQ(k[1].kind, KeyEvent::Kind::Previous);
+    EXPECT_EQ(k[2].kind, KeyEvent::Kind::Activate);
+
+    // The clipboard of SDL's video subsystem (the dummy driver keeps its own); a copied
+    // line's end and inner breaks do not reach a one-line field.
+    ::setenv("SDL_VIDEODRIVER", "dummy", 1);
+    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
+    SDL_SetClipboardText("0912 123\n4567\n");
+    k.clear();
+    t.translate(keyWith(SDLK_v, KMOD_LCTRL), p, k);
+    t.translate(keyWith(SDLK_v, KMOD_NONE), p, k);  // a plain v is typed as text, not pasted
+    ASSERT_EQ(k.size(), 1u);
+    EXPECT_EQ(k[0].kind, KeyEvent::Kind::Text);
+    EXPECT_EQ(k[0].text, "0912 123 4567");
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+
+    EXPECT_TRUE(t.translate(keyWith(SDLK_q, KMOD_NONE), p, k));
+    EXPECT_FALSE(t.translate(keyWith(SDLK_q, KMOD_RCTRL), p, k));
+}
+
 TEST(DesktopWindow, OpensOnTheDummyDriverShowsFramesAndCloses) {
     ::setenv("SDL_VIDEODRIVER", "dummy", 1);
     auto w = DesktopWindow::open(540, 960);
