@@ -1,11 +1,13 @@
 #include "app/presenter.h"
 
 #include <chrono>
+#include <filesystem>
 #include <cstdio>
 #include <optional>
 
 #include <spdlog/spdlog.h>
 
+#include "app/paths.h"
 #include "app/spatial_commands.h"
 #include "platform/automation/automation.h"
 #include "platform/automation/line_source.h"
@@ -17,13 +19,37 @@ namespace shop {
 
 namespace {
 
+constexpr int kReferenceWidth = 1440;
+constexpr int kReferenceHeight = 2560;
+
+// The installed icon (share/icons beside share/shopclient/assets), else the build's.
+std::filesystem::path windowIcon(const std::filesystem::path& assets) {
+    std::error_code ec;
+    auto installed = assets.parent_path().parent_path() / "icons/hicolor/128x128/apps/org.kitshop.shopclient.png";
+    if (std::filesystem::exists(installed, ec)) return installed;
+    if (std::filesystem::exists(SHOP_BUILD_ICON, ec)) return SHOP_BUILD_ICON;
+    return {};
+}
+
+platform::desktop::WindowOptions windowOptions(const AppOptions& o, platform::AppContext& app) {
+    platform::desktop::WindowOptions w;
+    w.sizeGiven = o.width > 0 && o.height > 0;
+    w.width = o.width > 0 ? o.width : (o.headless ? kReferenceWidth : 540);
+    w.height = o.height > 0 ? o.height : (o.headless ? kReferenceHeight : 960);
+    w.title = SHOP_WINDOW_TITLE;
+    if (!o.headless) {
+        w.icon = windowIcon(app.assetsDir());
+        w.placeFile = configFolder(o.dataDir) / "window.json";
+    }
+    return w;
+}
+
 // The window (or memory, headless), the automation channel and the final screenshot.
 class FrontPresenter : public Presenter {
 public:
     FrontPresenter(const AppOptions& o, platform::AppContext& app)
         : app_(app),
-          front_(app, o.headless, o.width > 0 ? o.width : (o.headless ? kReferenceWidth : 540),
-                 o.height > 0 ? o.height : (o.headless ? kReferenceHeight : 960)),
+          front_(app, o.headless, windowOptions(o, app)),
           screenshot_(o.screenshot) {
         if (o.automation) {
             automation_.emplace(
@@ -90,8 +116,6 @@ public:
 private:
     // A window whose events give nothing to wait on is looked at this often.
     static constexpr std::chrono::milliseconds kBlindWait{10};
-    static constexpr int kReferenceWidth = 1440;
-    static constexpr int kReferenceHeight = 2560;
     platform::AppContext& app_;
     platform::desktop::FrontEnd front_;
     std::optional<platform::automation::Automation> automation_;

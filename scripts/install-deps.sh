@@ -20,7 +20,7 @@ PACKAGES=(
   clang libclang-rt-14-dev
 )
 if [ "${1:-}" = "--tests" ]; then
-  PACKAGES+=(postgresql xvfb xauth x11-utils dbus at-spi2-core python3-pyatspi)
+  PACKAGES+=(postgresql xvfb xauth x11-utils xdotool xclip dbus at-spi2-core python3-pyatspi)
 fi
 
 missing=()

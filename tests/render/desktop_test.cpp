@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 
 #include "platform/desktop/desktop_window.h"
 #include "platform/desktop/event_translator.h"
@@ -167,6 +169,35 @@ TEST(EventTranslator, DesktopKeysMoveFocusPasteAndQuit) {
 
     EXPECT_TRUE(t.translate(keyWith(SDLK_q, KMOD_NONE), p, k));
     EXPECT_FALSE(t.translate(keyWith(SDLK_q, KMOD_RCTRL), p, k));
+}
+
+TEST(WindowPlace, FirstWindowsFitAndKeptPlacesStayOnScreen) {
+    struct Case {
+        WindowPlace usable;
+        WindowPlace expected;
+    } fits[] = {
+        {{0, 0, 1920, 1080}, {690, 60, 540, 960}},     // room enough: the phone's size, centred
+        {{0, 0, 1366, 768}, {480, 24, 405, 720}},      // a laptop: as tall as fits with a title bar
+        {{0, 27, 1366, 741}, {488, 52, 389, 691}},     // a top panel takes 27 rows
+        {{1366, 0, 1280, 1024}, {1736, 32, 540, 960}}, // a second display to the right
+    };
+    for (auto& c : fits) EXPECT_EQ(fitWindow(c.usable, 540, 960), c.expected) << c.usable.w << "x" << c.usable.h;
+
+    // A place kept on a bigger screen, now on a small one: inside it, shrunk, aspect kept.
+    WindowPlace small{0, 0, 1366, 768};
+    EXPECT_EQ(keepOnScreen({1500, 900, 540, 960}, small), (WindowPlace{961, 48, 405, 720}));
+    EXPECT_EQ(keepOnScreen({100, 50, 360, 640}, small), (WindowPlace{100, 50, 360, 640}));
+
+    auto dir = std::filesystem::temp_directory_path() / ("window-place-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    ASSERT_TRUE(saveWindowPlace(dir / "window.json", {12, 34, 360, 640}));
+    EXPECT_EQ(loadWindowPlace(dir / "window.json"), (WindowPlace{12, 34, 360, 640}));
+    for (const char* broken : {"{ x", "{\"x\":1,\"y\":2,\"w\":0,\"h\":5}", "[1,2,3,4]", ""}) {
+        std::ofstream(dir / "window.json") << broken;
+        EXPECT_FALSE(loadWindowPlace(dir / "window.json")) << broken;
+    }
+    EXPECT_FALSE(loadWindowPlace(dir / "missing.json"));
+    std::filesystem::remove_all(dir);
 }
 
 TEST(DesktopWindow, OpensOnTheDummyDriverShowsFramesAndCloses) {
