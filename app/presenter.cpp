@@ -9,6 +9,7 @@
 
 #include "app/paths.h"
 #include "app/spatial_commands.h"
+#include "platform/accessibility/accessibility.h"
 #include "platform/automation/automation.h"
 #include "platform/automation/line_source.h"
 #include "platform/desktop/front_end.h"
@@ -51,6 +52,8 @@ public:
         : app_(app),
           front_(app, o.headless, windowOptions(o, app)),
           screenshot_(o.screenshot) {
+        // A screen reader reads the window; headless there is nothing to read.
+        if (front_.windowed()) a11y_ = platform::accessibility::startBridge(app, front_.router(), SHOP_WINDOW_TITLE);
         if (o.automation) {
             automation_.emplace(
                 [](const std::string& line) {
@@ -72,6 +75,7 @@ public:
         platform::FrameLoop::Hooks hooks;
         hooks.pump = [this, pump = std::move(more.pump)] {
             if (pump && !pump()) return false;
+            if (a11y_) a11y_->pump();
             if (!front_.pump()) return false;
             if (automation_ && !lines_.poll(*automation_) && automation_->idle()) {
                 spdlog::info("automation input ended");
@@ -81,6 +85,7 @@ public:
         };
         hooks.descriptors = [this, extra = std::move(more.descriptors)](std::vector<platform::WaitFd>& fds) {
             if (extra) extra(fds);
+            if (a11y_) a11y_->descriptors(fds);
             if (automation_ && !lines_.ended()) fds.push_back({lines_.fd()});
             waitsBlind_ = !front_.descriptors(fds);
         };
@@ -94,7 +99,10 @@ public:
             if (automation_) automation_->step(app_);
             return !app_.quitRequested();
         };
-        hooks.longestWait = [this] { return waitsBlind_ ? kBlindWait : std::chrono::milliseconds::max(); };
+        hooks.longestWait = [this] {
+            auto most = waitsBlind_ ? kBlindWait : std::chrono::milliseconds::max();
+            return a11y_ ? std::min(most, a11y_->longestWait()) : most;
+        };
         platform::FrameLoop loop(app_, std::move(hooks));
         using steady = std::chrono::steady_clock;
         const auto deadline = seconds > 0 ? steady::now() + std::chrono::duration_cast<steady::duration>(
@@ -118,6 +126,7 @@ private:
     static constexpr std::chrono::milliseconds kBlindWait{10};
     platform::AppContext& app_;
     platform::desktop::FrontEnd front_;
+    std::unique_ptr<platform::accessibility::Bridge> a11y_;
     std::optional<platform::automation::Automation> automation_;
     platform::automation::LineSource lines_{0};
     std::string screenshot_;

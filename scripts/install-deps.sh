@@ -11,7 +11,7 @@ PACKAGES=(
   libcurl4-openssl-dev libsqlite3-dev libpq-dev libsodium-dev
   libspdlog-dev libcli11-dev nlohmann-json3-dev libgtest-dev libgmock-dev libbenchmark-dev
   libcpp-httplib-dev libssl-dev libboost-dev
-  libcairo2-dev libpango1.0-dev libsdl2-dev
+  libcairo2-dev libpango1.0-dev libsdl2-dev libatk1.0-dev libatk-bridge2.0-dev
   libjpeg-dev libpng-dev libpcre2-dev libzip-dev
   libmpv-dev libsdl2-mixer-dev ffmpeg espeak-ng
   libegl-dev libgles-dev libegl-mesa0 libgl1-mesa-dri libglm-dev libtinygltf-dev python3

@@ -106,6 +106,7 @@ void InputRouter::pointer(Node& root, const PointerEvent& e, double now) {
         case PointerEvent::Kind::Down: down(root, e.position, now); break;
         case PointerEvent::Kind::Move: move(root, e.position, now); break;
         case PointerEvent::Kind::Up: up(root, e.position, now); break;
+        case PointerEvent::Kind::Wheel: break;  // taken above
     }
 }
 

@@ -63,6 +63,8 @@ public:
 
     // The focused, shown input field under `root`, if any.
     static InputField* focusedField(Node& root);
+    // Presses `target` as a tap on it would (a screen reader's action).
+    void press(Node& root, Node& target) { activate(root, NodeRef::of(&target)); }
     // The control the keyboard's focus is on (Tab moved it there), if it still shows.
     Node* keyboardFocus(Node& root) const;
 
