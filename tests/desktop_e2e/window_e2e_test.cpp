@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/render/png_picture.h"
 #include "tests/support/live_shop.h"
 #include "tests/support/virtual_display.h"
 
@@ -188,6 +189,84 @@ TEST_F(Window, CtrlVPastesWhatTheUserCopiedAndF11GoesFullScreen) {
     ASSERT_NE(into, std::string::npos) << log;
     EXPECT_NE(log.find("window: out of full screen", into), std::string::npos);
     EXPECT_EQ(app->quit(), 0);
+}
+
+// Pixels of the focus ring's blue in the rows of the frame between canvas heights y0 and y1.
+int ringPixels(const std::filesystem::path& shot, float y0, float y1) {
+    auto pic = platform::render::loadPng(shot);
+    if (!pic) return -1;
+    const float scale = float(pic->width) / 1440;
+    int count = 0;
+    for (int y = std::max(0, int(y0 * scale)); y < std::min(pic->height, int(y1 * scale)); ++y)
+        for (int x = 0; x < pic->width; ++x) {
+            std::uint32_t p = pic->pixels[std::size_t(y) * pic->width + x];
+            int r = (p >> 16) & 0xff, g = (p >> 8) & 0xff, b = p & 0xff;
+            if (std::abs(r - 20) < 30 && std::abs(g - 82) < 30 && std::abs(b - 219) < 30) ++count;
+        }
+    return count;
+}
+
+TEST_F(Window, TheLoginFormFromTheKeyboardAlone) {
+    const std::string phone = "09127654321", password = "Secret-42x";
+    ASSERT_FALSE(shop.registerCustomer(phone, password).empty());
+    auto app = windowed("data");
+    ASSERT_TRUE(app->start());
+    ASSERT_TRUE(app->waitForScene("main"));
+    ASSERT_TRUE(app->waitFor("canvas", "shown", true));
+    std::string id = display.waitForWindow("shopclient");
+    ASSERT_FALSE(id.empty());
+    auto focus = [&] {
+        app->send("frames 2");
+        auto j = app->send("focus");
+        return j["path"].is_string() ? j["path"].get<std::string>() : std::string();
+    };
+    const std::string form = "canvas/content/account/loginregister/scroll/panels/login/";
+
+    // Backwards from the start: the tab bar's last control (the leftmost), then the account tab.
+    keys(id, "shift+Tab");
+    EXPECT_EQ(focus(), "canvas/tabbar/tabs/favourites");
+    keys(id, "shift+Tab");
+    EXPECT_EQ(focus(), "canvas/tabbar/tabs/account");
+    keys(id, "Return");
+    ASSERT_TRUE(app->waitFor(form + "loginbtn", "shown", true));
+
+    // On from the account tab: the last tab, round to the top bar right to left, then the
+    // form from its top.
+    std::vector<std::string> tour;
+    for (int i = 0; i < 5; ++i) {
+        keys(id, "Tab");
+        tour.push_back(focus());
+    }
+    EXPECT_EQ(tour, (std::vector<std::string>{"canvas/tabbar/tabs/favourites", "canvas/topbar/menu", "canvas/topbar/ar",
+                                              "canvas/topbar/search", form + "card/phone/field"}));
+    ASSERT_TRUE(display.run("xdotool type --window " + id + " --delay 40 " + phone));
+    keys(id, "Tab");
+    EXPECT_EQ(focus(), form + "card/password/field");
+    ASSERT_TRUE(display.run("xdotool type --window " + id + " --delay 40 " + password));
+    EXPECT_EQ(app->send("get " + form + "card/phone/field")["text"], phone);
+    keys(id, "Tab Tab Tab");  // the password's show switch, the forgotten password link
+    EXPECT_EQ(focus(), form + "loginbtn");
+
+    // The ring shows where the keyboard is: around the login button, not elsewhere.
+    auto at = app->send("scrollto " + form + "loginbtn");
+    ASSERT_TRUE(at.value("ok", false));
+    const float cy = at["y"].get<float>();
+    ASSERT_TRUE(app->send("screenshot " + (dir / "login.png").string()).value("ok", false));
+    keys(id, "Tab");
+    EXPECT_EQ(focus(), form + "register");
+    ASSERT_TRUE(app->send("screenshot " + (dir / "register.png").string()).value("ok", false));
+    keys(id, "shift+Tab");
+    EXPECT_EQ(focus(), form + "loginbtn");
+    EXPECT_GT(ringPixels(dir / "login.png", cy - 100, cy + 100), 200);
+    EXPECT_EQ(ringPixels(dir / "register.png", cy - 100, cy + 100), 0);
+
+    keys(id, "Return");
+    EXPECT_TRUE(app->waitFor("canvas/content/account/1", "active", true));
+    EXPECT_EQ(app->quit(), 0);
+    // The frame with the ring, for a person to look at.
+    if (const char* keep = std::getenv("SHOP_E2E_STEPS"))
+        std::filesystem::copy_file(dir / "login.png", std::filesystem::path(keep) / "keyboard-login.png",
+                                   std::filesystem::copy_options::overwrite_existing);
 }
 
 }  // namespace
