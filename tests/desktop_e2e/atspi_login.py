@@ -89,6 +89,10 @@ try:
     password_field = named(shop, pyatspi.ROLE_PASSWORD_TEXT, "رمز عبور")
     if not phone_field or not password_field:
         fail("the login form's fields are not there by their names")
+    # Its action puts the field in focus, as a tap would; the reader sees the state.
+    phone_field.queryAction().doAction(0)
+    if not eventually(lambda: phone_field.getState().contains(pyatspi.STATE_FOCUSED), 5):
+        fail("the phone field was pressed but is not focused")
     phone_field.queryEditableText().setTextContents(phone)
     password_field.queryEditableText().setTextContents(password)
     read = phone_field.queryText()
