@@ -96,6 +96,9 @@ public:
     }
 
 private:
+    // Tells the reader where the focus went (Tab, a tap into a field), as it happens.
+    void notifyFocus();
+
     AppContext& app_;
     render::InputRouter& router_;
     std::string title_;
@@ -108,6 +111,10 @@ private:
     std::uint64_t revision_ = ~std::uint64_t(0);
     std::vector<GPollFD> pollFds_;
     std::chrono::milliseconds wait_{1 << 30};
+    const Scene* focusScene_ = nullptr;
+    std::uint64_t focusRevision_ = ~std::uint64_t(0);
+    const Node* focusNode_ = nullptr;   // compared only, never followed
+    AtkObject* focusObject_ = nullptr;  // held while it is the focused one
 };
 
 ShopAccessible* self(gpointer p) { return reinterpret_cast<ShopAccessible*>(p); }
@@ -458,6 +465,7 @@ bool AtkBridge::begin() {
 }
 
 AtkBridge::~AtkBridge() {
+    if (focusObject_) g_object_unref(focusObject_);
     if (theBridge == this) atk_bridge_adaptor_cleanup();
     theBridge = nullptr;
     for (AtkObject* o : objects_) g_object_unref(o);
@@ -504,7 +512,33 @@ void AtkBridge::refresh() {
     for (std::size_t i = 0; i < objects_.size(); ++i) atk_object_set_parent(objects_[i], object(items_[i].parent));
 }
 
+void AtkBridge::notifyFocus() {
+    Scene* scene = app_.scene();
+    if (scene == focusScene_ && (!scene || scene->revision() == focusRevision_)) return;
+    focusScene_ = scene;
+    focusRevision_ = scene ? scene->revision() : 0;
+    Node* now = scene ? router_.keyboardFocus(scene->root()) : nullptr;
+    if (!now && scene)
+        if (InputField* f = render::InputRouter::focusedField(scene->root())) now = &f->node();
+    if (now == focusNode_) return;
+    focusNode_ = now;
+    if (focusObject_) {
+        atk_object_notify_state_change(focusObject_, ATK_STATE_FOCUSED, FALSE);
+        g_object_unref(focusObject_);
+        focusObject_ = nullptr;
+    }
+    if (!now) return;
+    refresh();
+    for (std::size_t i = 0; i < items_.size(); ++i)
+        if (items_[i].node == now) {
+            focusObject_ = ATK_OBJECT(g_object_ref(objects_[i]));
+            atk_object_notify_state_change(focusObject_, ATK_STATE_FOCUSED, TRUE);
+            break;
+        }
+}
+
 void AtkBridge::pump() {
+    notifyFocus();
     // Bounded: a flood of messages must not hold the frames back.
     for (int i = 0; i < 64 && g_main_context_iteration(nullptr, FALSE); ++i) {
     }

@@ -10,6 +10,7 @@ import sys
 import time
 
 import pyatspi
+from gi.repository import GLib
 
 title, phone, password = sys.argv[1:4]
 app_argv = sys.argv[sys.argv.index("--") + 1:]
@@ -101,6 +102,20 @@ try:
     hidden = password_field.queryText().getText(0, -1)
     if hidden != "\u2022" * len(password):
         fail("the password field shows %r, not one dot per character" % hidden)
+
+    # The keyboard moves on: the reader hears where the focus went, as an event.
+    heard = []
+    listener = lambda e: heard.append(e.source.name) if e.detail1 == 1 else None
+    pyatspi.Registry.registerEventListener(listener, "object:state-changed:focused")
+    send("key tab")
+
+    def hear():
+        for _ in range(20):
+            GLib.MainContext.default().iteration(False)
+        return "رمز عبور" in heard
+    if not eventually(hear, 10):
+        fail("no focus event for the password field after Tab (heard %r)" % heard)
+    pyatspi.Registry.deregisterEventListener(listener, "object:state-changed:focused")
 
     login.queryAction().doAction(0)
     if not eventually(lambda: send("get canvas/content/account/1").get("active")):
