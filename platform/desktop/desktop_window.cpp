@@ -83,6 +83,7 @@ std::unique_ptr<DesktopWindow> DesktopWindow::open(const WindowOptions& o) {
     w->placeFile_ = o.sizeGiven ? std::filesystem::path() : o.placeFile;
     if (w->openGl(place, title)) {
         w->setIcon(o.icon);
+        SDL_ShowWindow(w->window_);
         w->notePlace();
         SDL_StartTextInput();
         w->refreshSizes();
@@ -91,7 +92,7 @@ std::unique_ptr<DesktopWindow> DesktopWindow::open(const WindowOptions& o) {
         return w;
     }
     w->window_ = SDL_CreateWindow(title.c_str(), place.x, place.y, place.w, place.h,
-                                  SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+                                  SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN);
     if (!w->window_) {
         spdlog::info("no display, running headless ({})", SDL_GetError());
         return nullptr;  // the destructor closes the video subsystem
@@ -103,6 +104,7 @@ std::unique_ptr<DesktopWindow> DesktopWindow::open(const WindowOptions& o) {
         return nullptr;
     }
     w->setIcon(o.icon);
+    SDL_ShowWindow(w->window_);
     w->notePlace();
     SDL_StartTextInput();
     w->refreshSizes();
@@ -118,8 +120,9 @@ bool DesktopWindow::openGl(const WindowPlace& place, const std::string& title) {
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    // Hidden until its icon is on: the desktop never shows it without one.
     window_ = SDL_CreateWindow(title.c_str(), place.x, place.y, place.w, place.h,
-                               SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_OPENGL);
+                               SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
     if (!window_) return false;
     gl_ = SDL_GL_CreateContext(window_);
     if (!gl_) {

@@ -23,6 +23,14 @@ bool VirtualDisplay::start(int width, int height) {
     }
     ::unsetenv("SDL_VIDEODRIVER");
     ::setenv("DISPLAY", name_.c_str(), 1);
+    // Under the sanitizers the programs started on the display run without the leak
+    // checker: D-Bus and the display's GL driver keep blocks of their own; the headless
+    // tests check the app's memory.
+    if (const char* asan = std::getenv("ASAN_OPTIONS")) {
+        savedAsan_ = asan;
+        hadAsan_ = true;
+    }
+    ::setenv("ASAN_OPTIONS", (savedAsan_ + ":detect_leaks=0").c_str(), 1);
     return true;
 }
 
@@ -31,6 +39,8 @@ VirtualDisplay::~VirtualDisplay() {
     ::kill(server_.pid(), SIGTERM);
     server_.stop(std::chrono::seconds(5));
     if (hadDriver_) ::setenv("SDL_VIDEODRIVER", savedDriver_.c_str(), 1);
+    if (hadAsan_) ::setenv("ASAN_OPTIONS", savedAsan_.c_str(), 1);
+    else ::unsetenv("ASAN_OPTIONS");
     ::unsetenv("DISPLAY");
 }
 

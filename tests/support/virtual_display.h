@@ -31,8 +31,8 @@ public:
 private:
     ChildProcess server_;
     std::string name_;
-    std::string savedDriver_;
-    bool hadDriver_ = false;
+    std::string savedDriver_, savedAsan_;
+    bool hadDriver_ = false, hadAsan_ = false;
 };
 
 }  // namespace testing_support
