@@ -107,13 +107,26 @@ TEST_F(Window, TheFirstWindowFitsASmallScreenAndKeepsThePlaceTheUserGaveIt) {
     EXPECT_EQ(g.x, 120);
     EXPECT_EQ(g.y, 60);
 
-    // A second start brings the running window up and ends at once.
-    ChildProcess second;
-    ASSERT_TRUE(second.start({builtProgram("shopclient").string(), "--data-dir", (dir / "data").string()},
-                             (dir / "second.log").string()));
-    EXPECT_EQ(second.stop(std::chrono::seconds(10)), 0);
-    again->send("wait 0.3");
-    EXPECT_NE(readAll(again->logFile()).find("window raised for a later start"), std::string::npos);
+    // A second start brings the running window up and ends at once, with a link or without.
+    auto raised = [&] {
+        std::string log = readAll(again->logFile());
+        std::size_t n = 0;
+        for (auto at = log.find("window raised for a later start"); at != std::string::npos;
+             at = log.find("window raised for a later start", at + 1))
+            ++n;
+        return n;
+    };
+    for (std::string link : {"", "kitshop://open?main"}) {
+        SCOPED_TRACE(link);
+        const std::size_t before = raised();
+        std::vector<std::string> argv{builtProgram("shopclient").string(), "--data-dir", (dir / "data").string()};
+        if (!link.empty()) argv.push_back(link);
+        ChildProcess second;
+        ASSERT_TRUE(second.start(argv, (dir / "second.log").string()));
+        EXPECT_EQ(second.stop(std::chrono::seconds(10)), 0);
+        again->send("wait 0.3");
+        EXPECT_EQ(raised(), before + 1);
+    }
     EXPECT_EQ(again->quit(), 0);
 }
 
