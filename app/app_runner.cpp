@@ -10,6 +10,7 @@
 #include "app/web_host.h"
 #include "app/all_behaviours.h"
 #include "core/default_settings.h"
+#include "core/shop_problem.h"
 #include "media/markers.h"
 #include "platform/bundles/bundle_loader.h"
 #include "platform/links/link_hub.h"
@@ -51,12 +52,16 @@ bool buildSettings(const AppOptions& o, platform::Settings& s) {
 
 namespace {
 
-// The demo media: the setting, else the build's folder, else the installed one.
+// The demo media: the setting, else the folder beside the assets (an installed app's
+// share/shopclient/media), else the build's own. An installed app never reads the build
+// tree, even on the machine that built it.
 std::filesystem::path mediaFolder(const platform::Settings& s, const std::filesystem::path& assets) {
     if (auto m = s.get("mediaFolder"); !m.empty()) return m;
     std::error_code ec;
+    auto beside = assets.parent_path() / "media";
+    if (std::filesystem::exists(beside / "narration.ogg", ec)) return beside;
     if (std::filesystem::exists(std::filesystem::path(SHOP_BUILD_MEDIA) / "narration.ogg", ec)) return SHOP_BUILD_MEDIA;
-    return assets.parent_path() / "media";
+    return beside;
 }
 
 // Video through libmpv, sound through SDL2_mixer (SDL's dummy driver when headless unless
@@ -125,7 +130,11 @@ int runApp(const AppOptions& o) {
 
     auto assets = assetsFolder(o.assetsDir, nullptr);
     spdlog::info("assets from {}", assets.string());
+    spdlog::info("media from {}", settings.get("mediaFolder"));
     platform::AppContext app({*stores->prefs, transport ? *transport : *curl, *reachability, settings, clock}, registry, assets);
+
+    // A shop address that cannot work is named now, before the first request fails.
+    if (auto url = settings.get("serverUrl"); !url.empty()) checkShopAddress(app, url);
 
     setUpLinks(app, o.link, o.headless);
     wireMedia(app, o.headless);

@@ -2,6 +2,7 @@
 
 #include <spdlog/spdlog.h>
 
+#include "platform/desktop/front_end.h"
 #include "platform/links/browser.h"
 #include "platform/links/link_hub.h"
 #include "platform/loop/app_context.h"
@@ -13,7 +14,11 @@ LinkGate openLinkGate(const std::filesystem::path& dataDir, const std::string& l
     gate.claim = platform::InstanceChannel::claim(dataDir);
     if (!gate.claim.heldElsewhere) return gate;
     if (link.empty()) {
-        spdlog::info("the app already runs for this data folder");
+        // An empty line asks the running app to show its window.
+        if (platform::InstanceChannel::handOver(dataDir, ""))
+            spdlog::info("the app already runs for this data folder: its window was brought up");
+        else
+            spdlog::info("the app already runs for this data folder");
         gate.exitCode = 0;
     } else if (std::string why = platform::linkRefusal(scheme, link); !why.empty()) {
         // Judged here by the running app's rule, so the answer needs no round trip.
@@ -41,8 +46,15 @@ std::vector<int> linkDescriptors(const LinkGate& gate) {
 void pumpLinks(LinkGate& gate, platform::AppContext& app) {
     if (!gate.claim.channel) return;
     auto& hub = platform::linksOf(app);
-    for (auto& l : gate.claim.channel->poll([&hub](std::string_view link) { return hub.refusal(link); }))
-        hub.activate(l);
+    auto judge = [&hub](std::string_view link) { return link.empty() ? std::string() : hub.refusal(link); };
+    for (auto& l : gate.claim.channel->poll(judge)) {
+        // Whoever starts the app again, with a link or without, wants to see it.
+        if (auto& raise = app.state().get<platform::desktop::WindowRequests>().raise) {
+            raise();
+            spdlog::info("window raised for a later start");
+        }
+        if (!l.empty()) hub.activate(l);
+    }
 }
 
 }  // namespace shop

@@ -23,7 +23,9 @@ std::optional<int> parseOptions(int argc, char** argv, AppOptions& o) {
     std::string size;
     cli.add_option("--size", size, "output size WxH for headless frames and screenshots");
     cli.add_flag("--automation", o.automation, "read automation commands from standard input");
-    cli.add_option("--log-level", o.logLevel, "trace, debug, info, warn, error");
+    // Refused unless it is one of these, spelled so: spdlog reads any other word as "off".
+    cli.add_option("--log-level", o.logLevel, "trace, debug, info, warn, error")
+        ->check(CLI::IsMember({"trace", "debug", "info", "warn", "error"}));
     cli.add_option("link", o.link, "a link of the app's scheme to open the app with");
     try {
         cli.parse(argc, argv);

@@ -1,6 +1,7 @@
 #include "core/behaviours.h"
 
 #include "core/language.h"
+#include "core/shop_notice.h"
 #include "core/splash.h"
 
 namespace shop {
@@ -10,6 +11,7 @@ void registerCoreBehaviours(platform::BehaviourRegistry& r) {
     r.add<loadandsavescerne>("loadandsavescerne");
     r.add<regien>("regien");
     r.add<SceneForward>("SceneForward");
+    r.add<ShopNotice>("ShopNotice");
 }
 
 }  // namespace shop

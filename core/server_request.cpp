@@ -2,6 +2,7 @@
 
 #include <spdlog/spdlog.h>
 
+#include "core/shop_problem.h"
 #include "platform/loop/app_context.h"
 #include "platform/net/form.h"
 #include "platform/store/pref_store.h"
@@ -48,6 +49,8 @@ ServerReply ServerRequest::await_resume() {
     // Reachability is the only test of the transport at completion time.
     out.reachable = owner_.app().network().reachable();
     if (!r.completed) spdlog::info("request {} ended without a reply: {}", path_, r.error);
+    if (r.completed && out.reachable)
+        checkShopReply(owner_.app(), owner_.app().prefs().getString("url"), r.status, r.body);
     if (out.reachable && r.completed) out.body = std::move(r.body);
     return out;
 }

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
 # Configures and builds into build/ (or build-asan/ with --sanitize).
+#   build.sh [--sanitize] [TARGET...]   only the named targets when given, else everything
 # Build output goes to stderr; the last line on stdout is the build folder.
 # SHOP_JOBS sets the number of compile jobs; by default one per core, but never more
 # than the memory holds (about 1.5 GB per job for the sanitizer build, 1 GB otherwise).
@@ -10,6 +11,7 @@ dir=build
 flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo)
 per_job_mb=1024
 if [ "${1:-}" = "--sanitize" ]; then
+  shift
   dir=build-asan
   # Line tables are all a sanitizer report needs; benchmarks mean nothing under the
   # sanitizers. Both keep the folder and the build time down.
@@ -27,5 +29,7 @@ if [ -z "$jobs" ]; then
   fi
 fi
 cmake -S . -B "$dir" -G Ninja "${flags[@]}" >&2
-cmake --build "$dir" --parallel "$jobs" >&2
+targets=()
+for t in "$@"; do targets+=(--target "$t"); done
+cmake --build "$dir" --parallel "$jobs" "${targets[@]}" >&2
 echo "$dir"

@@ -24,7 +24,7 @@ else
   done
 fi
 if [ -z "$bindir" ]; then
-  echo "$0: PostgreSQL's initdb was not found (Debian package postgresql; scripts/install-deps.sh installs it)" >&2
+  echo "$0: PostgreSQL's initdb was not found (Debian package postgresql; scripts/install-deps.sh --tests installs it)" >&2
   exit 1
 fi
 

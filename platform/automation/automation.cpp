@@ -1,6 +1,7 @@
 #include "platform/automation/automation.h"
 
 #include <algorithm>
+#include <functional>
 
 #include "platform/automation/node_json.h"
 #include "platform/automation/reach.h"
@@ -11,6 +12,7 @@
 #include "platform/render/input_router.h"
 #include "platform/render/renderer.h"
 #include "platform/scene/behaviour.h"
+#include "platform/scene/keyboard_focus.h"
 #include "platform/scene/scene.h"
 #include "platform/scene/ui.h"
 
@@ -120,10 +122,37 @@ void Automation::start(AppContext& app, const Command& c) {
         app.pressBack();
         return answer({});
     }
+    if (c.verb == Verb::Key) {
+        // The keys the window turns into the app's keyboard events, by name.
+        static const std::pair<std::string_view, KeyEvent::Kind> keys[] = {
+            {"tab", KeyEvent::Kind::Next},      {"shift+tab", KeyEvent::Kind::Previous},
+            {"enter", KeyEvent::Kind::Done},    {"space", KeyEvent::Kind::Activate},
+            {"backspace", KeyEvent::Kind::Backspace}, {"escape", KeyEvent::Kind::Back},
+            {"left", KeyEvent::Kind::Left},     {"right", KeyEvent::Kind::Right},
+        };
+        for (auto& [name, kind] : keys)
+            if (c.text == name) {
+                app.pushKey({kind, {}});
+                return answer({});
+            }
+        return fail("key needs tab, shift+tab, enter, space, backspace, escape, left or right");
+    }
     Scene* scene = app.scene();
     if (!scene) return fail("no scene");
     switch (c.verb) {
         case Verb::Scene: return answer({{"scene", scene->name()}});
+        case Verb::Focus: {
+            // The control the keyboard's ring is on: the one shown node marked so.
+            std::function<const Node*(const Node&)> find = [&](const Node& n) -> const Node* {
+                if (!n.activeSelf()) return nullptr;
+                if (auto* ring = n.get<KeyboardFocus>(); ring && ring->on) return &n;
+                for (auto& k : n.children())
+                    if (const Node* f = find(*k)) return f;
+                return nullptr;
+            };
+            const Node* f = find(scene->root());
+            return answer({{"path", f ? nlohmann::json(f->path()) : nlohmann::json(nullptr)}});
+        }
         case Verb::Press: {
             auto dot = c.target.find('.');
             std::string cls = c.target.substr(0, dot), action = c.target.substr(dot + 1);

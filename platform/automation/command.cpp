@@ -58,7 +58,8 @@ std::optional<Verb> verbOf(std::string_view w) {
         {"settext", Verb::SetText}, {"done", Verb::Done},       {"back", Verb::Back},
         {"get", Verb::Get},         {"dump", Verb::Dump},       {"setactive", Verb::SetActive},
         {"screenshot", Verb::Screenshot}, {"quit", Verb::Quit},     {"drag", Verb::Drag},
-        {"link", Verb::Link},       {"opened", Verb::Opened},
+        {"link", Verb::Link},       {"opened", Verb::Opened},   {"key", Verb::Key},
+        {"focus", Verb::Focus},
     };
     for (auto& [name, v] : verbs)
         if (name == w) return v;
@@ -124,6 +125,8 @@ Parsed parseCommand(std::string_view line) {
             out.error = "link needs a URL";
             return out;
         }
+    } else if (*verb == Verb::Key) {
+        c.text = std::string(rest);
     } else if (*verb == Verb::Frames) {
         auto r = std::from_chars(rest.data(), rest.data() + rest.size(), c.frames);
         if (r.ec != std::errc() || r.ptr != rest.data() + rest.size() || c.frames < 0 || c.frames > kMaxFrames) {

@@ -6,7 +6,7 @@
 
 namespace platform::automation {
 
-enum class Verb { Scene, Frames, Wait, Tap, ScrollTo, Press, Type, SetText, Done, Back, Get, Dump, SetActive, Screenshot, Quit, Drag, Link, Opened };
+enum class Verb { Scene, Frames, Wait, Tap, ScrollTo, Press, Type, SetText, Done, Back, Get, Dump, SetActive, Screenshot, Quit, Drag, Link, Opened, Key, Focus };
 
 struct Command {
     Verb verb = Verb::Scene;

@@ -7,6 +7,7 @@
 #include "platform/media/video_player.h"
 #include "platform/gfx/spatial.h"
 #include "platform/render/hit_test.h"
+#include "platform/scene/keyboard_focus.h"
 #include "platform/scene/node.h"
 #include "platform/scene/ui.h"
 #include "platform/util/utf8.h"
@@ -66,6 +67,7 @@ nlohmann::json describeNode(const Node& n) {
         if (img->picture) j["picture"] = {img->picture->width, img->picture->height};  // decoded size
     } else if (auto* txt = n.get<Text>()) j["color"] = {txt->color.r, txt->color.g, txt->color.b, txt->color.a};
     if (render::isTarget(n)) j["interactable"] = interactableNow(n);
+    if (auto* ring = n.get<KeyboardFocus>(); ring && ring->on) j["keyboardFocus"] = true;
     if (auto* s = n.get<Slider>()) j["value"] = s->value;  // a progress bar's fill, say
     if (auto* v = n.get<VideoPlayer>()) {
         j["video"] = {{"playing", v->isPlaying()}, {"time", v->time()}, {"frames", v->framesShown()}};

@@ -3,11 +3,17 @@
 #include <SDL.h>
 #include <SDL_syswm.h>
 
+#include <langinfo.h>
+
+#include <algorithm>
+#include <clocale>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include <spdlog/spdlog.h>
 
+#include "platform/render/png_picture.h"
 #include "platform/render/renderer.h"
 
 namespace platform::desktop {
@@ -25,25 +31,68 @@ bool displayAvailable() {
     return envSet("DISPLAY") || envSet("WAYLAND_DISPLAY") || envSet("SDL_VIDEODRIVER");
 }
 
-std::unique_ptr<DesktopWindow> DesktopWindow::open(int width, int height, const std::string& title) {
+namespace {
+
+// The usable area of the display that holds `point`, else of the first display.
+WindowPlace usableAround(int x, int y) {
+    SDL_Rect r{0, 0, 0, 0};
+    int displays = SDL_GetNumVideoDisplays();
+    for (int d = 0; d < displays; ++d) {
+        SDL_Rect b;
+        if (SDL_GetDisplayBounds(d, &b) == 0 && x >= b.x && y >= b.y && x < b.x + b.w && y < b.y + b.h &&
+            SDL_GetDisplayUsableBounds(d, &r) == 0)
+            return {r.x, r.y, r.w, r.h};
+    }
+    if (SDL_GetDisplayUsableBounds(0, &r) != 0 || r.w <= 0 || r.h <= 0) return {0, 0, 0, 0};
+    return {r.x, r.y, r.w, r.h};
+}
+
+WindowPlace placeFor(const WindowOptions& o) {
+    if (o.sizeGiven) {
+        WindowPlace usable = usableAround(0, 0);
+        return {usable.x + std::max(0, (usable.w - o.width) / 2), usable.y + std::max(0, (usable.h - o.height) / 2),
+                o.width, o.height};
+    }
+    if (!o.placeFile.empty())
+        if (auto kept = loadWindowPlace(o.placeFile)) {
+            WindowPlace usable = usableAround(kept->x + kept->w / 2, kept->y + kept->h / 2);
+            return usable.w > 0 ? keepOnScreen(*kept, usable) : *kept;
+        }
+    WindowPlace usable = usableAround(0, 0);
+    if (usable.w <= 0) return {0, 0, o.width, o.height};
+    return fitWindow(usable, o.width, o.height);
+}
+
+}  // namespace
+
+std::unique_ptr<DesktopWindow> DesktopWindow::open(const WindowOptions& o) {
+    const std::string& title = o.title;
     if (!displayAvailable()) {
         spdlog::info("no display, running headless");
         return nullptr;
     }
+    // SDL hands the title to X11 through the C library's character set; in the plain "C"
+    // locale a Persian title would reach the window manager empty.
+    if (std::strcmp(nl_langinfo(CODESET), "UTF-8") != 0) std::setlocale(LC_CTYPE, "C.UTF-8");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         spdlog::info("no display, running headless ({})", SDL_GetError());
         return nullptr;
     }
     std::unique_ptr<DesktopWindow> w(new DesktopWindow());
-    if (w->openGl(width, height, title)) {
+    const WindowPlace place = placeFor(o);
+    w->placeFile_ = o.sizeGiven ? std::filesystem::path() : o.placeFile;
+    if (w->openGl(place, title)) {
+        w->setIcon(o.icon);
+        SDL_ShowWindow(w->window_);
+        w->notePlace();
         SDL_StartTextInput();
         w->refreshSizes();
         w->lastFrame_ = SDL_GetPerformanceCounter();
         spdlog::info("window open, {}x{} pixels, drawn with GLES 3", w->outputW_, w->outputH_);
         return w;
     }
-    w->window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
-                                  SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    w->window_ = SDL_CreateWindow(title.c_str(), place.x, place.y, place.w, place.h,
+                                  SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN);
     if (!w->window_) {
         spdlog::info("no display, running headless ({})", SDL_GetError());
         return nullptr;  // the destructor closes the video subsystem
@@ -54,6 +103,9 @@ std::unique_ptr<DesktopWindow> DesktopWindow::open(int width, int height, const 
         spdlog::info("no display, running headless ({})", SDL_GetError());
         return nullptr;
     }
+    w->setIcon(o.icon);
+    SDL_ShowWindow(w->window_);
+    w->notePlace();
     SDL_StartTextInput();
     w->refreshSizes();
     w->lastFrame_ = SDL_GetPerformanceCounter();
@@ -61,15 +113,16 @@ std::unique_ptr<DesktopWindow> DesktopWindow::open(int width, int height, const 
     return w;
 }
 
-bool DesktopWindow::openGl(int width, int height, const std::string& title) {
+bool DesktopWindow::openGl(const WindowPlace& place, const std::string& title) {
     // GLES through EGL, so the engine's GL calls reach this context on any X11 or Wayland.
     SDL_SetHint(SDL_HINT_OPENGL_ES_DRIVER, "1");
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-    window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
-                               SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_OPENGL);
+    // Hidden until its icon is on: the desktop never shows it without one.
+    window_ = SDL_CreateWindow(title.c_str(), place.x, place.y, place.w, place.h,
+                               SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
     if (!window_) return false;
     gl_ = SDL_GL_CreateContext(window_);
     if (!gl_) {
@@ -89,7 +142,54 @@ void DesktopWindow::swapGl() {
     needsPresent_ = false;
 }
 
+void DesktopWindow::setIcon(const std::filesystem::path& png) {
+    if (png.empty()) return;
+    auto pic = render::loadPng(png);
+    if (!pic) {
+        spdlog::warn("window: no icon in {}", png.string());
+        return;
+    }
+    // SDL takes straight alpha; the decoder gives premultiplied pixels.
+    std::vector<std::uint32_t> straight(pic->pixels.size());
+    for (std::size_t i = 0; i < straight.size(); ++i) {
+        std::uint32_t p = pic->pixels[i];
+        std::uint32_t a = p >> 24;
+        if (a == 0 || a == 255) {
+            straight[i] = a ? p : 0;
+            continue;
+        }
+        auto un = [a](std::uint32_t c) { return std::min<std::uint32_t>(255, (c * 255 + a / 2) / a); };
+        straight[i] = (a << 24) | (un((p >> 16) & 0xff) << 16) | (un((p >> 8) & 0xff) << 8) | un(p & 0xff);
+    }
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(straight.data(), pic->width, pic->height, 32, pic->width * 4,
+                                                        SDL_PIXELFORMAT_ARGB8888);
+    if (!s) return;
+    SDL_SetWindowIcon(window_, s);
+    SDL_FreeSurface(s);
+}
+
+void DesktopWindow::notePlace() {
+    if (!window_ || (SDL_GetWindowFlags(window_) & (SDL_WINDOW_FULLSCREEN | SDL_WINDOW_MINIMIZED | SDL_WINDOW_MAXIMIZED)))
+        return;
+    WindowPlace p;
+    SDL_GetWindowPosition(window_, &p.x, &p.y);
+    SDL_GetWindowSize(window_, &p.w, &p.h);
+    place_ = p;
+}
+
+void DesktopWindow::raise() {
+    if (!window_) return;
+    SDL_RestoreWindow(window_);
+    SDL_RaiseWindow(window_);
+}
+
 DesktopWindow::~DesktopWindow() {
+    if (window_ && place_ && !placeFile_.empty()) {
+        if (saveWindowPlace(placeFile_, *place_))
+            spdlog::info("window: kept its place {}x{} at {},{}", place_->w, place_->h, place_->x, place_->y);
+        else
+            spdlog::warn("window: could not keep its place in {}", placeFile_.string());
+    }
     if (gl_) SDL_GL_DeleteContext(static_cast<SDL_GLContext>(gl_));
     if (texture_) SDL_DestroyTexture(texture_);
     if (sdl_) SDL_DestroyRenderer(sdl_);
@@ -119,9 +219,17 @@ bool DesktopWindow::pump(std::vector<PointerEvent>& pointers, std::vector<KeyEve
     bool open = true;
     while (SDL_PollEvent(&e)) {
         if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) refreshSizes();
+        if (e.type == SDL_WINDOWEVENT && (e.window.event == SDL_WINDOWEVENT_MOVED || e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED))
+            notePlace();
         if (e.type == SDL_WINDOWEVENT &&
             (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED))
             needsPresent_ = true;
+        // F11: full screen on the window's display, and back.
+        if (e.type == SDL_KEYDOWN && e.key.keysym.sym == SDLK_F11 && e.key.repeat == 0) {
+            const bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+            if (SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP) == 0)
+                spdlog::info("window: {} full screen", full ? "out of" : "into");
+        }
         // The right button looks around in AR scenes; it is no finger.
         if ((e.type == SDL_MOUSEBUTTONDOWN || e.type == SDL_MOUSEBUTTONUP) && e.button.button == SDL_BUTTON_RIGHT)
             looking_ = e.type == SDL_MOUSEBUTTONDOWN;

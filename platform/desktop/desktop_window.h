@@ -2,12 +2,15 @@
 // The phone stand-in on a desktop: a portrait SDL window that shows the renderer's frames
 // and turns mouse, touch and keyboard into the app's input.
 #include <cstdint>
+#include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/ar/tracking/walk_input.h"
 #include "platform/desktop/event_translator.h"
+#include "platform/desktop/window_place.h"
 #include "platform/loop/input.h"
 
 struct SDL_Window;
@@ -20,11 +23,22 @@ class Renderer;
 
 namespace platform::desktop {
 
+struct WindowOptions {
+    int width = 540, height = 960;
+    bool sizeGiven = false;          // asked for by the user: opened so, neither fitted nor remembered
+    std::string title = "shop";
+    std::filesystem::path icon;      // a PNG for the window manager (_NET_WM_ICON on X11)
+    std::filesystem::path placeFile; // the place the user gave the window, kept between runs
+};
+
 class DesktopWindow {
 public:
     // Null, with the log line "no display, running headless", when no display can be
     // opened; the app then runs without a window.
-    static std::unique_ptr<DesktopWindow> open(int width = 540, int height = 960, const std::string& title = "shop");
+    static std::unique_ptr<DesktopWindow> open(const WindowOptions& options);
+    static std::unique_ptr<DesktopWindow> open(int width = 540, int height = 960, const std::string& title = "shop") {
+        return open(WindowOptions{width, height, true, title, {}, {}});
+    }
     ~DesktopWindow();
     DesktopWindow(const DesktopWindow&) = delete;
     DesktopWindow& operator=(const DesktopWindow&) = delete;
@@ -51,6 +65,8 @@ public:
         draw(outputW_, outputH_);
         swapGl();
     }
+    // Brings the window up from behind others or from the task bar (a later start asked).
+    void raise();
     // The window was uncovered or resized and wants the frame shown again.
     bool needsPresent() const { return needsPresent_; }
 
@@ -67,7 +83,9 @@ public:
 private:
     DesktopWindow() = default;
     void refreshSizes();
-    bool openGl(int width, int height, const std::string& title);
+    bool openGl(const WindowPlace& place, const std::string& title);
+    void setIcon(const std::filesystem::path& png);
+    void notePlace();
     void swapGl();
 
     SDL_Window* window_ = nullptr;
@@ -81,6 +99,8 @@ private:
     bool looking_ = false;
     float lookX_ = 0, lookY_ = 0;
     EventTranslator translator_;
+    std::filesystem::path placeFile_;
+    std::optional<WindowPlace> place_;  // the last place outside full screen
 };
 
 // Whether a display looks reachable before trying SDL (a dummy driver counts).

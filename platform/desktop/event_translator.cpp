@@ -1,5 +1,7 @@
 #include "platform/desktop/event_translator.h"
 
+#include <string>
+
 #include "platform/render/renderer.h"
 
 namespace platform::desktop {
@@ -63,6 +65,14 @@ bool EventTranslator::translate(const SDL_Event& e, std::vector<PointerEvent>& p
             if (e.motion.which == SDL_TOUCH_MOUSEID) break;
             mouse(PointerEvent::Kind::Move, float(e.motion.x), float(e.motion.y), false, pointers);
             break;
+        case SDL_MOUSEWHEEL: {
+            // Touchpads scroll in fractions of a notch. The values are taken as the system
+            // gives them, so a user's "natural scrolling" choice stays theirs.
+            PointerEvent w{PointerEvent::Kind::Wheel, -1, toCanvas(float(e.wheel.mouseX), float(e.wheel.mouseY))};
+            w.wheel = {e.wheel.preciseX, e.wheel.preciseY};
+            if (w.wheel.x != 0 || w.wheel.y != 0) pointers.push_back(w);
+            break;
+        }
         case SDL_FINGERDOWN:
         case SDL_FINGERMOTION:
         case SDL_FINGERUP: {
@@ -79,8 +89,28 @@ bool EventTranslator::translate(const SDL_Event& e, std::vector<PointerEvent>& p
             // Text arrives composed by the keyboard layout, so a Persian layout just works.
             if (e.text.text[0] != '\0') keys.push_back({KeyEvent::Kind::Text, e.text.text});
             break;
-        case SDL_KEYDOWN:
+        case SDL_KEYDOWN: {
+            const bool ctrl = (e.key.keysym.mod & KMOD_CTRL) != 0;
+            if (ctrl && e.key.keysym.sym == SDLK_q) return false;
+            if (ctrl && e.key.keysym.sym == SDLK_v) {
+                // The clipboard's text goes in as typed, so a digits field keeps its rules.
+                if (char* clip = SDL_GetClipboardText()) {
+                    // Fields hold one line: line ends and tabs become spaces, a last line
+                    // end goes.
+                    std::string text(clip);
+                    SDL_free(clip);
+                    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+                    for (char& c : text)
+                        if (c == '\n' || c == '\r' || c == '\t') c = ' ';
+                    if (!text.empty()) keys.push_back({KeyEvent::Kind::Text, std::move(text)});
+                }
+                break;
+            }
             switch (e.key.keysym.sym) {
+                case SDLK_TAB:
+                    keys.push_back({(e.key.keysym.mod & KMOD_SHIFT) ? KeyEvent::Kind::Previous : KeyEvent::Kind::Next, {}});
+                    break;
+                case SDLK_SPACE: keys.push_back({KeyEvent::Kind::Activate, {}}); break;
                 case SDLK_BACKSPACE: keys.push_back({KeyEvent::Kind::Backspace, {}}); break;
                 case SDLK_RETURN:
                 case SDLK_KP_ENTER: keys.push_back({KeyEvent::Kind::Done, {}}); break;
@@ -91,6 +121,7 @@ bool EventTranslator::translate(const SDL_Event& e, std::vector<PointerEvent>& p
                 default: break;
             }
             break;
+        }
         default: break;
     }
     return true;

@@ -13,7 +13,11 @@
 namespace platform::desktop {
 
 FrontEnd::FrontEnd(AppContext& app, bool headless, int width, int height)
-    : app_(app), window_(headless ? nullptr : DesktopWindow::open(width, height)), renderer_(width, height) {
+    : FrontEnd(app, headless, WindowOptions{width, height, true, "shop", {}, {}}) {}
+
+FrontEnd::FrontEnd(AppContext& app, bool headless, const WindowOptions& window)
+    : app_(app), window_(headless ? nullptr : DesktopWindow::open(window)), renderer_(window.width, window.height) {
+    if (window_) app_.state().get<WindowRequests>().raise = [w = window_.get()] { w->raise(); };
     if (window_) renderer_.setOutputSize(window_->outputWidth(), window_->outputHeight());
     if (window_ && window_->hasGl()) {
         // The window's own context composes every frame, a 3D view or not.
@@ -40,7 +44,10 @@ FrontEnd::FrontEnd(AppContext& app, bool headless, int width, int height)
     };
 }
 
-FrontEnd::~FrontEnd() { app_.state().get<gfx::FrameGrab>().read = nullptr; }
+FrontEnd::~FrontEnd() {
+    app_.state().get<gfx::FrameGrab>().read = nullptr;
+    app_.state().get<WindowRequests>().raise = nullptr;
+}
 
 bool FrontEnd::writeScreenshot(const std::string& path) {
     Scene* scene = app_.scene();

@@ -4,6 +4,7 @@
 // app's frame loop. The run loop calls pump() each turn, waits on descriptors() and asks
 // wantsFrame(); a caller driving frames by hand calls beforeFrame() before each frame.
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -20,11 +21,18 @@ class AppContext;
 
 namespace platform::desktop {
 
+// What app-wide code may ask of the window (app().state()); empty when headless.
+struct WindowRequests {
+    std::function<void()> raise;  // bring the window to the front (a later start asked)
+};
+
 class FrontEnd {
 public:
     // Opens a window of width x height unless `headless` or no display can be opened; a
     // headless front end renders at that size in memory.
     FrontEnd(AppContext& app, bool headless, int width = 540, int height = 960);
+    // The same with the window's title, icon and kept place.
+    FrontEnd(AppContext& app, bool headless, const WindowOptions& window);
     ~FrontEnd();
     FrontEnd(const FrontEnd&) = delete;
     FrontEnd& operator=(const FrontEnd&) = delete;

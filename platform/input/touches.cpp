@@ -71,6 +71,7 @@ const Touches& touches(AppContext& app) {
         const auto& screen = app.state().get<gfx::ScreenInfo>();
         std::vector<Touches::Event> events;
         for (auto& p : app.input().pointers) {
+            if (p.kind == PointerEvent::Kind::Wheel) continue;  // no finger touched
             auto kind = p.kind == PointerEvent::Kind::Down ? Touches::Event::Kind::Down
                         : p.kind == PointerEvent::Kind::Up ? Touches::Event::Kind::Up
                                                            : Touches::Event::Kind::Move;

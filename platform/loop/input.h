@@ -9,14 +9,18 @@
 namespace platform {
 
 struct PointerEvent {
-    enum class Kind { Down, Move, Up };
+    // Wheel: a mouse wheel or touchpad scroll at `position`, finger -1; no finger moves.
+    enum class Kind { Down, Move, Up, Wheel };
     Kind kind = Kind::Down;
     int finger = 0;          // 0 first finger, 1 the mirrored second finger
     Vec2 position{};         // reference-canvas coordinates (1440 x 2560 space)
+    Vec2 wheel{};            // Wheel: notches, x to the right, y away from the user
 };
 
 struct KeyEvent {
-    enum class Kind { Text, Backspace, Done, Back, Left, Right };
+    // Next and Previous move the keyboard's focus (Tab, Shift+Tab); Activate presses the
+    // control it is on (Space), as Done (Enter) does outside a text field.
+    enum class Kind { Text, Backspace, Done, Back, Left, Right, Next, Previous, Activate };
     Kind kind = Kind::Text;
     std::string text;        // Kind::Text: UTF-8 characters typed
 };

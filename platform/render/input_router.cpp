@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/render/focus_order.h"
 #include "platform/scene/drag.h"
+#include "platform/scene/keyboard_focus.h"
 #include "platform/scene/node.h"
 #include "platform/scene/scene.h"
 #include "platform/scene/ui.h"
@@ -88,6 +90,10 @@ InputField* InputRouter::focusedField(Node& root) {
 
 void InputRouter::pointer(Node& root, const PointerEvent& e, double now) {
     state_.pointers.push_back(e);
+    if (e.kind == PointerEvent::Kind::Wheel) {
+        wheel(root, e.position, e.wheel);
+        return;
+    }
     if (e.finger < 0 || e.finger > 1) return;  // further fingers are gestures only
     int finger = e.finger;
     if (e.kind == PointerEvent::Kind::Down) fingerDown_[finger] = true;
@@ -100,10 +106,13 @@ void InputRouter::pointer(Node& root, const PointerEvent& e, double now) {
         case PointerEvent::Kind::Down: down(root, e.position, now); break;
         case PointerEvent::Kind::Move: move(root, e.position, now); break;
         case PointerEvent::Kind::Up: up(root, e.position, now); break;
+        case PointerEvent::Kind::Wheel: break;  // taken above
     }
 }
 
 void InputRouter::down(Node& root, Vec2 pos, double now) {
+    // The ring shows only while the keyboard leads; a finger takes over.
+    setKeyboardFocus(root, nullptr);
     Hit hit = hitTest(layoutFor(root), pos);
     // Touching anything but the field being edited ends its editing, as on a phone. Its
     // end-of-edit handlers may change the tree, so the finger is looked up again after.
@@ -219,6 +228,45 @@ void InputRouter::dragScroll(Node& root, Vec2 from, Vec2 to) {
     }
 }
 
+void InputRouter::wheel(Node& root, Vec2 pos, Vec2 notches) {
+    if (notches.x == 0 && notches.y == 0) return;
+    const LayoutResult& layout = layoutFor(root);
+    Hit hit = hitTest(layout, pos);
+    if (hit.caught < 0) return;
+    // As a drag would: the innermost view that scrolls along the wheel's axis, else the
+    // innermost view of all (a vertical wheel then scrolls a row sideways).
+    const bool sideways = std::abs(notches.x) > std::abs(notches.y);
+    const Node* found = nullptr;
+    for (int i = hit.caught; i >= 0; i = layout.nodes[i].parent) {
+        const Node* n = layout.nodes[i].node;
+        auto* sv = n->get<ScrollView>();
+        if (!sv || !layout.nodes[i].interactable) continue;
+        if ((sideways && sv->horizontal) || (!sideways && sv->vertical)) {
+            found = n;
+            break;
+        }
+        if (!found) found = n;
+    }
+    Node* chosen = NodeRef::of(found).resolve(root);
+    if (!chosen) return;
+    auto* sv = chosen->get<ScrollView>();
+    if (sv->dragging) return;
+    // The wheel turned away from the user moves the content down, as a finger pulling it
+    // down would; each notch adds to the fling, which then slows as a drag's does.
+    const float along = sideways ? -notches.x : notches.y;
+    Vec2 sign = offsetSign(*chosen);
+    Vec2 push{};
+    if (sv->vertical && (!sideways || !sv->horizontal)) push.y = along * tuning_.wheelSpeed * sign.y;
+    else push.x = along * tuning_.wheelSpeed * sign.x;
+    // A turn against the running fling stops it first, so reversing answers at once.
+    if (push.x * sv->velocity.x < 0) sv->velocity.x = 0;
+    if (push.y * sv->velocity.y < 0) sv->velocity.y = 0;
+    sv->velocity = sv->velocity + push;
+    bool listed = std::any_of(flinging_.begin(), flinging_.end(), [chosen](const NodeRef& r) { return r.node() == chosen; });
+    if (!listed) flinging_.push_back(NodeRef::of(chosen));
+    chosen->markDirty();
+}
+
 void InputRouter::dragSlider(Node& root, Vec2 pos) {
     Node* n = slider_.resolve(root);
     if (!n) return;
@@ -291,12 +339,70 @@ void InputRouter::activate(Node& root, const NodeRef& ref) {
         if (auto* b = n->get<Button>()) b->tap();
 }
 
+Node* InputRouter::keyboardFocus(Node& root) const {
+    Node* n = keyboard_.resolve(root);
+    return n && n->shown() ? n : nullptr;
+}
+
+void InputRouter::setKeyboardFocus(Node& root, Node* n) {
+    if (Node* old = keyboard_.resolve(root); old && old != n) {
+        if (auto* ring = old->get<KeyboardFocus>(); ring && ring->on) {
+            ring->on = false;
+            old->markDirty();
+        }
+    }
+    keyboard_ = NodeRef::of(n);
+    if (!n) return;
+    auto* ring = n->get<KeyboardFocus>();
+    if (!ring) ring = &n->add<KeyboardFocus>();
+    if (!ring->on) {
+        ring->on = true;
+        n->markDirty();
+    }
+}
+
+void InputRouter::moveFocus(Node& root, int step) {
+    std::vector<const Node*> order = focusOrder(root, layoutFor(root));
+    if (order.empty()) {
+        setKeyboardFocus(root, nullptr);
+        return;
+    }
+    Node* current = keyboardFocus(root);
+    if (!current)
+        if (InputField* f = focusedField(root)) current = &f->node();  // a field tapped into
+    auto at = std::find(order.begin(), order.end(), current);
+    const int n = static_cast<int>(order.size());
+    int next = at == order.end() ? (step > 0 ? 0 : n - 1) : ((static_cast<int>(at - order.begin()) + step) % n + n) % n;
+    NodeRef target = NodeRef::of(order[static_cast<std::size_t>(next)]);
+    // Leaving a field ends its editing, as a tap elsewhere does; its handlers may change the tree.
+    if (InputField* f = focusedField(root); f && &f->node() != target.node()) f->blur();
+    Node* chosen = target.resolve(root);
+    if (!chosen) return;
+    scrollIntoView(root, *chosen);
+    setKeyboardFocus(root, chosen);
+    // A field the keyboard lands on is ready for typing.
+    if (auto* field = chosen->get<InputField>(); field && !field->focused()) field->focus();
+}
+
 void InputRouter::key(Node& root, const KeyEvent& e) {
     if (e.kind == KeyEvent::Kind::Back) {
         state_.backPressed = true;
         return;
     }
+    if (e.kind == KeyEvent::Kind::Next || e.kind == KeyEvent::Kind::Previous) {
+        moveFocus(root, e.kind == KeyEvent::Kind::Next ? 1 : -1);
+        return;
+    }
     InputField* f = focusedField(root);
+    if (e.kind == KeyEvent::Kind::Activate || (e.kind == KeyEvent::Kind::Done && !f)) {
+        // In a field Space is a character (it arrives as text); on any other control it
+        // presses it, as Enter does.
+        Node* n = keyboardFocus(root);
+        if (!n || (f && &f->node() == n)) return;
+        if (e.kind == KeyEvent::Kind::Activate && n->get<InputField>()) return;  // its space is typed next
+        activate(root, NodeRef::of(n));
+        return;
+    }
     if (!f) return;
     switch (e.kind) {
         case KeyEvent::Kind::Text: f->insert(e.text); break;
@@ -315,7 +421,7 @@ void InputRouter::key(Node& root, const KeyEvent& e) {
             f->node().markDirty();
             break;
         }
-        case KeyEvent::Kind::Back: break;
+        default: break;
     }
 }
 

@@ -37,6 +37,9 @@ struct InputTuning {
     float tapSlop = 40;          // canvas pixels a finger may wander and still tap
     float stopVelocity = 10;     // flings slower than this (canvas px/s) stop
     double velocityWindow = 0.1; // seconds of drag samples that set the fling speed
+    // Fling speed (canvas px/s) one wheel notch adds; the fling then carries the
+    // content about half of this before it stops.
+    float wheelSpeed = 600;
 };
 
 class InputRouter {
@@ -60,6 +63,10 @@ public:
 
     // The focused, shown input field under `root`, if any.
     static InputField* focusedField(Node& root);
+    // Presses `target` as a tap on it would (a screen reader's action).
+    void press(Node& root, Node& target) { activate(root, NodeRef::of(&target)); }
+    // The control the keyboard's focus is on (Tab moved it there), if it still shows.
+    Node* keyboardFocus(Node& root) const;
 
 private:
     struct Sample {
@@ -73,8 +80,11 @@ private:
     void beginScrollDrag(Node& root, Vec2 pos);
     void dragScroll(Node& root, Vec2 from, Vec2 to);
     void dragSlider(Node& root, Vec2 pos);
+    void wheel(Node& root, Vec2 pos, Vec2 notches);
     void dragHandler(Node& root, Vec2 from, Vec2 to);
     void activate(Node& root, const NodeRef& target);
+    void moveFocus(Node& root, int step);
+    void setKeyboardFocus(Node& root, Node* n);
 
     InputTuning tuning_;
     InputState state_;
@@ -93,6 +103,7 @@ private:
     Vec2 lastPos_{};
     std::deque<Sample> samples_;
     std::vector<NodeRef> flinging_;  // scroll views left moving by a drag
+    NodeRef keyboard_;               // the control Tab moved to; its ring shows
 
     // The layout last used, reused while the tree's revision stands.
     LayoutResult layout_;

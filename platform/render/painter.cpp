@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "platform/render/utf8_index.h"
+#include "platform/scene/keyboard_focus.h"
 #include "platform/scene/node.h"
 #include "platform/scene/ui.h"
 
@@ -199,12 +200,41 @@ void Painter::paintNode(cairo_t* cr, const LayoutResult& layout, int index, cons
         for (int k = index + 1; k < ends_[index]; k = ends_[k]) paintNode(cr, layout, k, scope);
         if (clip) cairo_restore(cr);
     }
+    // Over the control's own children, so nothing it holds hides where the keyboard is.
+    if (auto* ring = node.get<KeyboardFocus>(); ring && ring->on) {
+        cairo_save(cr);
+        cairo_set_matrix(cr, &full);
+        drawFocusRing(cr, p);
+        cairo_restore(cr);
+    }
 
     if (pushed) {
         cairo_pop_group_to_source(cr);
         cairo_paint_with_alpha(cr, groupAlpha);
         cairo_restore(cr);
     }
+}
+
+void Painter::drawFocusRing(cairo_t* cr, const PlacedNode& p) {
+    // Inside the control's bounds, so the ring repaints with the control itself: a dark
+    // blue band with a white edge within, seen on the orange buttons and on white alike.
+    const Rect& L = p.local;
+    const double band = std::min({10.0, L.w / 6.0, L.h / 6.0});
+    if (band <= 0.5) return;
+    double radius = 0;
+    if (auto* img = p.node->get<Image>()) radius = img->cornerRadius;
+    Rect outer{static_cast<float>(L.x + band / 2), static_cast<float>(L.y + band / 2), static_cast<float>(L.w - band),
+               static_cast<float>(L.h - band)};
+    roundedRectPath(cr, outer, std::max(0.0, radius - band / 2));
+    cairo_set_source_rgb(cr, 0.08, 0.32, 0.86);
+    cairo_set_line_width(cr, band);
+    cairo_stroke(cr);
+    Rect inner{static_cast<float>(L.x + band * 1.25), static_cast<float>(L.y + band * 1.25),
+               static_cast<float>(L.w - band * 2.5), static_cast<float>(L.h - band * 2.5)};
+    roundedRectPath(cr, inner, std::max(0.0, radius - band * 1.25));
+    cairo_set_source_rgb(cr, 1, 1, 1);
+    cairo_set_line_width(cr, band / 2);
+    cairo_stroke(cr);
 }
 
 Rect Painter::extentOf(const PlacedNode& p, const Affine& output) {

@@ -59,6 +59,7 @@ private:
     void drawText(cairo_t* cr, const PlacedNode& p, const Text& t);
     void drawInputField(cairo_t* cr, const PlacedNode& p, const InputField& f);
     void drawSlider(cairo_t* cr, const PlacedNode& p, const Slider& s);
+    void drawFocusRing(cairo_t* cr, const PlacedNode& p);
     void drawToggle(cairo_t* cr, const PlacedNode& p, const Toggle& t);
 
     TextCache& texts_;

@@ -7,6 +7,7 @@
 
 #include <spdlog/spdlog.h>
 
+#include "platform/scene/keyboard_focus.h"
 #include "platform/scene/node.h"
 #include "platform/scene/scene.h"
 #include "platform/scene/ui.h"
@@ -138,6 +139,7 @@ bool drawsItself(const Node& n) {
         if (dynamic_cast<const Image*>(k) || dynamic_cast<const Text*>(k) || dynamic_cast<const InputField*>(k))
             return true;
         if (n.childCount() == 0 && (dynamic_cast<const Slider*>(k) || dynamic_cast<const Toggle*>(k))) return true;
+        if (auto* ring = dynamic_cast<const KeyboardFocus*>(k); ring && ring->on) return true;
     }
     return false;
 }
@@ -181,6 +183,9 @@ void digestComponents(Digest& d, const Node& n) {
         } else if (auto* tg = dynamic_cast<const Toggle*>(k)) {
             d.add('g');
             d.add(tg->isOn);
+        } else if (auto* ring = dynamic_cast<const KeyboardFocus*>(k)) {
+            d.add('k');
+            d.add(ring->on);
         }
     }
     d.add(n.childCount() == 0);

@@ -41,6 +41,7 @@ cd /
   || { cat "$tmp/err.log" >&2; fail "the installed app did not run"; }
 [ -s "$tmp/shot.png" ] || fail "no screenshot"
 grep -q "assets from $prefix/share/shopclient/assets" "$tmp/err.log" || fail "assets were not found under the prefix"
+grep -q "media from $prefix/share/shopclient/media" "$tmp/err.log" || fail "the media were not taken from the prefix"
 [ -f "$XDG_DATA_HOME/shopclient/prefs.sqlite" ] || fail "no preferences in \$XDG_DATA_HOME"
 [ "$before" = "$(find "$prefix" | sort)" ] || fail "the app wrote into its install prefix"
 

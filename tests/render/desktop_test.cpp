@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 
 #include "platform/desktop/desktop_window.h"
 #include "platform/desktop/event_translator.h"
@@ -76,6 +78,30 @@ TEST(EventTranslator, CtrlAddsAMirroredSecondFinger) {
     EXPECT_EQ(p[5].finger, 1);
 }
 
+TEST(EventTranslator, TheWheelScrollsWhereThePointerIs) {
+    EventTranslator t;
+    t.setWindowSize(540, 960);
+    std::vector<PointerEvent> p;
+    std::vector<KeyEvent> k;
+    SDL_Event w{};
+    w.type = SDL_MOUSEWHEEL;
+    w.wheel.mouseX = 270;
+    w.wheel.mouseY = 96;
+    w.wheel.y = -1;
+    w.wheel.preciseY = -1;
+    t.translate(w, p, k);
+    w.wheel.y = 0;
+    w.wheel.preciseY = 0;
+    w.wheel.preciseX = 0.25f;  // a touchpad's fraction of a notch
+    t.translate(w, p, k);
+    ASSERT_EQ(p.size(), 2u);
+    EXPECT_EQ(p[0].kind, PointerEvent::Kind::Wheel);
+    EXPECT_EQ(p[0].finger, -1);  // no finger: taps and touches do not see it
+    EXPECT_EQ(p[0].position, (Vec2{720, 256}));
+    EXPECT_EQ(p[0].wheel, (Vec2{0, -1}));
+    EXPECT_EQ(p[1].wheel, (Vec2{0.25f, 0}));
+}
+
 TEST(EventTranslator, KeysTextTouchAndQuit) {
     EventTranslator t;
     t.setWindowSize(540, 960);
@@ -108,6 +134,70 @@ TEST(EventTranslator, KeysTextTouchAndQuit) {
     SDL_Event quit{};
     quit.type = SDL_QUIT;
     EXPECT_FALSE(t.translate(quit, p, k));
+}
+
+SDL_Event keyWith(SDL_Keycode k, Uint16 mod) {
+    SDL_Event e = key(k);
+    e.key.keysym.mod = mod;
+    return e;
+}
+
+TEST(EventTranslator, DesktopKeysMoveFocusPasteAndQuit) {
+    EventTranslator t;
+    std::vector<PointerEvent> p;
+    std::vector<KeyEvent> k;
+    t.translate(keyWith(SDLK_TAB, KMOD_NONE), p, k);
+    t.translate(keyWith(SDLK_TAB, KMOD_LSHIFT), p, k);
+    t.translate(keyWith(SDLK_SPACE, KMOD_NONE), p, k);
+    ASSERT_EQ(k.size(), 3u);
+    EXPECT_EQ(k[0].kind, KeyEvent::Kind::Next);
+    EXPECT_EQ(k[1].kind, KeyEvent::Kind::Previous);
+    EXPECT_EQ(k[2].kind, KeyEvent::Kind::Activate);
+
+    // The clipboard of SDL's video subsystem (the dummy driver keeps its own); a copied
+    // line's end and inner breaks do not reach a one-line field.
+    ::setenv("SDL_VIDEODRIVER", "dummy", 1);
+    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
+    SDL_SetClipboardText("0912 123\n4567\n");
+    k.clear();
+    t.translate(keyWith(SDLK_v, KMOD_LCTRL), p, k);
+    t.translate(keyWith(SDLK_v, KMOD_NONE), p, k);  // a plain v is typed as text, not pasted
+    ASSERT_EQ(k.size(), 1u);
+    EXPECT_EQ(k[0].kind, KeyEvent::Kind::Text);
+    EXPECT_EQ(k[0].text, "0912 123 4567");
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+
+    EXPECT_TRUE(t.translate(keyWith(SDLK_q, KMOD_NONE), p, k));
+    EXPECT_FALSE(t.translate(keyWith(SDLK_q, KMOD_RCTRL), p, k));
+}
+
+TEST(WindowPlace, FirstWindowsFitAndKeptPlacesStayOnScreen) {
+    struct Case {
+        WindowPlace usable;
+        WindowPlace expected;
+    } fits[] = {
+        {{0, 0, 1920, 1080}, {690, 60, 540, 960}},     // room enough: the phone's size, centred
+        {{0, 0, 1366, 768}, {480, 24, 405, 720}},      // a laptop: as tall as fits with a title bar
+        {{0, 27, 1366, 741}, {488, 52, 389, 691}},     // a top panel takes 27 rows
+        {{1366, 0, 1280, 1024}, {1736, 32, 540, 960}}, // a second display to the right
+    };
+    for (auto& c : fits) EXPECT_EQ(fitWindow(c.usable, 540, 960), c.expected) << c.usable.w << "x" << c.usable.h;
+
+    // A place kept on a bigger screen, now on a small one: inside it, shrunk, aspect kept.
+    WindowPlace small{0, 0, 1366, 768};
+    EXPECT_EQ(keepOnScreen({1500, 900, 540, 960}, small), (WindowPlace{961, 48, 405, 720}));
+    EXPECT_EQ(keepOnScreen({100, 50, 360, 640}, small), (WindowPlace{100, 50, 360, 640}));
+
+    auto dir = std::filesystem::temp_directory_path() / ("window-place-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    ASSERT_TRUE(saveWindowPlace(dir / "window.json", {12, 34, 360, 640}));
+    EXPECT_EQ(loadWindowPlace(dir / "window.json"), (WindowPlace{12, 34, 360, 640}));
+    for (const char* broken : {"{ x", "{\"x\":1,\"y\":2,\"w\":0,\"h\":5}", "[1,2,3,4]", ""}) {
+        std::ofstream(dir / "window.json") << broken;
+        EXPECT_FALSE(loadWindowPlace(dir / "window.json")) << broken;
+    }
+    EXPECT_FALSE(loadWindowPlace(dir / "missing.json"));
+    std::filesystem::remove_all(dir);
 }
 
 TEST(DesktopWindow, OpensOnTheDummyDriverShowsFramesAndCloses) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/scene/drag.h"
+#include "platform/scene/keyboard_focus.h"
 #include "platform/scene/ui.h"
 #include "tree_builder.h"
 
@@ -233,6 +234,182 @@ TEST_F(ScrollFixture, ShortWobblesStillTap) {
     f.up({510, 515});
     EXPECT_EQ(taps, 1);
     EXPECT_EQ(sv->offset.y, 0);
+}
+
+// A page that scrolls up and down, holding a row that scrolls sideways, beside a panel
+// that does not scroll.
+struct WheelFixture : ::testing::Test {
+    Node root{"root"};
+    ScrollView* page = nullptr;
+    ScrollView* row = nullptr;
+    InputRouter router;
+
+    void SetUp() override {
+        Node& pageNode = addBox(root, "page", {0, 0, 1440, 1000});
+        page = &pageNode.add<ScrollView>();
+        Node& content = addBox(pageNode, "content", {0, 0, 1440, 4000});
+        content.add<Image>();
+        Node& rowNode = addBox(content, "row", {0, 0, 1440, 400});
+        row = &rowNode.add<ScrollView>();
+        row->horizontal = true;
+        row->vertical = false;
+        // Right to left: the cards start at the row's right edge and go on to the left.
+        addBox(rowNode, "cards", {1440 - 5000, 0, 5000, 400}).add<Image>();
+        addBox(root, "panel", {0, 1000, 1440, 1560}).add<Image>();
+    }
+    void turn(Vec2 at, Vec2 notches) {
+        PointerEvent e{Kind::Wheel, -1, at};
+        e.wheel = notches;
+        router.pointer(root, e, 0);
+    }
+    void settle() {
+        for (int i = 0; i < 1200 && router.animating(); ++i) router.update(root, 1.0f / 60);
+    }
+};
+
+TEST_F(WheelFixture, TheWheelFlingsTheViewUnderThePointer) {
+    // Turned towards the user over the page's lower part: the page moves on as a
+    // fling, slowing down frame by frame, and comes to rest.
+    turn({700, 800}, {0, -1});
+    EXPECT_TRUE(router.animating());
+    router.update(root, 1.0f / 60);
+    const float first = page->offset.y;
+    EXPECT_GT(first, 0);
+    const float v1 = page->velocity.y;
+    router.update(root, 1.0f / 60);
+    EXPECT_LT(page->velocity.y, v1);
+    settle();
+    EXPECT_FALSE(router.animating());
+    const float oneNotch = page->offset.y;
+    EXPECT_GT(oneNotch, 100);
+    EXPECT_LT(oneNotch, 600);
+    EXPECT_EQ(row->offset.x, 0);
+
+    // Three notches go further than one; turning away brings the page back to its top,
+    // never past it.
+    turn({700, 800}, {0, -3});
+    settle();
+    EXPECT_GT(page->offset.y - oneNotch, 2 * oneNotch);
+    for (int i = 0; i < 20; ++i) turn({700, 800}, {0, 1});
+    settle();
+    EXPECT_EQ(page->offset.y, 0);
+
+    // Over the panel nothing scrolls.
+    turn({700, 1500}, {0, -1});
+    EXPECT_FALSE(router.animating());
+}
+
+TEST_F(WheelFixture, AVerticalWheelOverASidewaysRowScrollsThePageASidewaysOneTheRow) {
+    // A touchpad's swipe to the left, in fractions of a notch, over the row: a right to
+    // left row shows what lies further on (towards the right it is at its start).
+    for (int i = 0; i < 4; ++i) turn({700, 200}, {-0.5f, 0});
+    settle();
+    EXPECT_GT(row->offset.x, 0);
+    EXPECT_EQ(page->offset.y, 0);
+
+    const float rowAt = row->offset.x;
+    turn({700, 200}, {0, -1});
+    settle();
+    EXPECT_GT(page->offset.y, 0);
+    EXPECT_EQ(row->offset.x, rowAt);
+}
+
+// A screen as the keyboard meets it: a top bar with two buttons side by side, a field, a
+// list taller than its view (the last entry scrolled out of sight), a toggle, and a
+// button hidden under a closed panel.
+struct KeyboardFixture : ::testing::Test {
+    Node root{"root"};
+    Node *menu, *search, *field, *list, *first, *last, *toggle, *panel, *covered;
+    ScrollView* sv = nullptr;
+    std::vector<std::string> pressed;
+    InputRouter router;
+
+    Node& button(Node& parent, const std::string& name, Rect r) {
+        Node& b = addBox(parent, name, r);
+        b.add<Image>();
+        b.add<Button>().onClick.push_back([this, name] { pressed.push_back(name); });
+        return b;
+    }
+    void SetUp() override {
+        Node& bar = addBox(root, "bar", {0, 0, 1440, 200});
+        bar.add<Image>();
+        search = &button(bar, "search", {40, 40, 120, 120});   // on the left: read last
+        menu = &button(bar, "menu", {1280, 40, 120, 120});     // on the right: read first
+        field = &addBox(root, "field", {100, 300, 1240, 160});
+        field->add<Image>();
+        field->add<InputField>();
+        list = &addBox(root, "list", {0, 600, 1440, 1000});
+        sv = &list->add<ScrollView>();
+        Node& content = addBox(*list, "content", {0, 0, 1440, 0});
+        content.add<LinearLayout>();
+        first = &button(content, "first", {0, 0, 1440, 600});
+        button(content, "second", {0, 0, 1440, 600});
+        last = &button(content, "third", {0, 0, 1440, 600});
+        toggle = &addBox(root, "toggle", {100, 1800, 200, 100});
+        toggle->add<Toggle>();
+        covered = &button(root, "covered", {100, 2200, 400, 200});
+        panel = &addBox(root, "panel", {0, 2100, 1440, 460});
+        panel->add<Image>();  // drawn over "covered": taps cannot reach it
+    }
+    std::string key(KeyEvent::Kind k) {
+        router.key(root, {k, {}});
+        Node* n = router.keyboardFocus(root);
+        return n ? n->name() : "";
+    }
+    bool ring(Node& n) {
+        auto* r = n.get<KeyboardFocus>();
+        return r && r->on;
+    }
+};
+
+TEST_F(KeyboardFixture, TabVisitsEveryReachableControlInReadingOrder) {
+    using K = KeyEvent::Kind;
+    std::vector<std::string> tour;
+    for (int i = 0; i < 8; ++i) tour.push_back(key(K::Next));
+    // Right before left, rows from the top; the list's entries together, the one out of
+    // sight included; the covered button never; then round again.
+    EXPECT_EQ(tour, (std::vector<std::string>{"menu", "search", "field", "first", "second", "third", "toggle", "menu"}));
+    EXPECT_EQ(key(K::Previous), "toggle");
+    EXPECT_EQ(key(K::Previous), "third");
+    // The entry Tab reached was scrolled into the list's view: 1800 of content in 1000.
+    EXPECT_FLOAT_EQ(sv->offset.y, 800);
+    // Only the control the keyboard is on wears the ring.
+    EXPECT_TRUE(ring(*last));
+    EXPECT_FALSE(ring(*menu));
+    EXPECT_FALSE(ring(*field));
+}
+
+TEST_F(KeyboardFixture, EnterAndSpacePressWhatTheRingIsOnAndAFieldTakesTyping) {
+    using K = KeyEvent::Kind;
+    EXPECT_EQ(key(K::Next), "menu");
+    key(K::Done);
+    key(K::Activate);
+    EXPECT_EQ(pressed, (std::vector<std::string>{"menu", "menu"}));
+
+    // A field reached by Tab is being edited: text goes in, Space is its own character
+    // (typed as text) and presses nothing.
+    key(K::Next);
+    EXPECT_EQ(key(K::Next), "field");
+    auto* f = field->get<InputField>();
+    EXPECT_TRUE(f->focused());
+    router.key(root, {K::Text, "۰۹۱۲"});
+    key(K::Activate);
+    router.key(root, {K::Text, " "});
+    EXPECT_EQ(f->text, "۰۹۱۲ ");
+    EXPECT_EQ(pressed.size(), 2u);
+    // Leaving it ends the editing.
+    EXPECT_EQ(key(K::Next), "first");
+    EXPECT_FALSE(f->focused());
+
+    for (int i = 0; i < 3; ++i) key(K::Next);
+    key(K::Activate);
+    EXPECT_TRUE(toggle->get<Toggle>()->isOn);
+
+    // A finger takes over: the ring goes.
+    router.pointer(root, {PointerEvent::Kind::Down, 0, {700, 1000}}, 0);
+    router.pointer(root, {PointerEvent::Kind::Up, 0, {700, 1000}}, 0);
+    EXPECT_EQ(router.keyboardFocus(root), nullptr);
+    EXPECT_FALSE(ring(*toggle));
 }
 
 TEST(InputRouter, SecondFingerCountsTouchesButTapsNothing) {

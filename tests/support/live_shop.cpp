@@ -195,9 +195,11 @@ LiveApp::LiveApp(const LiveShop& shop, std::filesystem::path dataDir, std::vecto
     : shop_(shop), dataDir_(std::move(dataDir)), extra_(std::move(extraArgs)) {}
 
 bool LiveApp::start() {
-    std::vector<std::string> argv{builtProgram("shopclient").string(), "--headless", "--automation", "--size", "540x960",
-                                  "--server", server.empty() ? shop_.baseUrl() : server, "--api-key", shop_.apiKey(), "--data-dir",
+    std::vector<std::string> argv{builtProgram("shopclient").string(), "--automation",
+                                  "--server", server.empty() ? shop_.baseUrl() : server,
+                                  "--api-key", apiKey.empty() ? shop_.apiKey() : apiKey, "--data-dir",
                                   dataDir_.string(), "--set", "network=on"};
+    if (headless) argv.insert(argv.begin() + 1, {"--headless", "--size", "540x960"});
     if (passWebHost) argv.insert(argv.end(), {"--web-host", shop_.webRoot()});
     argv.insert(argv.end(), extra_.begin(), extra_.end());
     std::filesystem::create_directories(dataDir_);

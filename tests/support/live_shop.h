@@ -85,8 +85,12 @@ public:
     pid_t pid() const { return process_.pid(); }
     // Set before start(): false leaves out "--web-host", so the app finds it on its own.
     bool passWebHost = true;
-    // Set before start(): the API base the app talks to (a proxy's); "" for the shop's own.
+    // Set before start(): what the app is given in place of the shop's address and key
+    // (empty: the shop's own), for tests of a misconfigured app.
     std::string server;
+    std::string apiKey;
+    // Set before start(): false opens a window (on the display of the test's environment).
+    bool headless = true;
     std::filesystem::path logFile() const { return dataDir_ / "shopclient.log"; }
     // The end of the app's log on stderr, for a failed test.
     void printLogTail(std::size_t chars = 6000) const;

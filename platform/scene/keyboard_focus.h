@@ -1,0 +1,13 @@
+#pragma once
+// The mark the keyboard's focus leaves on a control: the input router sets it on the
+// control Tab moved to (and keeps the component on the node once added), the renderer
+// draws a ring around a control while it is on.
+#include "platform/scene/component.h"
+
+namespace platform {
+
+struct KeyboardFocus : Component {
+    bool on = false;
+};
+
+}  // namespace platform
