@@ -139,7 +139,7 @@ InstanceChannel::~InstanceChannel() {
 }
 
 bool InstanceChannel::answer(Peer& peer, std::string line, const Judge& judge, std::vector<std::string>& links) {
-    if (!peer.link.empty()) {
+    if (peer.taken) {
         // The sender heard that the link is taken and says it still waits: only now is
         // the link acted on, so a sender that gave up never reports a link as not taken
         // that the app then opens.
@@ -153,6 +153,7 @@ bool InstanceChannel::answer(Peer& peer, std::string line, const Judge& judge, s
     if (!heard) spdlog::warn("links: the sender of a link left before its answer; it is not opened");
     if (!why.empty() || !heard) return true;
     peer.link = std::move(line);
+    peer.taken = true;
     return false;
 }
 

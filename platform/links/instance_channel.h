@@ -55,6 +55,7 @@ private:
         std::string buffer;
         std::string link;  // taken and answered "ok": waits for the sender's "go"
         std::chrono::steady_clock::time_point since;
+        bool taken = false;  // "ok" was sent (a later start without a link hands over "")
     };
     // Takes one line from a peer; true when the peer is done with.
     static bool answer(Peer& peer, std::string line, const Judge& judge, std::vector<std::string>& links);

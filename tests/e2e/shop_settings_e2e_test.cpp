@@ -80,7 +80,7 @@ TEST(LogLevel, AMisspeltLevelIsRefusedAtStart) {
         const char* level;
         int exitCode;
         bool infoLogged;
-    } cases[] = {{"Debug", 105, false}, {"verbose", 105, false}, {"", 105, false}, {"info", 0, true}, {"error", 0, false}};
+    } cases[] = {{"Debug", 2, false}, {"verbose", 2, false}, {"", 2, false}, {"info", 0, true}, {"error", 0, false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.level);
         ChildProcess app;
