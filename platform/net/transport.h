@@ -10,6 +10,8 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 namespace platform {
@@ -26,6 +28,9 @@ struct HttpRequest {
     Sink sink = Sink::Memory;
     std::string filePath;      // Sink::File: written to filePath + ".part", renamed on success
     std::size_t maxBytes = 0;  // 0: the transport's default cap
+    // Further request lines ("If-None-Match", value). A name or value holding a line
+    // break refuses the request.
+    std::vector<std::pair<std::string, std::string>> headers;
 };
 
 struct HttpResult {
@@ -36,6 +41,14 @@ struct HttpResult {
     long status = 0;
     std::string body;          // Sink::Memory only
     std::string error;
+    // The reply's header lines of the last hop, names in lower case, values trimmed.
+    std::vector<std::pair<std::string, std::string>> headers;
+    // The first value of the header `lowerName`, or empty.
+    std::string header(std::string_view lowerName) const {
+        for (const auto& [name, value] : headers)
+            if (name == lowerName) return value;
+        return {};
+    }
 };
 
 // A descriptor the loop waits on beside the transport's own sockets.

@@ -6,13 +6,22 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <optional>
+#include <string>
 #include <unordered_map>
 #include <utility>
 
 namespace platform::pictures {
 
 PictureFetcher::PictureFetcher(HttpTransport::Maker makeTransport, Done done, std::function<void()> started)
-    : makeTransport_(std::move(makeTransport)), done_(std::move(done)), started_(std::move(started)) {
+    : PictureFetcher(std::move(makeTransport), CacheMaker{}, std::move(done), std::move(started)) {}
+
+PictureFetcher::PictureFetcher(HttpTransport::Maker makeTransport, CacheMaker makeCache, Done done,
+                               std::function<void()> started)
+    : makeTransport_(std::move(makeTransport)),
+      makeCache_(std::move(makeCache)),
+      done_(std::move(done)),
+      started_(std::move(started)) {
     wakeFd_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
 }
 
@@ -61,18 +70,58 @@ void PictureFetcher::stop() {
 void PictureFetcher::run() {
     pthread_setname_np(pthread_self(), "pic-fetch");  // for profiles and debuggers
     std::unique_ptr<HttpTransport> transport = makeTransport_ ? makeTransport_() : nullptr;
-    std::unordered_map<TransferId, Fetch> inFlight;
+    std::unique_ptr<PictureCache> cache = makeCache_ ? makeCache_() : nullptr;
+    if (cache && !cache->usable()) cache.reset();
+    struct InFlight {
+        Fetch fetch;
+        std::string url;
+        // Set for a question whether a kept file changed: its answer goes to the cache
+        // only, the picture having been handed over already.
+        std::optional<PictureCache::Entry> kept;
+    };
+    std::unordered_map<TransferId, InFlight> inFlight;
     // Hands over what has finished: after every start, so the first files of a burst
     // go to the decoders while the rest are still being asked for.
     auto deliver = [&] {
         for (auto& [id, result] : transport->takeFinished()) {
             const auto it = inFlight.find(id);
             if (it == inFlight.end()) continue;
-            const bool wanted = !it->second.cancelled || !it->second.cancelled->load();
-            const std::uint64_t fetchId = it->second.id;
+            InFlight f = std::move(it->second);
             inFlight.erase(it);
-            if (wanted) done_(fetchId, std::move(result));
+            const bool ok = result.completed && result.status >= 200 && result.status < 300;
+            if (f.kept) {
+                if (result.completed && result.status == 304) cache->confirmed(f.url, std::move(*f.kept), result);
+                else if (ok) cache->store(f.url, result);
+                continue;
+            }
+            const bool wanted = !f.fetch.cancelled || !f.fetch.cancelled->load();
+            if (!wanted) continue;
+            if (cache && ok) {
+                HttpResult kept = result;  // the decoder takes the reply; it goes first
+                done_(f.fetch.id, std::move(result));
+                cache->store(f.url, kept);
+            } else {
+                done_(f.fetch.id, std::move(result));
+            }
         }
+    };
+    // A kept file goes out at once; true when that is all (it was still fresh).
+    auto fromCache = [&](Fetch& f) {
+        if (!cache || f.request.method != HttpRequest::Method::Get || f.request.sink != HttpRequest::Sink::Memory)
+            return false;
+        auto entry = cache->find(f.request.url);
+        if (!entry) return false;
+        HttpResult shown;
+        shown.completed = true;
+        shown.status = 200;
+        shown.body = entry->body;
+        done_(f.id, std::move(shown));
+        if (entry->fresh(cache->now())) return true;
+        HttpRequest ask = f.request;
+        PictureCache::addValidators(ask, *entry);
+        const TransferId id = transport->start(std::move(ask));
+        inFlight.emplace(id, InFlight{Fetch{f.id, {}, nullptr}, f.request.url, std::move(entry)});
+        return true;
     };
     std::vector<Fetch> incoming;
     std::vector<WaitFd> fds;
@@ -92,8 +141,13 @@ void PictureFetcher::run() {
                 done_(f.id, std::move(none));
                 continue;
             }
+            if (fromCache(f)) {
+                deliver();
+                continue;
+            }
+            std::string url = cache ? f.request.url : std::string();
             const TransferId id = transport->start(std::move(f.request));
-            inFlight.emplace(id, std::move(f));
+            inFlight.emplace(id, InFlight{std::move(f), std::move(url), std::nullopt});
             deliver();
         }
         incoming.clear();
@@ -101,7 +155,8 @@ void PictureFetcher::run() {
         if (transport) {
             if (poked) {
                 for (auto it = inFlight.begin(); it != inFlight.end();) {
-                    if (it->second.cancelled && it->second.cancelled->load()) {
+                    const auto& flag = it->second.fetch.cancelled;
+                    if (flag && flag->load()) {
                         transport->cancel(it->first);
                         it = inFlight.erase(it);
                     } else {
