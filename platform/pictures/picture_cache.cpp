@@ -235,12 +235,12 @@ void PictureCache::store(const std::string& url, const HttpResult& reply) {
     write(nameFor(url), url, entry);
 }
 
-void PictureCache::confirmed(const std::string& url, Entry entry, const HttpResult& reply) {
-    if (dir_ < 0) return;
-    entry.storedAt = now();
-    if (!reply.header("cache-control").empty()) entry.maxAge = maxAgeOf(reply);
-    if (const std::string etag = reply.header("etag"); !etag.empty()) entry.etag = etag;
-    write(nameFor(url), url, entry);
+void PictureCache::confirmed(const std::string& url, const Entry& asked, const HttpResult& reply) {
+    auto entry = find(url);
+    if (!entry || entry->etag != asked.etag || entry->lastModified != asked.lastModified) return;  // replaced meanwhile
+    entry->storedAt = now();
+    if (!reply.header("cache-control").empty()) entry->maxAge = maxAgeOf(reply);
+    write(nameFor(url), url, *entry);
 }
 
 void PictureCache::addValidators(HttpRequest& request, const Entry& entry) {

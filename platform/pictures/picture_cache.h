@@ -46,8 +46,9 @@ public:
     // Keeps a 2xx reply (unless it says no-store), then removes the least recently used
     // entries beyond the bound. A file larger than the bound is not kept.
     void store(const std::string& url, const HttpResult& reply);
-    // A 304 for `url`: its age starts again, with the max-age the reply gives, if any.
-    void confirmed(const std::string& url, Entry entry, const HttpResult& reply);
+    // A 304 for `url` asked with the validators of `asked`: the kept file's age starts
+    // again, with the max-age the reply gives, if any.
+    void confirmed(const std::string& url, const Entry& asked, const HttpResult& reply);
     // The request lines that ask whether `entry` changed.
     static void addValidators(HttpRequest& request, const Entry& entry);
 

@@ -13,6 +13,11 @@
 
 namespace platform::pictures {
 
+namespace {
+using Clock = std::chrono::steady_clock;
+constexpr auto kQuietBeforeQuestions = std::chrono::milliseconds(50);
+}  // namespace
+
 PictureFetcher::PictureFetcher(HttpTransport::Maker makeTransport, Done done, std::function<void()> started)
     : PictureFetcher(std::move(makeTransport), CacheMaker{}, std::move(done), std::move(started)) {}
 
@@ -80,6 +85,9 @@ void PictureFetcher::run() {
         std::optional<PictureCache::Entry> kept;
     };
     std::unordered_map<TransferId, InFlight> inFlight;
+    std::vector<std::pair<HttpRequest, PictureCache::Entry>> questions;  // whether kept files changed
+    int downloads = 0;  // files in flight for a picture that waits
+    Clock::time_point lastFetch;
     // Hands over what has finished: after every start, so the first files of a burst
     // go to the decoders while the rest are still being asked for.
     auto deliver = [&] {
@@ -88,9 +96,10 @@ void PictureFetcher::run() {
             if (it == inFlight.end()) continue;
             InFlight f = std::move(it->second);
             inFlight.erase(it);
+            if (!f.kept) --downloads;
             const bool ok = result.completed && result.status >= 200 && result.status < 300;
             if (f.kept) {
-                if (result.completed && result.status == 304) cache->confirmed(f.url, std::move(*f.kept), result);
+                if (result.completed && result.status == 304) cache->confirmed(f.url, *f.kept, result);
                 else if (ok) cache->store(f.url, result);
                 continue;
             }
@@ -119,9 +128,21 @@ void PictureFetcher::run() {
         if (entry->fresh(cache->now())) return true;
         HttpRequest ask = f.request;
         PictureCache::addValidators(ask, *entry);
-        const TransferId id = transport->start(std::move(ask));
-        inFlight.emplace(id, InFlight{Fetch{f.id, {}, nullptr}, f.request.url, std::move(entry)});
+        entry->body.clear();  // read again if it is confirmed
+        questions.push_back({std::move(ask), std::move(*entry)});
         return true;
+    };
+    // The questions wait until no file is being fetched and none was asked for a while:
+    // a screen of them sent with its data requests and the other pictures' downloads
+    // slowed those down (the warm home feed took twice as long).
+    auto ask = [&] {
+        if (questions.empty() || downloads > 0 || Clock::now() - lastFetch < kQuietBeforeQuestions) return;
+        for (auto& [request, entry] : questions) {
+            std::string url = request.url;
+            const TransferId id = transport->start(std::move(request));
+            inFlight.emplace(id, InFlight{Fetch{}, std::move(url), std::move(entry)});
+        }
+        questions.clear();
     };
     std::vector<Fetch> incoming;
     std::vector<WaitFd> fds;
@@ -133,6 +154,7 @@ void PictureFetcher::run() {
             incoming.swap(inbox_);
             poked = std::exchange(poked_, false);
         }
+        if (!incoming.empty()) lastFetch = Clock::now();
         for (Fetch& f : incoming) {
             if (f.cancelled && f.cancelled->load()) continue;
             if (!transport) {
@@ -148,6 +170,7 @@ void PictureFetcher::run() {
             std::string url = cache ? f.request.url : std::string();
             const TransferId id = transport->start(std::move(f.request));
             inFlight.emplace(id, InFlight{std::move(f), std::move(url), std::nullopt});
+            ++downloads;
             deliver();
         }
         incoming.clear();
@@ -158,6 +181,7 @@ void PictureFetcher::run() {
                     const auto& flag = it->second.fetch.cancelled;
                     if (flag && flag->load()) {
                         transport->cancel(it->first);
+                        --downloads;
                         it = inFlight.erase(it);
                     } else {
                         ++it;
@@ -166,6 +190,7 @@ void PictureFetcher::run() {
             }
             transport->poll();
             deliver();
+            ask();
         }
         {
             std::lock_guard lock(mutex_);
@@ -177,7 +202,11 @@ void PictureFetcher::run() {
         if (transport) {
             // Long: libcurl's own timers cut the wait short, and the wake descriptor brings
             // new work, a cancellation or the end.
-            transport->wait(fds, std::chrono::milliseconds(1 << 30));
+            auto wait = std::chrono::milliseconds(1 << 30);
+            if (!questions.empty())
+                wait = std::max(std::chrono::milliseconds(1), std::chrono::duration_cast<std::chrono::milliseconds>(
+                                                                  lastFetch + kQuietBeforeQuestions - Clock::now()));
+            transport->wait(fds, wait);
         } else {
             // Nothing can be fetched (each fetch was answered above): only the next one.
             pollfd p{wakeFd_, POLLIN, 0};
