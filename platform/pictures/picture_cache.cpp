@@ -20,6 +20,7 @@ namespace {
 constexpr std::string_view kMagic = "shop-picture-1\n";
 constexpr std::string_view kSuffix = ".pic";
 constexpr std::string_view kTmpSuffix = ".tmp";
+constexpr std::int64_t kStaleTmpNs = 600ll * 1000000000;
 
 std::uint64_t fnv1a(std::string_view s) {
     std::uint64_t h = 1469598103934665603ull;
@@ -146,7 +147,8 @@ void PictureCache::scan() {
         struct stat st {};
         if (::fstatat(dir_, e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) continue;
         if (tmp) {
-            leftovers.emplace_back(name);  // a run that ended while writing it
+            // Left by a run that ended while writing it; a recent one may still be written.
+            if (mtimeNs(st) < realNs() - kStaleTmpNs) leftovers.emplace_back(name);
             continue;
         }
         known_[std::string(name)] = Known{static_cast<std::uint64_t>(st.st_size), mtimeNs(st)};
