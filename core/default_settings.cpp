@@ -36,6 +36,7 @@ std::map<std::string, std::string> defaultSettings() {
         // largest download taken.
         {"bundleCacheDir", ""},
         {"bundleMaxBytes", "134217728"},
+        {"pictureCacheBytes", "67108864"},  // downloaded pictures kept between runs
         // Where the landmark's files are fetched from; empty: the shop's web host.
         {"mediaHost", ""},
         // The landmark's place on a web map, opened in the browser.

@@ -206,12 +206,15 @@ void BM_DrawerAnimationFrame_1080x1920(benchmark::State& state) {
     auto* drawer = client.app->scene()->findNode("canvas/navobj")->get<shop::NavDrawerPanel>();
     for (int i = 0; i < 30; ++i) client.frame();
     long frames = 0;
+    double pixels = 0;
     for (auto _ : state) {
         // Keeps the drawer moving: each time an animation ends the menu button turns it round.
         if (drawer->_animState == 0) drawer->menuopcl();
         client.frame();
         ++frames;
+        pixels += static_cast<double>(client.renderer.lastFrame().pixels);
     }
+    state.counters["painted_px"] = benchmark::Counter(pixels, benchmark::Counter::kAvgIterations);
     state.counters["frames"] = static_cast<double>(frames);
     state.counters["redrawn"] = static_cast<double>(client.redraws);
     if (const char* png = std::getenv("BENCH_CART_PNG")) client.renderer.writePng(std::string(png) + "-drawer.png");
@@ -227,13 +230,19 @@ void BM_CartListScrollFrame_1080x1920(benchmark::State& state) {
     if (!client.openCart()) return state.SkipWithError("the cart did not fill");
     auto* scroll = client.c->cart.scrollviewproduct->get<platform::ScrollView>();
     float step = 37;
+    double pixels = 0, full = 0;
     for (auto _ : state) {
         // Back and forth over the list, as a finger would scroll it.
         scroll->offset.y += step;
         if (scroll->offset.y > 12000 || scroll->offset.y < 0) step = -step, scroll->offset.y += 2 * step;
         client.c->cart.scrollviewproduct->markDirty();
         client.frame();
+        pixels += static_cast<double>(client.renderer.lastFrame().pixels);
+        full += client.renderer.lastFrame().full;
     }
+    // Output pixels painted a frame (the rest moved along), and the frames painted whole.
+    state.counters["painted_px"] = benchmark::Counter(pixels, benchmark::Counter::kAvgIterations);
+    state.counters["full_frames"] = full;
     if (const char* png = std::getenv("BENCH_CART_PNG")) client.renderer.writePng(std::string(png) + "-cart.png");
 }
 BENCHMARK(BM_CartListScrollFrame_1080x1920)->Unit(benchmark::kMillisecond);

@@ -1,7 +1,9 @@
 // The home feed against the reference shop on loopback, in this process (with the
 // request workers the app gives its embedded shop) and as a separate process: from "main" opened to the last home picture on
 // screen, as the run loop paces frames, directly and with 20 ms added to every reply; and
-// one picture's download and decode.
+// one picture's download and decode. With pictures kept between runs: the feed of a
+// first start (nothing kept) and of a later one (every picture on disk, past its max-age,
+// so each is asked about and answered 304), through a proxy that adds the validators.
 //
 // Each feed row also reports the network's own critical path for the same shop and
 // delay: every chain of the feed (the slides, each section, each grid card: a request,
@@ -316,6 +318,85 @@ void BM_PictureDecodeOnly(benchmark::State& state) {
     state.SetLabel(state.range(0) ? "PNG 360x360" : "JPEG 360x360");
 }
 
+// The feed with the pictures kept in a cache folder, through a proxy that gives every
+// file an ETag and max-age 0. Cold: the folder emptied before each run. Warm: filled by
+// one run before the timed ones, so every picture is shown from disk and asked about.
+// "picture_bytes" is the file bytes the proxy sent per run, "not_modified" its 304s;
+// "after_lists_ms" the time from the last list reply leaving the proxy to the frame that
+// shows the feed's last picture, "frames_after_lists" the frames drawn in between.
+constexpr int kFeedPictures = 30;  // the slides, the posters, three sections of six and the grid
+
+void homeFeedCached(benchmark::State& state, bool warm) {
+    spdlog::set_level(spdlog::level::warn);
+    const std::string root = server().webRoot();
+    bench_catalog::DelayProxy proxy(root, std::chrono::milliseconds(0));
+    proxy.sendValidators(std::getenv("FEED_MAX_AGE") ? std::atoi(std::getenv("FEED_MAX_AGE")) : 0);
+    if (root.empty() || !proxy.start()) {
+        state.SkipWithError("the shop or the proxy did not start");
+        return;
+    }
+    const auto cache = std::filesystem::temp_directory_path() / ("bench-feed-cache-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(cache);
+    auto run = [&](std::vector<double>* afterLists, long* framesAfter) {
+        testing_support::HomeFeedClient client(proxy.root(), kApiKey, cache.string());
+        if (!client.app->scenes().loadNow("main")) return -1.0;
+        const shop::imageFields& home = client.home();
+        platform::FrameLoop loop(*client.app);
+        const auto opened = Clock::now();
+        const auto deadline = opened + std::chrono::seconds(20);
+        std::vector<std::pair<Clock::time_point, std::size_t>> turns;  // when each turn began, frames before it
+        while (!testing_support::homeFeedComplete(home)) {
+            turns.emplace_back(Clock::now(), loop.frames());
+            if (!loop.turn(deadline)) return -1.0;
+        }
+        const double ms = msSince(opened);
+        const auto lastList = proxy.lastPostReply();
+        if (afterLists) afterLists->push_back(std::chrono::duration<double, std::milli>(Clock::now() - lastList).count());
+        if (framesAfter) {
+            std::size_t before = loop.frames();
+            for (const auto& [t, frames] : turns)
+                if (t >= lastList) {
+                    before = frames;
+                    break;
+                }
+            *framesAfter += static_cast<long>(loop.frames() - before);
+        }
+        // The kept files are asked about once the feed is in; outside the timed part, the
+        // run waits for those answers (or 2 s), so the next run finds them confirmed.
+        const auto asked = Clock::now() + std::chrono::seconds(2);
+        while (warm && proxy.notModified() < kFeedPictures && Clock::now() < asked) loop.turn(Clock::now() + std::chrono::milliseconds(5));
+        return ms;
+    };
+    if (warm && run(nullptr, nullptr) < 0) {
+        state.SkipWithError("the priming run did not complete");
+        return;
+    }
+    std::vector<double> feedMs, afterLists;
+    long bytes = 0, notModified = 0, framesAfter = 0;
+    for (auto _ : state) {
+        if (!warm) std::filesystem::remove_all(cache);
+        proxy.resetCounts();
+        const double ms = run(&afterLists, &framesAfter);
+        if (ms < 0) {
+            state.SkipWithError("home feed incomplete after 20 s");
+            return;
+        }
+        state.SetIterationTime(ms / 1000);
+        feedMs.push_back(ms);
+        bytes += proxy.getBytes();
+        notModified += proxy.notModified();
+    }
+    std::filesystem::remove_all(cache);
+    state.counters["median_ms"] = medianOf(feedMs);
+    state.counters["picture_bytes"] = benchmark::Counter(static_cast<double>(bytes), benchmark::Counter::kAvgIterations);
+    state.counters["not_modified"] = benchmark::Counter(static_cast<double>(notModified), benchmark::Counter::kAvgIterations);
+    state.counters["after_lists_ms"] = medianOf(afterLists);
+    state.counters["frames_after_lists"] =
+        benchmark::Counter(static_cast<double>(framesAfter), benchmark::Counter::kAvgIterations);
+}
+void BM_HomeFeedCachedCold(benchmark::State& state) { homeFeedCached(state, false); }
+void BM_HomeFeedCachedWarm(benchmark::State& state) { homeFeedCached(state, true); }
+
 // The home cards' two picture shapes as the demo shop makes them, decoded at the size
 // the cards show them at: a square 360 x 360 file shown at 360 x 360 and a wide
 // 600 x 300 one shown at 376 x 188.
@@ -335,6 +416,8 @@ BENCHMARK(BM_HomeFeedToLastPicture)->Unit(benchmark::kMillisecond)->UseManualTim
 BENCHMARK(BM_HomeFeedToLastPicture_Reply20ms)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 BENCHMARK(BM_HomeFeedToLastPicture_ExternalShop)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
 BENCHMARK(BM_HomeFeedToLastPicture_ExternalShop_Reply20ms)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
+BENCHMARK(BM_HomeFeedCachedCold)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
+BENCHMARK(BM_HomeFeedCachedWarm)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
 BENCHMARK(BM_PictureDownloadAndDecode)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_PictureDecodeOnly)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_CardPictureDecode)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);

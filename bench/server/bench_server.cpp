@@ -1,7 +1,7 @@
 // Throughput of "/product_info" and "/products" over loopback with 1, 8 and
 // 64 concurrent keep-alive clients, against the shop as a process on each
-// store: an SQLite file, a PostgreSQL database, and two processes on one
-// PostgreSQL database (clients spread over both). The PostgreSQL cases run
+// store: an SQLite file, a PostgreSQL database, and two and four processes on one
+// PostgreSQL database (clients spread over them). The PostgreSQL cases run
 // when SHOP_TEST_POSTGRES names a server ("postgresql://user@host:port"), as
 // scripts/with-postgres.sh sets it:
 //   scripts/with-postgres.sh build/bench/server/bench_server
@@ -96,31 +96,34 @@ int main(int argc, char** argv) {
     auto dir = std::filesystem::temp_directory_path() / ("shopserver-bench-" + std::to_string(rd()));
     std::filesystem::create_directories(dir);
 
-    Shops sqlite, postgres, twoOnPostgres;
+    Shops sqlite, postgres, twoOnPostgres, fourOnPostgres;
     if (!sqlite.start((dir / "shop.db").string(), 1, dir)) return 1;
     registerFor("sqlite", sqlite);
 
     const char* server = std::getenv("SHOP_TEST_POSTGRES");
-    std::string one, two;
+    std::string one, two, four;
     if (server) {
         one = "shopbench_" + std::to_string(::getpid()) + "_one";
         two = "shopbench_" + std::to_string(::getpid()) + "_two";
+        four = "shopbench_" + std::to_string(::getpid()) + "_four";
         auto admin = shop::db::open(std::string(server) + "/postgres");
-        admin->exec("CREATE DATABASE " + one);
-        admin->exec("CREATE DATABASE " + two);
-        if (!postgres.start(std::string(server) + "/" + one, 1, dir) || !twoOnPostgres.start(std::string(server) + "/" + two, 2, dir))
+        for (const auto& name : {one, two, four}) admin->exec("CREATE DATABASE " + name);
+        if (!postgres.start(std::string(server) + "/" + one, 1, dir) || !twoOnPostgres.start(std::string(server) + "/" + two, 2, dir) ||
+            !fourOnPostgres.start(std::string(server) + "/" + four, 4, dir))
             return 1;
         registerFor("postgres", postgres);
         registerFor("postgres_two_processes", twoOnPostgres);
+        registerFor("postgres_four_processes", fourOnPostgres);
     }
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    for (Shops* s : {&sqlite, &postgres, &twoOnPostgres})
+    for (Shops* s : {&sqlite, &postgres, &twoOnPostgres, &fourOnPostgres})
         for (auto& p : s->processes) p->stop(std::chrono::milliseconds(0));
     if (server) {
         auto admin = shop::db::open(std::string(server) + "/postgres");
         admin->exec("DROP DATABASE IF EXISTS " + one + " WITH (FORCE)");
         admin->exec("DROP DATABASE IF EXISTS " + two + " WITH (FORCE)");
+        admin->exec("DROP DATABASE IF EXISTS " + four + " WITH (FORCE)");
     }
     std::filesystem::remove_all(dir);
     return 0;

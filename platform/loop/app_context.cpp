@@ -21,6 +21,10 @@ AppContext::AppContext(Services services, const BehaviourRegistry& registry, std
     pictures_.setWakeup([this] { wakeup_.notify(); });
     // Picture files then come over the decoder's own connections, off the loop's thread.
     pictures_.setDownloads(services_.http.siblings());
+    // And are kept in the cache folder, so the next start shows them without downloading.
+    if (const std::string cache = services_.settings.get("cacheDir"); !cache.empty())
+        pictures_.setCache(std::filesystem::path(cache) / "pictures",
+                           static_cast<std::uint64_t>(services_.settings.getNumber("pictureCacheBytes", 64u << 20)));
     addWakeHandler([this] { pictures_.collect([this](std::uint64_t event) { scheduler_.signal(event); }); });
 }
 

@@ -45,6 +45,8 @@ using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
 
 // Idle easy handles kept for reuse; more than this are freed.
 constexpr std::size_t kIdlePoolSize = 8;
+// A reply's header lines kept for the caller; more are read and dropped.
+constexpr std::size_t kMaxReplyHeaders = 100;
 
 void initCurlOnce() {
     static std::once_flag once;
@@ -73,6 +75,7 @@ struct CurlTransport::Impl {
         EasyPtr easy;
         SlistPtr headers;
         std::string body;
+        std::vector<std::pair<std::string, std::string>> replyHeaders;
         FilePtr file;
         std::string partPath;
         std::uint64_t resumeFrom = 0;  // bytes already in the partial file that this hop continues
@@ -196,6 +199,28 @@ struct CurlTransport::Impl {
         return bytes;
     }
 
+    // Header lines of the reply. A status line starts a new set, so what is kept is the
+    // last hop's (a redirect's or an interim 100's lines are dropped).
+    static size_t onHeader(char* data, size_t size, size_t count, void* user) {
+        auto& t = *static_cast<Transfer*>(user);
+        const size_t bytes = size * count;
+        std::string_view line(data, bytes);
+        while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.remove_suffix(1);
+        if (line.starts_with("HTTP/")) {
+            t.replyHeaders.clear();
+            return bytes;
+        }
+        const auto colon = line.find(':');
+        if (colon == std::string_view::npos || t.replyHeaders.size() >= kMaxReplyHeaders) return bytes;
+        std::string name(line.substr(0, colon));
+        for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        std::string_view value = line.substr(colon + 1);
+        while (!value.empty() && (value.front() == ' ' || value.front() == '\t')) value.remove_prefix(1);
+        while (!value.empty() && (value.back() == ' ' || value.back() == '\t')) value.remove_suffix(1);
+        t.replyHeaders.emplace_back(std::move(name), std::string(value));
+        return bytes;
+    }
+
     // Second line of the loopback rule: even if a name resolves somewhere unexpected,
     // a plain http connection only ever goes to a loopback address.
     static curl_socket_t onOpenSocket(void* user, curlsocktype purpose, curl_sockaddr* address) {
@@ -284,6 +309,7 @@ struct CurlTransport::Impl {
         bool built = t.post ? append(type) && append("Expect:") && append("Accept:") : append("Accept:");
         if (built && t.resumeFrom > 0)
             built = append("Range: bytes=" + std::to_string(t.resumeFrom) + "-") && append("If-Range: " + t.resumeValidator);
+        for (const auto& [name, value] : t.request.headers) built = built && append(name + ": " + value);
         if (!built) return false;
         t.hopChecked = false;
         t.hopStatus = 0;
@@ -320,6 +346,13 @@ struct CurlTransport::Impl {
         if (request.contentType.find_first_of("\r\n") != std::string::npos) {
             refuse(id, request, verdict.hostAndPath, "invalid content type");
             return id;
+        }
+        for (const auto& [name, value] : request.headers) {
+            if (name.empty() || name.find_first_of(":\r\n") != std::string::npos ||
+                value.find_first_of("\r\n") != std::string::npos) {
+                refuse(id, request, verdict.hostAndPath, "invalid request header");
+                return id;
+            }
         }
         if (request.sink == HttpRequest::Sink::File && request.filePath.empty()) {
             refuse(id, request, verdict.hostAndPath, "no file path for download");
@@ -472,6 +505,7 @@ struct CurlTransport::Impl {
         } else {
             result.body = std::move(t.body);
         }
+        result.headers = std::move(t.replyHeaders);
         log().debug("{} {} -> {} in {} ms, {} bytes", methodName(t.request.method), t.hostAndPath, status,
                     millisecondsSince(t.started), t.received);
         const TransferId id = t.id;

@@ -10,6 +10,8 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 namespace platform {
@@ -31,6 +33,9 @@ struct HttpRequest {
     // (If-Range) that the file is still the same; a host that sends the whole file
     // instead is taken from the start. Without a validator nothing is kept.
     bool resume = false;
+    // Further request lines ("If-None-Match", value). A name or value holding a line
+    // break refuses the request.
+    std::vector<std::pair<std::string, std::string>> headers;
 };
 
 struct HttpResult {
@@ -41,6 +46,14 @@ struct HttpResult {
     long status = 0;
     std::string body;          // Sink::Memory only
     std::string error;
+    // The reply's header lines of the last hop, names in lower case, values trimmed.
+    std::vector<std::pair<std::string, std::string>> headers;
+    // The first value of the header `lowerName`, or empty.
+    std::string header(std::string_view lowerName) const {
+        for (const auto& [name, value] : headers)
+            if (name == lowerName) return value;
+        return {};
+    }
 };
 
 // A descriptor the loop waits on beside the transport's own sockets.

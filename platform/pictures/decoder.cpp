@@ -41,6 +41,11 @@ void PictureDecoder::setInline(bool inlineDecoding) { config_.inlineDecoding = i
 
 void PictureDecoder::setDownloads(HttpTransport::Maker makeTransport) { makeTransport_ = std::move(makeTransport); }
 
+void PictureDecoder::setCache(std::filesystem::path folder, std::uint64_t maxBytes) {
+    cacheFolder_ = std::move(folder);
+    cacheBytes_ = maxBytes;
+}
+
 bool PictureDecoder::stopping() {
     std::lock_guard lock(queueMutex_);
     return stopping_;
@@ -119,10 +124,14 @@ PictureDecoder::JobId PictureDecoder::startDownload(HttpRequest request, Size sh
     // The workers are made off the loop's thread, once the fetcher has its first files
     // under way: a dozen threads take longer to make (about 30 us each here) than a
     // screen takes to ask for its data and pictures, and those requests go first.
-    if (!fetcher_)
+    if (!fetcher_) {
+        PictureFetcher::CacheMaker cache;
+        if (!cacheFolder_.empty())
+            cache = [folder = cacheFolder_, bytes = cacheBytes_] { return std::make_unique<PictureCache>(folder, bytes); };
         fetcher_ = std::make_unique<PictureFetcher>(
-            makeTransport_, [this](std::uint64_t job, HttpResult reply) { fetched(job, std::move(reply)); },
+            makeTransport_, std::move(cache), [this](std::uint64_t job, HttpResult reply) { fetched(job, std::move(reply)); },
             [this] { ensureWorkersAside(); });
+    }
     fetcher_->add(PictureFetcher::Fetch{id, std::move(request), std::move(flag)});
     return id;
 }

@@ -10,6 +10,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -64,6 +65,9 @@ public:
     // How the fetching thread gets its transport, made with the first download. Before the
     // first job; empty (the default) leaves downloading to the loop.
     void setDownloads(HttpTransport::Maker makeTransport);
+    // Keeps downloaded files in `folder` between runs, at most `maxBytes` of them
+    // (picture_cache.h). Before the first download; without it every start downloads anew.
+    void setCache(std::filesystem::path folder, std::uint64_t maxBytes);
     // Whether startDownload() may be used: a transport to download with, not decoding inline.
     bool downloadsOffLoop() const { return static_cast<bool>(makeTransport_) && !config_.inlineDecoding; }
 
@@ -116,6 +120,8 @@ private:
     PictureBudget budget_;
     std::function<void()> wakeup_;
     HttpTransport::Maker makeTransport_;
+    std::filesystem::path cacheFolder_;  // empty: none
+    std::uint64_t cacheBytes_ = 0;
     // Made with the first download. One thread: on this machine's loopback feed, two,
     // four and six fetchers all came out no faster than one.
     std::unique_ptr<PictureFetcher> fetcher_;

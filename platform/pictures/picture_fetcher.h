@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/net/transport.h"
+#include "platform/pictures/picture_cache.h"
 
 namespace platform::pictures {
 
@@ -32,6 +33,13 @@ public:
     // The thread starts with the first fetch; `started` runs on it once that fetch is
     // under way.
     PictureFetcher(HttpTransport::Maker makeTransport, Done done, std::function<void()> started = {});
+    // Made on the thread when it starts, so its folder is read off the loop's thread.
+    // With a cache, a kept file is handed to `done` at once as a 200 reply, and once its
+    // max-age has passed it is asked about (If-None-Match) behind that: a 304 keeps it for
+    // another max-age, a new file replaces it for the next time it is asked for.
+    using CacheMaker = std::function<std::unique_ptr<PictureCache>()>;
+    PictureFetcher(HttpTransport::Maker makeTransport, CacheMaker makeCache, Done done,
+                   std::function<void()> started = {});
     ~PictureFetcher();  // stop()
     PictureFetcher(const PictureFetcher&) = delete;
     PictureFetcher& operator=(const PictureFetcher&) = delete;
@@ -48,6 +56,7 @@ private:
     void wake();  // with mutex_ held
 
     HttpTransport::Maker makeTransport_;
+    CacheMaker makeCache_;
     Done done_;
     std::function<void()> started_;
     int wakeFd_ = -1;

@@ -121,6 +121,19 @@ const Image* plainFillOf(const PlacedNode& p, double alpha) {
     return plain ? img : nullptr;
 }
 
+// A colour fill of any opacity with nothing else drawn by its node: where little of it
+// lies inside a scroll viewport (a 6 px shade along its edge, a divider), the pixels
+// around it can still move with a scroll; it is painted again where it is and where its
+// pixels moved to.
+bool thinFill(const PlacedNode& p, const Rect& inside, const Rect& clip) {
+    const Node& n = *p.node;
+    auto* img = n.get<Image>();
+    bool fill = img && !img->picture && p.world.axisAligned() && !n.get<Text>() && !n.get<InputField>() &&
+                !n.get<Slider>() && !n.get<Toggle>();
+    constexpr float kThinShare = 32;  // at most 1/32 of the viewport
+    return fill && inside.w * inside.h * kThinShare <= clip.w * clip.h;
+}
+
 void grow(Rect& acc, const Rect& r) {
     if (isEmpty(r)) return;
     if (isEmpty(acc)) {
@@ -378,8 +391,13 @@ bool Renderer::canMove(const Frame& f, const Scroll& s, std::vector<Rect>& spots
     spots.clear();
     for (int i = 0; i < s.content; ++i) {
         const Drawn& d = f.drawn[i];
-        if (isEmpty(intersect(d.extent, clip))) continue;
+        const Rect inside = intersect(d.extent, clip);
+        if (isEmpty(inside)) continue;
         const PlacedNode& p = layout_.nodes[i];
+        if (thinFill(p, inside, clip)) {
+            spots.push_back(inside);
+            continue;
+        }
         const Image* img = plainFillOf(p, f.alpha[i]);
         const Rect& b = p.bounds;
         if (img && holds(b, clip)) {

@@ -83,6 +83,10 @@ protected:
                                          return sink.write(chunk.data(), chunk.size());
                                      });
         });
+        s.Get("/tagged", [](const httplib::Request& req, httplib::Response& res) {
+            res.set_header("ETag", "was " + req.get_header_value("If-None-Match"));
+            res.set_content("tagged", "text/plain");
+        });
         // Holds every request until the test lets them go, counting how many are held at once.
         s.Get("/hold", [this](const httplib::Request&, httplib::Response& res) {
             std::unique_lock lock(holdMutex_);
@@ -203,6 +207,31 @@ TEST_F(CurlTransportTest, GetIntoMemoryAndErrorPagesComplete) {
     HttpResult picture = net_test::runOne(transport_, get("/تصویرها/کیت 1.jpg"));
     EXPECT_TRUE(picture.completed) << picture.error;
     EXPECT_EQ(seen().back().path, "/تصویرها/کیت 1.jpg");
+}
+
+TEST_F(CurlTransportTest, RequestLinesGoOutAndTheLastHopsReplyLinesComeBack) {
+    HttpRequest asked = get("/tagged");
+    asked.headers = {{"If-None-Match", "\"v7\""}};
+    const HttpResult tagged = net_test::runOne(transport_, asked);
+    ASSERT_TRUE(tagged.completed) << tagged.error;
+    EXPECT_EQ(tagged.header("etag"), "was \"v7\"");
+    EXPECT_EQ(tagged.header("content-type"), "text/plain");
+
+    // A redirect's own lines (its Location) are not the reply's.
+    const HttpResult moved = net_test::runOne(transport_, get("/r/302"));
+    ASSERT_TRUE(moved.completed) << moved.error;
+    EXPECT_EQ(moved.body, "got /target");
+    EXPECT_EQ(moved.header("location"), "");
+
+    // A line break in a request line would start a line of the sender's choosing.
+    for (const auto& [name, value] : std::vector<std::pair<std::string, std::string>>{
+             {"If-None-Match", "\"a\"\r\nX-Evil: 1"}, {"X-A\nB", "1"}, {"X: A", "1"}}) {
+        HttpRequest bad = get("/hello");
+        bad.headers = {{name, value}};
+        const HttpResult refused = net_test::runOne(transport_, bad);
+        EXPECT_FALSE(refused.completed) << name;
+        EXPECT_EQ(refused.error, "invalid request header");
+    }
 }
 
 TEST_F(CurlTransportTest, DownloadsIntoAFileWithProgress) {

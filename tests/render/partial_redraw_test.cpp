@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <functional>
+#include <tuple>
 
 #include "pixels.h"
 #include "platform/render/renderer.h"
@@ -175,6 +176,20 @@ TEST(PartialRedraw, RepaintedFramesEqualFullRedraws) {
              bg.color = {90, 60, 160, 255};
              bg.cornerRadius = 1;
          }},
+        // A faint shade along the list's top edge and a divider across its middle, drawn
+        // under the list: thin fills, repainted where they are and where their pixels went,
+        // while the rest of the viewport (625 of 750 rows) moves.
+        {"scrolled over thin translucent fills", [](Node& r) { scrollOf(r, "list").offset.y = 333; }, true, true,
+         [](Node& r) {
+             for (auto [name, y, h] : {std::tuple{"shade", 200.0f, 6.0f}, std::tuple{"divider", 1300.5f, 3.0f}}) {
+                 Node& n = r.addChild(std::make_unique<Node>(name), 1);
+                 n.rect.anchorMin = n.rect.anchorMax = n.rect.pivot = {0, 0};
+                 n.rect.anchoredPosition = {0, y};
+                 n.rect.sizeDelta = {1440, h};
+                 n.add<Image>().color = {0, 0, 0, 10};
+             }
+         },
+         540 * 600},
         // The list's viewport keeps 540 x 625 of its 750 rows after a 125 px scroll: only
         // with the row's pixels moved too does the frame move more than that. A tag lies
         // over the row, and the faded panel over the list.

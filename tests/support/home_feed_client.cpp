@@ -39,9 +39,10 @@ std::unique_ptr<shop::ShopServer> startSeededShop(const std::filesystem::path& d
     return server;
 }
 
-HomeFeedClient::HomeFeedClient(const std::string& root, const std::string& apiKey)
+HomeFeedClient::HomeFeedClient(const std::string& root, const std::string& apiKey, const std::string& cacheDir)
     : network(std::make_unique<AlwaysReachable>()), settings(shop::defaultSettings()) {
     settings.set("apiKey", apiKey);
+    settings.set("cacheDir", cacheDir);
     settings.set("webHost", root + "/");
     prefs.setString("url", root + "/api/");
     prefs.setString("login", "false");

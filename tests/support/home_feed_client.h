@@ -26,9 +26,10 @@ std::unique_ptr<shop::ShopServer> startSeededShop(const std::filesystem::path& d
                                                   int threads = 0);
 
 // An app logged out, whose shop API and web host are both under `root`
-// ("http://127.0.0.1:PORT").
+// ("http://127.0.0.1:PORT"), with its cache folder in `cacheDir` (empty: none, every
+// picture downloaded).
 struct HomeFeedClient {
-    HomeFeedClient(const std::string& root, const std::string& apiKey);
+    HomeFeedClient(const std::string& root, const std::string& apiKey, const std::string& cacheDir = {});
     ~HomeFeedClient();
 
     platform::MemoryCredentialStore credentials;
