@@ -136,6 +136,7 @@ struct CurlTransport::Impl {
         const size_t bytes = size * count;
         std::string_view line(data, bytes);
         while (!line.empty() && (line.back() == '\r' || line.back() == '\n')) line.remove_suffix(1);
+        keepReplyLine(t, line);
         auto value = [&](std::string_view name) -> std::optional<std::string_view> {
             if (line.size() <= name.size() || line[name.size()] != ':') return std::nullopt;
             for (std::size_t i = 0; i < name.size(); ++i)
@@ -199,26 +200,21 @@ struct CurlTransport::Impl {
         return bytes;
     }
 
-    // Header lines of the reply. A status line starts a new set, so what is kept is the
-    // last hop's (a redirect's or an interim 100's lines are dropped).
-    static size_t onHeader(char* data, size_t size, size_t count, void* user) {
-        auto& t = *static_cast<Transfer*>(user);
-        const size_t bytes = size * count;
-        std::string_view line(data, bytes);
-        while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.remove_suffix(1);
+    // Keeps a header line of the reply for the caller. A status line starts a new set, so
+    // what is kept is the last hop's (a redirect's or an interim 100's lines are dropped).
+    static void keepReplyLine(Transfer& t, std::string_view line) {
         if (line.starts_with("HTTP/")) {
             t.replyHeaders.clear();
-            return bytes;
+            return;
         }
         const auto colon = line.find(':');
-        if (colon == std::string_view::npos || t.replyHeaders.size() >= kMaxReplyHeaders) return bytes;
+        if (colon == std::string_view::npos || t.replyHeaders.size() >= kMaxReplyHeaders) return;
         std::string name(line.substr(0, colon));
         for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
         std::string_view value = line.substr(colon + 1);
         while (!value.empty() && (value.front() == ' ' || value.front() == '\t')) value.remove_prefix(1);
         while (!value.empty() && (value.back() == ' ' || value.back() == '\t')) value.remove_suffix(1);
         t.replyHeaders.emplace_back(std::move(name), std::string(value));
-        return bytes;
     }
 
     // Second line of the loopback rule: even if a name resolves somewhere unexpected,
