@@ -1,4 +1,4 @@
-#include "platform/bundles/manifest.h"
+#include "platform/bundle_format/manifest.h"
 
 namespace platform::bundles {
 
