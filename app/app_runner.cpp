@@ -59,14 +59,13 @@ std::filesystem::path mediaFolder(const platform::Settings& s, const std::filesy
     return assets.parent_path() / "media";
 }
 
-// Video through libmpv, sound through SDL2_mixer (SDL's dummy driver when headless unless
-// SDL_AUDIODRIVER says otherwise), the landmark bundle's check through the bundle cache.
-void wireMedia(platform::AppContext& app, bool headless) {
+// Video through libmpv, sound through SDL2_mixer, the landmark bundle's check through the
+// bundle cache.
+void wireMedia(platform::AppContext& app) {
     const std::string media = app.settings().get("mediaFolder");
     auto& video = app.state().get<platform::MediaOutput>();
     video.builtinFolder = media;
     video.makeVideo = [] { return platform::makeMpvVideo(); };
-    if (headless) setenv("SDL_AUDIODRIVER", "dummy", 0);
     auto& audio = app.state().get<platform::AudioOutput>();
     audio.builtinFolder = media;
     platform::useSoundDevice(audio);
@@ -96,6 +95,11 @@ int runApp(const AppOptions& o) {
     settings.set("dataDir", dataDir.string());
     settings.set("mediaFolder", mediaFolder(settings, assetsFolder(o.assetsDir, nullptr)).string());
 
+    // Headless, sound goes to SDL's dummy driver unless SDL_AUDIODRIVER says otherwise. Set
+    // before the embedded shop's threads start: setenv races with any other thread that
+    // reads the environment.
+    if (o.headless) setenv("SDL_AUDIODRIVER", "dummy", 0);
+
     // The demo shop starts (and seeds a fresh data folder) while the first frames run.
     std::unique_ptr<EmbeddedShop> embedded;
     if (settings.get("serverUrl").empty()) {
@@ -124,7 +128,7 @@ int runApp(const AppOptions& o) {
     platform::AppContext app({*stores->prefs, transport ? *transport : *curl, *reachability, settings, clock}, registry, assets);
 
     setUpLinks(app, o.link, o.headless);
-    wireMedia(app, o.headless);
+    wireMedia(app);
     auto presenter = makePresenter(o, app);
     if (!presenter) return 1;
     if (!app.scenes().loadNow(o.firstScene)) return 1;
