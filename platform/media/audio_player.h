@@ -42,6 +42,7 @@ private:
 
 class AudioPlayer : public Component {
 public:
+    static constexpr const char* kKindName = "audio player";
     AudioPlayer();
     ~AudioPlayer() override;
 
