@@ -7,7 +7,7 @@
 #include "platform/net/records/data01.h"
 #include "platform/scene/geometry.h"
 #include "platform/scene/node.h"
-#include "platform/scene/picture.h"
+#include "platform/pictures/picture.h"
 
 namespace shop::card {
 

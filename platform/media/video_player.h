@@ -8,7 +8,7 @@
 #include <string>
 
 #include "platform/scene/component.h"
-#include "platform/scene/picture.h"
+#include "platform/pictures/picture.h"
 
 namespace platform {
 
