@@ -1,6 +1,6 @@
 # Checks that a program carries no engine code: no symbol it defines lies in the engine's
-# namespace, except the bundle format and the zip checks, which the shop packs its
-# demo bundles with.
+# namespace, except the bundle format, the zip checks and the hexadecimal digit they read,
+# which the shop packs its demo bundles with.
 #   cmake -DNM=<nm> -DBINARY=<program> -P check_no_engine.cmake
 if(NOT NM OR NOT BINARY)
   message(FATAL_ERROR "pass -DNM=<nm> -DBINARY=<program>")
@@ -13,7 +13,7 @@ endif()
 string(REPLACE "\n" ";" lines "${symbols}")
 set(found "")
 foreach(line ${lines})
-  if(line MATCHES " platform::" AND NOT line MATCHES " platform::(bundles|archive)::")
+  if(line MATCHES " platform::" AND NOT line MATCHES " platform::((bundles|archive)::|hexValue\\()")
     list(APPEND found "${line}")
   endif()
 endforeach()
