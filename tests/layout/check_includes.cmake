@@ -28,16 +28,16 @@ set(allowed_fuzz ANY)
 set(top_folders platform core ${controller_folders} app server packaging tools tests bench fuzz)
 
 # The platform's own order, from the bottom: a platform folder may include the folders of
-# the rows below its own, and none above. The scene, the loop and the players still need
-# one another (behaviours reach the app context, the scene loader makes the players), so
-# they share a row and may include each other; every other row's folders stay apart.
+# the rows below its own, and none above. The scene and the loop still need each other (a
+# behaviour reaches its app context, which owns the scenes), so they share a row and may
+# include each other; every other row's folders stay apart.
 set(platform_rows
   "util"
   "net|net/records|store|archive|bundle_format"
   "pictures"
-  "scene+loop+media"
-  "render|links|widgets|bundles|ar/session"
-  "gfx|payment"
+  "scene+loop"
+  "media|render|links|widgets|bundles|ar/session"
+  "media/decoders|gfx|payment"
   "gallery|input|physics|ar/tracking"
   "desktop|automation")
 set(rank 0)
