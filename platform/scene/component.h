@@ -3,6 +3,7 @@
 namespace platform {
 
 class Node;
+struct ChangeDigest;
 
 // The durations of one frame, in scaled seconds (the app's clock, which can be slowed or
 // stopped) and in real seconds.
@@ -26,6 +27,12 @@ public:
     virtual bool processesFrames() const { return false; }
     virtual void advanceFrame(const FrameStep&) {}
     virtual bool moving() const { return false; }
+
+    // How it draws: whether it puts anything on screen itself (`leaf`: its node has no
+    // children), and what its pixels depend on, for the renderer's change digest (which
+    // repaints a node whose digest moved). A kind that draws nothing keeps both defaults.
+    virtual bool drawsItself(bool /*leaf*/) const { return false; }
+    virtual void digest(ChangeDigest&) const {}
 
 private:
     friend class Node;

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/pictures/picture.h"
 #include "platform/scene/component.h"
 #include "platform/scene/geometry.h"
-#include "platform/pictures/picture.h"
 
 namespace platform {
 
@@ -27,6 +27,8 @@ struct Text : Component {
     bool bold = false;
     std::string font;        // empty: the app's default family
     void set(std::string t);
+    bool drawsItself(bool) const override { return true; }
+    void digest(ChangeDigest& d) const override;
 };
 
 struct Image : Component {
@@ -37,6 +39,8 @@ struct Image : Component {
     float cornerRadius = 0;
     void setPicture(PicturePtr p);
     void setColor(Color c);
+    bool drawsItself(bool) const override { return true; }
+    void digest(ChangeDigest& d) const override;
 };
 
 struct Button : Component {
@@ -81,6 +85,9 @@ struct InputField : Component {
     std::vector<std::function<void(const std::string&)>> onValueChanged;
     std::vector<std::function<void(const std::string&)>> onSubmit;     // Done
     std::vector<std::function<void(const std::string&)>> onEndEdit;    // Done or focus loss
+
+    bool drawsItself(bool) const override { return true; }
+    void digest(ChangeDigest& d) const override;
 
 private:
     bool focused_ = false;
@@ -177,6 +184,9 @@ struct Slider : Component {
     bool interactable = true;
     std::vector<std::function<void(float)>> onValueChanged;
     void setValue(float v);
+    // A slider with children is drawn by them; a bare one draws its own track.
+    bool drawsItself(bool leaf) const override { return leaf; }
+    void digest(ChangeDigest& d) const override;
 };
 
 struct Toggle : Component {
@@ -185,6 +195,8 @@ struct Toggle : Component {
     bool interactable = true;
     std::vector<std::function<void(bool)>> onValueChanged;
     void set(bool on);
+    bool drawsItself(bool leaf) const override { return leaf; }
+    void digest(ChangeDigest& d) const override;
 };
 
 }  // namespace platform
