@@ -27,14 +27,7 @@ namespace {
 constexpr platform::Vec2 kBigPicture{376, 188};
 constexpr platform::Vec2 kPicture{360, 360};
 
-void setText(Node* n, const std::string& text) {
-    if (!n) return;
-    if (auto* t = n->get<platform::Text>()) t->set(text);
-}
-
 platform::Vec2 pictureArea(const platform::Data01& record) { return record.is_big == "1" ? kBigPicture : kPicture; }
-
-platform::Text* textOf(Node* n) { return n ? n->get<platform::Text>() : nullptr; }
 
 // An amount as its 32-bit store key can hold it.
 std::int32_t storable(std::int64_t toman) {

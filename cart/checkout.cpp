@@ -27,12 +27,6 @@ constexpr const char* kFreeShipping = "ارسال رایگان";
 constexpr const char* kEditAddress = "ویرایش آدرس";
 constexpr const char* kAddAddress = "افزودن آدرس";
 
-platform::Text* textOf(Node* n) { return n ? n->get<platform::Text>() : nullptr; }
-
-void setText(Node* n, const std::string& text) {
-    if (auto* t = textOf(n)) t->set(text);
-}
-
 Node* at(Node* n, const char* path) { return n ? n->at(path) : nullptr; }
 
 void toggle(Node* n) {
