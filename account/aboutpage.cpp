@@ -19,10 +19,6 @@ constexpr const char* kFetching = "لطفا صبر کنید…";
 constexpr const char* kOffline = "اتصال به اینترنت برقرار نیست.";
 constexpr std::size_t kMaxPage = 256 * 1024;
 
-void setText(platform::Node* n, const std::string& text) {
-    if (auto* t = n ? n->get<platform::Text>() : nullptr) t->set(text);
-}
-
 }  // namespace
 
 void aboutpage::bind(platform::Binder& b) {

@@ -27,10 +27,6 @@ constexpr platform::Vec2 kLinePicture{220, 220};
 // The next page is asked for while the list is this close to its end.
 constexpr float kPagingMargin = 900;
 
-void setText(Node* n, const std::string& text) {
-    if (auto* t = n ? n->get<platform::Text>() : nullptr) t->set(text);
-}
-
 // Persian digits with the Arabic thousands separator: "۱٬۲۴۵٬۰۰۰ تومان".
 std::string amount(std::int64_t toman) {
     std::string out;

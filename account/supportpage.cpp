@@ -13,10 +13,6 @@ namespace shop {
 
 namespace {
 
-void setText(platform::Node* n, const std::string& text) {
-    if (auto* t = n ? n->get<platform::Text>() : nullptr) t->set(text);
-}
-
 // The channels the menu links; only these settings may be opened from the page.
 constexpr const char* kChannels[] = {"linkTelegram", "linkInstagram", "linkBale", "linkSoroush", "linkAparat", "linkWebsite"};
 

@@ -15,8 +15,8 @@
 #include "platform/bundles/bundle_loader.h"
 #include "platform/links/link_hub.h"
 #include "platform/loop/app_context.h"
-#include "platform/media/mpv_video.h"
-#include "platform/media/sdl_audio.h"
+#include "platform/media/decoders/mpv_video.h"
+#include "platform/media/decoders/sdl_audio.h"
 #include "platform/net/curl_transport.h"
 #include "platform/net/reachability.h"
 #include "platform/store/open_stores.h"
@@ -64,14 +64,13 @@ std::filesystem::path mediaFolder(const platform::Settings& s, const std::filesy
     return beside;
 }
 
-// Video through libmpv, sound through SDL2_mixer (SDL's dummy driver when headless unless
-// SDL_AUDIODRIVER says otherwise), the landmark bundle's check through the bundle cache.
-void wireMedia(platform::AppContext& app, bool headless) {
+// Video through libmpv, sound through SDL2_mixer, the landmark bundle's check through the
+// bundle cache.
+void wireMedia(platform::AppContext& app) {
     const std::string media = app.settings().get("mediaFolder");
     auto& video = app.state().get<platform::MediaOutput>();
     video.builtinFolder = media;
     video.makeVideo = [] { return platform::makeMpvVideo(); };
-    if (headless) setenv("SDL_AUDIODRIVER", "dummy", 0);
     auto& audio = app.state().get<platform::AudioOutput>();
     audio.builtinFolder = media;
     platform::useSoundDevice(audio);
@@ -100,6 +99,11 @@ int runApp(const AppOptions& o) {
     if (settings.get("picturesDir").empty()) settings.set("picturesDir", picturesFolder().string());
     settings.set("dataDir", dataDir.string());
     settings.set("mediaFolder", mediaFolder(settings, assetsFolder(o.assetsDir, nullptr)).string());
+
+    // Headless, sound goes to SDL's dummy driver unless SDL_AUDIODRIVER says otherwise. Set
+    // before the embedded shop's threads start: setenv races with any other thread that
+    // reads the environment.
+    if (o.headless) setenv("SDL_AUDIODRIVER", "dummy", 0);
 
     // The demo shop starts (and seeds a fresh data folder) while the first frames run.
     std::unique_ptr<EmbeddedShop> embedded;
@@ -137,7 +141,7 @@ int runApp(const AppOptions& o) {
     if (auto url = settings.get("serverUrl"); !url.empty()) checkShopAddress(app, url);
 
     setUpLinks(app, o.link, o.headless);
-    wireMedia(app, o.headless);
+    wireMedia(app);
     auto presenter = makePresenter(o, app);
     if (!presenter) return 1;
     if (!app.scenes().loadNow(o.firstScene)) return 1;

@@ -6,7 +6,7 @@
 #include <spdlog/spdlog.h>
 
 #include "ar/content_address.h"
-#include "platform/bundles/manifest.h"
+#include "platform/bundle_format/manifest.h"
 #include "platform/loop/app_context.h"
 #include "platform/scene/node.h"
 #include "platform/scene/scene.h"

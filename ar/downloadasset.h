@@ -8,7 +8,7 @@
 #include "platform/bundles/bundle.h"
 #include "platform/scene/behaviour.h"
 #include "platform/scene/binder.h"
-#include "platform/scene/picture.h"
+#include "platform/pictures/picture.h"
 
 namespace platform {
 class AppContext;

@@ -17,7 +17,7 @@
 #include "platform/media/video_player.h"
 #include "platform/scene/behaviour.h"
 #include "platform/scene/binder.h"
-#include "platform/scene/picture.h"
+#include "platform/pictures/picture.h"
 #include "platform/scene/ui.h"
 
 namespace shop {

@@ -4,7 +4,7 @@
 #include "core/product_card.h"
 #include "platform/net/records/data01.h"
 #include "platform/scene/node.h"
-#include "platform/scene/picture.h"
+#include "platform/pictures/picture.h"
 
 namespace shop {
 

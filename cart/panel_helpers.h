@@ -7,16 +7,14 @@
 #include <optional>
 #include <string>
 
+#include "core/nodes.h"
 #include "platform/scene/node.h"
 #include "platform/scene/ui.h"
 
 namespace shop::panel {
 
-inline platform::Text* textOf(platform::Node* n) { return n ? n->get<platform::Text>() : nullptr; }
-
-inline void setText(platform::Node* n, const std::string& text) {
-    if (auto* t = textOf(n)) t->set(text);
-}
+using shop::setText;
+using shop::textOf;
 
 // An amount as its 32-bit store key can hold it: the largest it can when the amount is larger.
 inline std::int32_t storable(std::int64_t toman) {

@@ -8,7 +8,7 @@
 #include "platform/net/records/data01.h"
 #include "platform/scene/behaviour.h"
 #include "platform/scene/binder.h"
-#include "platform/scene/picture.h"
+#include "platform/pictures/picture.h"
 
 namespace platform {
 struct GridLayout;

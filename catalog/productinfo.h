@@ -9,7 +9,7 @@
 #include "platform/scene/behaviour.h"
 #include "platform/scene/binder.h"
 #include "platform/scene/geometry.h"
-#include "platform/scene/picture.h"
+#include "platform/pictures/picture.h"
 
 namespace platform {
 struct InputField;

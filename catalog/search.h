@@ -6,7 +6,7 @@
 #include "catalog/search_trigger.h"
 #include "platform/scene/behaviour.h"
 #include "platform/scene/binder.h"
-#include "platform/scene/picture.h"
+#include "platform/pictures/picture.h"
 
 namespace platform {
 struct InputField;

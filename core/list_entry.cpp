@@ -2,6 +2,7 @@
 
 #include "platform/scene/component.h"
 #include "platform/scene/node.h"
+#include "platform/util/main_thread.h"
 
 namespace shop {
 
@@ -20,6 +21,7 @@ bool isEntry(const platform::Node& n, std::uint64_t load, std::size_t k) {
 
 std::uint64_t nextLoad() {
     static std::uint64_t counter = 0;  // main thread only, like every list load
+    SHOP_ASSERT_MAIN_THREAD();
     return ++counter;
 }
 

@@ -1,10 +1,12 @@
 #pragma once
-// Null-safe showing and hiding for controllers: an object a screen file does not carry
-// must never stop a tab change, a form or the back key.
+// Null-safe showing, hiding and labelling for controllers: an object a screen file does
+// not carry must never stop a tab change, a form or the back key.
 #include <cstddef>
 #include <initializer_list>
+#include <string>
 
 #include "platform/scene/node.h"
+#include "platform/scene/ui.h"
 
 namespace shop {
 
@@ -24,5 +26,12 @@ inline void hide(std::initializer_list<platform::Node*> nodes) {
 inline bool shown(const platform::Node* n) { return n && n->shown(); }
 
 inline platform::Node* element(platform::Node* n, std::size_t k) { return n ? n->child(k) : nullptr; }
+
+// The node's text element, or null (no node, or no text on it).
+inline platform::Text* textOf(platform::Node* n) { return n ? n->get<platform::Text>() : nullptr; }
+// Sets the node's text; nothing without a node or a text on it.
+inline void setText(platform::Node* n, const std::string& text) {
+    if (auto* t = textOf(n)) t->set(text);
+}
 
 }  // namespace shop

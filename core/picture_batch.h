@@ -10,7 +10,7 @@
 
 #include "platform/loop/task.h"
 #include "platform/pictures/decode.h"
-#include "platform/scene/picture.h"
+#include "platform/pictures/picture.h"
 
 namespace platform {
 class AppContext;

@@ -6,9 +6,9 @@
 
 #include "platform/loop/app_context.h"
 #include "platform/net/transport.h"
-#include "platform/pictures/decode_wait.h"
+#include "platform/loop/decode_wait.h"
 #include "platform/scene/node.h"
-#include "platform/scene/picture.h"
+#include "platform/pictures/picture.h"
 
 namespace shop {
 

@@ -57,11 +57,6 @@ void putPicture(Node* element, const platform::PicturePtr& picture) {
 
 Node* slot(Node& card, int position) { return position < 0 ? nullptr : card.child(static_cast<std::size_t>(position)); }
 
-void setText(Node* element, const std::string& text) {
-    if (!element) return;
-    if (auto* t = element->get<platform::Text>()) t->set(text);
-}
-
 void fillNameAndPrice(Node& card, const CardSlots& slots, const platform::Data01& record) {
     setText(slot(card, slots.name), record.name);
     setText(slot(card, slots.price), priceText(record.price));

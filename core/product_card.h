@@ -4,10 +4,11 @@
 #include <functional>
 #include <string>
 
+#include "core/nodes.h"
 #include "platform/net/records/data01.h"
 #include "platform/scene/geometry.h"
 #include "platform/scene/node.h"
-#include "platform/scene/picture.h"
+#include "platform/pictures/picture.h"
 
 namespace shop::card {
 
@@ -58,7 +59,8 @@ Sprite SpriteFromTexture2D(const platform::PicturePtr& picture);
 void putPicture(platform::Node* element, const platform::PicturePtr& picture);
 
 platform::Node* slot(platform::Node& card, int position);
-void setText(platform::Node* element, const std::string& text);
+// The null-safe text setter of core/nodes.h, as tiles have long called it.
+using shop::setText;
 // Name and price of a record on a tile.
 void fillNameAndPrice(platform::Node& card, const CardSlots& slots, const platform::Data01& record);
 // Adds a run-time tap handler to the element's button (nothing when it has none).

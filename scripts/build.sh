@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Configures and builds into build/ (or build-asan/ with --sanitize).
-#   build.sh [--sanitize] [TARGET...]   only the named targets when given, else everything
+# Configures and builds into build/ (or build-asan/ with --sanitize, or the threaded test
+# programs alone into build-tsan/ with --tsan).
+#   build.sh [--sanitize|--tsan] [TARGET...]   only the named targets when given
 # Build output goes to stderr; the last line on stdout is the build folder.
 # SHOP_JOBS sets the number of compile jobs; by default one per core, but never more
 # than the memory holds (about 1.5 GB per job for the sanitizer build, 1 GB otherwise).
@@ -10,6 +11,7 @@ bash scripts/install-deps.sh >&2
 dir=build
 flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo)
 per_job_mb=1024
+targets=()
 if [ "${1:-}" = "--sanitize" ]; then
   shift
   dir=build-asan
@@ -17,6 +19,14 @@ if [ "${1:-}" = "--sanitize" ]; then
   # sanitizers. Both keep the folder and the build time down.
   flags=(-DCMAKE_BUILD_TYPE=Debug -DSHOP_SANITIZE=ON -DSHOP_BENCH=OFF -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DCMAKE_C_FLAGS_DEBUG=-g1)
   per_job_mb=1536
+elif [ "${1:-}" = "--tsan" ]; then
+  shift
+  dir=build-tsan
+  flags=(-DCMAKE_BUILD_TYPE=Debug -DSHOP_TSAN=ON -DSHOP_BENCH=OFF -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DCMAKE_C_FLAGS_DEBUG=-g1)
+  per_job_mb=1536
+  # Only the test programs that run threads of their own: the rest have nothing for
+  # ThreadSanitizer to find, and building them would cost CI its time.
+  targets=(pictures_tests links_tests media_tests server_tests shopserver)
 fi
 jobs=${SHOP_JOBS:-}
 if [ -z "$jobs" ]; then
@@ -29,7 +39,8 @@ if [ -z "$jobs" ]; then
   fi
 fi
 cmake -S . -B "$dir" -G Ninja "${flags[@]}" >&2
-targets=()
-for t in "$@"; do targets+=(--target "$t"); done
-cmake --build "$dir" --parallel "$jobs" "${targets[@]}" >&2
+targets+=("$@")
+args=()
+for t in "${targets[@]}"; do args+=(--target "$t"); done
+cmake --build "$dir" --parallel "$jobs" "${args[@]}" >&2
 echo "$dir"

@@ -7,44 +7,10 @@
 #include "platform/scene/node.h"
 #include "platform/scene/scene.h"
 #include "platform/scene/ui.h"
+#include "platform/util/utf8.h"
 #include "platform/widgets/carousel.h"
 
 namespace shop {
-
-namespace {
-
-// Bytes of the UTF-8 sequence a lead byte starts, and the 16-bit units it takes.
-void sequence(unsigned char lead, std::size_t& bytes, std::size_t& units) {
-    if (lead >= 0xF0) bytes = 4, units = 2;
-    else if (lead >= 0xE0) bytes = 3, units = 1;
-    else if (lead >= 0xC0) bytes = 2, units = 1;
-    else bytes = 1, units = 1;
-}
-
-}  // namespace
-
-std::size_t utf16Length(std::string_view s) {
-    std::size_t n = 0;
-    for (std::size_t i = 0; i < s.size();) {
-        std::size_t bytes, units;
-        sequence(static_cast<unsigned char>(s[i]), bytes, units);
-        i += bytes;
-        n += units;
-    }
-    return n;
-}
-
-std::string utf16Prefix(std::string_view s, std::size_t want) {
-    std::size_t i = 0, n = 0;
-    while (i < s.size()) {
-        std::size_t bytes, units;
-        sequence(static_cast<unsigned char>(s[i]), bytes, units);
-        if (n + units > want) break;
-        i = std::min(s.size(), i + bytes);
-        n += units;
-    }
-    return std::string(s.substr(0, i));
-}
 
 void TypeWriterEffect::bind(platform::Binder& b) {
     b.value("delay", delay);
@@ -57,8 +23,8 @@ void TypeWriterEffect::panel() { startTask("reveal", reveal()); }
 platform::Task TypeWriterEffect::reveal() {
     auto* own = node().get<platform::Text>();
     // The source is read at every step, so a text that changes meanwhile is followed.
-    for (std::size_t k = 0; k <= utf16Length(txt->text); ++k) {
-        currentText = utf16Prefix(txt->text, k);
+    for (std::size_t k = 0; k <= platform::utf8::utf16Length(txt->text); ++k) {
+        currentText = platform::utf8::utf16Prefix(txt->text, k);
         if (own) own->set(currentText);
         co_await platform::seconds(delay);
     }

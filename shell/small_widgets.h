@@ -17,13 +17,6 @@ struct Text;
 
 namespace shop {
 
-// The length of a UTF-8 text in 16-bit text units (a character beyond the 16-bit range
-// counts two).
-std::size_t utf16Length(std::string_view utf8);
-// The first `units` 16-bit units of a UTF-8 text; a character the cut would split is
-// left out whole, so only whole characters ever show.
-std::string utf16Prefix(std::string_view utf8, std::size_t units);
-
 // Reveals `txt`'s text on the typewriter's own text element one unit at a time, `delay`
 // seconds apart, starting from the empty text.
 class TypeWriterEffect : public platform::Behaviour {

@@ -1,7 +1,6 @@
 #include "ar/placement/placement.h"
 #include "ar/placement/hit.h"
 
-#include <cfenv>
 #include <cmath>
 
 #include <spdlog/spdlog.h>
@@ -143,9 +142,15 @@ void size::awake() {
 }
 
 std::string size::label(float height) {
-    // nearbyint rounds halves to the even neighbour in the default rounding mode.
-    std::fesetround(FE_TONEAREST);
-    return std::to_string(static_cast<long>(std::nearbyint(double(height) * 100))) + "%";
+    // Halves go to the even neighbour. Rounded by hand rather than with nearbyint, which
+    // follows the thread's rounding mode, so the label neither depends on that mode nor
+    // changes it for whatever else runs on this thread.
+    double x = double(height) * 100;
+    double below = std::floor(x);
+    double rest = x - below;
+    long n = static_cast<long>(below);
+    if (rest > 0.5 || (rest == 0.5 && n % 2 != 0)) ++n;
+    return std::to_string(n) + "%";
 }
 
 void size::update() {

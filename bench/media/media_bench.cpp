@@ -5,7 +5,7 @@
 #include <chrono>
 #include <thread>
 
-#include "platform/media/mpv_video.h"
+#include "platform/media/decoders/mpv_video.h"
 #include "platform/media/panorama_view.h"
 #include "platform/render/renderer.h"
 #include "platform/scene/node.h"

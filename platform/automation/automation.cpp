@@ -15,6 +15,7 @@
 #include "platform/scene/keyboard_focus.h"
 #include "platform/scene/scene.h"
 #include "platform/scene/ui.h"
+#include "platform/util/utf8.h"
 
 namespace platform::automation {
 
@@ -27,10 +28,9 @@ constexpr std::size_t kMaxLine = 1 << 20;
 std::vector<std::string> splitCharacters(const std::string& s) {
     std::vector<std::string> out;
     for (std::size_t i = 0; i < s.size();) {
-        std::size_t j = i + 1;
-        while (j < s.size() && (static_cast<unsigned char>(s[j]) & 0xC0) == 0x80) ++j;
-        out.push_back(s.substr(i, j - i));
-        i = j;
+        std::size_t n = utf8::sequenceLength(s, i);
+        out.push_back(s.substr(i, n));
+        i += n;
     }
     return out;
 }

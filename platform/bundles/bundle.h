@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/archive/zip_reader.h"
+#include "platform/bundle_format/asset_kind.h"
 #include "platform/scene/component.h"
 
 namespace platform {
@@ -15,18 +16,6 @@ class Node;
 }
 
 namespace platform::bundles {
-
-// The index every bundle carries at its root.
-inline constexpr const char* kIndexName = "bundle.json";
-inline constexpr int kFormatVersion = 1;
-
-enum class AssetKind { Scene, Model, Texture, Audio };
-const char* kindName(AssetKind k);
-std::optional<AssetKind> kindFromName(const std::string& name);
-// The kind a file's name and first bytes say it is, or nothing for a file no bundle
-// may carry: scenes are JSON, models binary glTF 2.0, textures PNG or JPEG, audio WAV
-// or Ogg.
-std::optional<AssetKind> sniffKind(const std::string& name, const std::string& bytes);
 
 struct Asset {
     std::string name;

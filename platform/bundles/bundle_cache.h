@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/bundles/manifest.h"
+#include "platform/bundle_format/manifest.h"
 
 namespace platform::bundles {
 

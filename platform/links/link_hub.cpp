@@ -6,6 +6,7 @@
 #include <spdlog/spdlog.h>
 
 #include "platform/loop/app_context.h"
+#include "platform/util/main_thread.h"
 #include "platform/util/settings.h"
 
 namespace platform {
@@ -56,6 +57,7 @@ int LinkHub::subscribe(Listener l) {
 void LinkHub::unsubscribe(int id) { listeners_.erase(id); }
 
 bool LinkHub::activate(const std::string& url) {
+    SHOP_ASSERT_MAIN_THREAD();
     if (std::string why = refusal(url); !why.empty()) {
         spdlog::warn("links: ignored an incoming link: {} ({} bytes)", why, url.size());
         return false;

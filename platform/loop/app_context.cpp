@@ -4,7 +4,6 @@
 
 #include <spdlog/spdlog.h>
 
-#include "platform/media/video_player.h"
 #include "platform/scene/behaviour.h"
 #include "platform/scene/scene_loader.h"
 #include "platform/scene/ui.h"
@@ -51,11 +50,7 @@ void AppContext::advanceTimed(Scene& scene) {
     for (std::size_t i = 0, n = list.size(); i < n; ++i) {
         Component* c = list[i];
         if (c->node().retired() || !c->node().shown()) continue;
-        if (auto* a = dynamic_cast<Animator*>(c)) {
-            if (a->isPlaying()) a->advance(static_cast<float>(time_.deltaTime));
-        } else if (auto* v = dynamic_cast<VideoPlayer*>(c)) {
-            v->advance(time_.unscaledDeltaTime);
-        }
+        c->advanceFrame({time_.deltaTime, time_.unscaledDeltaTime});
     }
 }
 
@@ -191,9 +186,7 @@ bool AppContext::serviceTransfers() {
 
 bool AppContext::anythingPlaying(Scene& scene) const {
     for (Component* c : scene.timed()) {
-        if (!c->node().shown()) continue;
-        if (auto* a = dynamic_cast<Animator*>(c); a && a->isPlaying()) return true;
-        if (auto* v = dynamic_cast<VideoPlayer*>(c); v && v->isPlaying()) return true;
+        if (c->node().shown() && c->moving()) return true;
     }
     return false;
 }

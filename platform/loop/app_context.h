@@ -15,7 +15,7 @@
 #include "platform/loop/scheduler.h"
 #include "platform/net/transport.h"
 #include "platform/pictures/decoder.h"
-#include "platform/scene/picture.h"
+#include "platform/pictures/picture.h"
 #include "platform/scene/registry.h"
 #include "platform/scene/scene_manager.h"
 #include "platform/store/pref_store.h"

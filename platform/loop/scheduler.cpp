@@ -5,6 +5,8 @@
 
 #include <spdlog/spdlog.h>
 
+#include "platform/util/main_thread.h"
+
 namespace platform {
 
 namespace detail {
@@ -62,6 +64,7 @@ bool Scheduler::suspendOnEvent(TaskId id, std::uint64_t event) {
 }
 
 void Scheduler::signal(std::uint64_t event) {
+    SHOP_ASSERT_MAIN_THREAD();
     const auto waiting = byEvent_.find(event);
     if (waiting == byEvent_.end()) {
         signalled_.insert(event);

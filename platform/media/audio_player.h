@@ -50,6 +50,7 @@ private:
 
 class AudioPlayer : public Component {
 public:
+    static constexpr const char* kKindName = "audio player";
     AudioPlayer();
     ~AudioPlayer() override;
 

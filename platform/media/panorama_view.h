@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/scene/picture.h"
+#include "platform/pictures/picture.h"
 
 namespace platform {
 

@@ -10,7 +10,7 @@
 
 #include "platform/media/audio_player.h"
 #include "platform/scene/component.h"
-#include "platform/scene/picture.h"
+#include "platform/pictures/picture.h"
 
 namespace platform {
 
@@ -46,6 +46,7 @@ struct MediaOutput {
 
 class VideoPlayer : public Component {
 public:
+    static constexpr const char* kKindName = "video player";
     VideoPlayer();
     ~VideoPlayer() override;
 
@@ -68,6 +69,10 @@ public:
     std::string error() const;
     // Moves playback on by real seconds; reaching the end stops it unless it loops.
     void advance(double dt);
+
+    bool processesFrames() const override { return true; }
+    void advanceFrame(const FrameStep& t) override { advance(t.real); }
+    bool moving() const override { return playing_; }
     std::function<void()> onEnded;
 
     // The last decoded frame (null before the first, and without a decoder).

@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <memory>
 
-#include "platform/scene/picture.h"
+#include "platform/pictures/picture.h"
 
 namespace platform::pictures {
 

@@ -10,7 +10,7 @@
 #include <string_view>
 
 #include "platform/pictures/shrink.h"
-#include "platform/scene/picture.h"
+#include "platform/pictures/picture.h"
 
 namespace platform::pictures {
 

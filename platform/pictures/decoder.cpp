@@ -6,6 +6,8 @@
 
 #include <algorithm>
 
+#include "platform/util/main_thread.h"
+
 namespace platform::pictures {
 
 // The workers start with the first picture. Starting them with the decoder saved the
@@ -85,6 +87,7 @@ void PictureDecoder::ensureWorkersAside() {
 }
 
 PictureDecoder::JobId PictureDecoder::newJob(std::shared_ptr<std::atomic<bool>>& cancelled) {
+    SHOP_ASSERT_MAIN_THREAD();
     const JobId id = nextId_++;
     cancelled = std::make_shared<std::atomic<bool>>(false);
     waiters_[id] = Waiter{0, nullptr, cancelled};
@@ -165,6 +168,7 @@ void PictureDecoder::finishJob(JobId id, DecodeResult result) {
 }
 
 void PictureDecoder::await(JobId job, EventId event, DecodeResult* slot) {
+    SHOP_ASSERT_MAIN_THREAD();
     auto it = waiters_.find(job);
     if (it == waiters_.end()) return;
     it->second.event = event;
@@ -172,6 +176,7 @@ void PictureDecoder::await(JobId job, EventId event, DecodeResult* slot) {
 }
 
 void PictureDecoder::cancel(JobId job) {
+    SHOP_ASSERT_MAIN_THREAD();
     auto it = waiters_.find(job);
     if (it == waiters_.end()) return;
     it->second.cancelled->store(true);
@@ -243,6 +248,7 @@ void PictureDecoder::workerLoop() {
 }
 
 void PictureDecoder::collect(const std::function<void(EventId)>& signal) {
+    SHOP_ASSERT_MAIN_THREAD();
     if (config_.inlineDecoding) {
         std::deque<Job> jobs;
         {

@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/scene/picture.h"
+#include "platform/pictures/picture.h"
 
 namespace platform::pictures {
 

@@ -3,7 +3,7 @@
 // tints them. Scene files name them as "icon:NAME".
 #include <string_view>
 
-#include "platform/scene/picture.h"
+#include "platform/pictures/picture.h"
 
 namespace platform::render {
 

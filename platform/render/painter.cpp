@@ -6,6 +6,7 @@
 
 #include "platform/render/utf8_index.h"
 #include "platform/scene/keyboard_focus.h"
+#include "platform/util/utf8.h"
 #include "platform/scene/node.h"
 #include "platform/scene/ui.h"
 
@@ -381,7 +382,7 @@ void Painter::drawInputField(cairo_t* cr, const PlacedNode& p, const InputField&
     const Rect& L = p.local;
     bool empty = f.text.empty();
     std::string shown;
-    if (!empty) shown = f.masked ? repeatUtf8("\u25CF", utf8Length(f.text)) : f.text;
+    if (!empty) shown = f.masked ? repeatUtf8("\u25CF", utf8::length(f.text)) : f.text;
     const std::string& display = empty ? f.placeholder : shown;
 
     cairo_save(cr);
@@ -410,7 +411,7 @@ void Painter::drawInputField(cairo_t* cr, const PlacedNode& p, const InputField&
     double caretX = rtl ? boxW : 0;
     const double cw = std::max(2.0, 3 * s);
     if (!empty) {
-        int idx = std::min<int>(static_cast<int>(utf8ByteOffset(shown, f.caret)), textBytes);
+        int idx = std::min<int>(static_cast<int>(utf8::byteOffset(shown, f.caret)), textBytes);
         PangoRectangle strong;
         pango_layout_get_cursor_pos(layout, idx, &strong, nullptr);
         caretX = x + strong.x / double(PANGO_SCALE);
@@ -435,8 +436,8 @@ void Painter::drawInputField(cairo_t* cr, const PlacedNode& p, const InputField&
 
     if (!empty && f.focused() && f.selectionStart >= 0 && f.selectionStart != f.caret) {
         int a = std::min(f.selectionStart, f.caret), b = std::max(f.selectionStart, f.caret);
-        int ia = std::min<int>(static_cast<int>(utf8ByteOffset(shown, a)), textBytes);
-        int ib = std::min<int>(static_cast<int>(utf8ByteOffset(shown, b)), textBytes);
+        int ia = std::min<int>(static_cast<int>(utf8::byteOffset(shown, a)), textBytes);
+        int ib = std::min<int>(static_cast<int>(utf8::byteOffset(shown, b)), textBytes);
         int* ranges = nullptr;
         int n = 0;
         pango_layout_line_get_x_ranges(pango_layout_get_line_readonly(layout, 0), ia, ib, &ranges, &n);

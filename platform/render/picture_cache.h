@@ -11,7 +11,7 @@
 #include <tuple>
 
 #include "platform/scene/geometry.h"
-#include "platform/scene/picture.h"
+#include "platform/pictures/picture.h"
 
 namespace platform::render {
 

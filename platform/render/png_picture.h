@@ -5,7 +5,7 @@
 
 #include <cairo.h>
 
-#include "platform/scene/picture.h"
+#include "platform/pictures/picture.h"
 
 namespace platform::render {
 

@@ -7,6 +7,7 @@
 
 #include <spdlog/spdlog.h>
 
+#include "platform/scene/change_digest.h"
 #include "platform/scene/keyboard_focus.h"
 #include "platform/scene/node.h"
 #include "platform/scene/scene.h"
@@ -68,23 +69,9 @@ bool Renderer::needsFrame(const Node& root, std::uint64_t revision) const {
 
 namespace {
 
-// FNV-1a over the fields that decide a node's pixels.
-struct Digest {
-    std::uint64_t h = 1469598103934665603ull;
-    void bytes(const void* p, std::size_t n) {
-        auto* b = static_cast<const unsigned char*>(p);
-        for (std::size_t i = 0; i < n; ++i) h = (h ^ b[i]) * 1099511628211ull;
-    }
-    template <class T>
-    void add(const T& v) {
-        bytes(&v, sizeof v);
-    }
-    void add(const std::string& s) {
-        add(s.size());
-        bytes(s.data(), s.size());
-    }
-    void add(const Rect& r) { add(r.x), add(r.y), add(r.w), add(r.h); }
-    void add(const Color& c) { add(c.r), add(c.g), add(c.b), add(c.a); }
+// The components' digest, and the renderer's own transforms in it.
+struct Digest : ChangeDigest {
+    using ChangeDigest::add;
     void add(const Affine& a) { add(a.xx), add(a.yx), add(a.xy), add(a.yy), add(a.x0), add(a.y0); }
 };
 
@@ -147,60 +134,14 @@ void grow(Rect& acc, const Rect& r) {
 
 // Whether the node's own components put anything on screen.
 bool drawsItself(const Node& n) {
-    for (auto& c : n.components()) {
-        const Component* k = c.get();
-        if (dynamic_cast<const Image*>(k) || dynamic_cast<const Text*>(k) || dynamic_cast<const InputField*>(k))
-            return true;
-        if (n.childCount() == 0 && (dynamic_cast<const Slider*>(k) || dynamic_cast<const Toggle*>(k))) return true;
-        if (auto* ring = dynamic_cast<const KeyboardFocus*>(k); ring && ring->on) return true;
-    }
+    for (auto& c : n.components())
+        if (c->drawsItself(n.childCount() == 0)) return true;
     return false;
 }
 
 // Everything of the node's own components that its pixels depend on.
 void digestComponents(Digest& d, const Node& n) {
-    for (auto& c : n.components()) {
-        const Component* k = c.get();
-        if (auto* img = dynamic_cast<const Image*>(k)) {
-            d.add('i');
-            d.add(img->color);
-            d.add(img->picture.get());
-            if (img->picture) d.add(img->picture->width), d.add(img->picture->height);
-            d.add(img->preserveAspect);
-            d.add(img->cornerRadius);
-        } else if (auto* t = dynamic_cast<const Text*>(k)) {
-            d.add('t');
-            d.add(t->text);
-            d.add(t->fontSize);
-            d.add(t->color);
-            d.add(t->align);
-            d.add(t->valign);
-            d.add(t->wrap);
-            d.add(t->maxLines);
-            d.add(t->bold);
-            d.add(t->font);
-        } else if (auto* f = dynamic_cast<const InputField*>(k)) {
-            d.add('f');
-            d.add(f->text);
-            d.add(f->placeholder);
-            d.add(f->masked);
-            d.add(f->fontSize);
-            d.add(f->textColor);
-            d.add(f->placeholderColor);
-            d.add(f->focused());
-            d.add(f->caret);
-            d.add(f->selectionStart);
-        } else if (auto* sl = dynamic_cast<const Slider*>(k)) {
-            d.add('s');
-            d.add(sl->value), d.add(sl->minValue), d.add(sl->maxValue);
-        } else if (auto* tg = dynamic_cast<const Toggle*>(k)) {
-            d.add('g');
-            d.add(tg->isOn);
-        } else if (auto* ring = dynamic_cast<const KeyboardFocus*>(k)) {
-            d.add('k');
-            d.add(ring->on);
-        }
-    }
+    for (auto& c : n.components()) c->digest(d);
     d.add(n.childCount() == 0);
 }
 

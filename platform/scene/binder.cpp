@@ -2,8 +2,6 @@
 
 #include <algorithm>
 
-#include "platform/media/audio_player.h"
-#include "platform/media/video_player.h"
 #include "platform/scene/behaviour.h"
 #include "platform/scene/node.h"
 #include "platform/scene/scene.h"
@@ -64,13 +62,8 @@ Node* Binder::resolve(const std::string& name, Need need) {
     return n;
 }
 
-template <class T>
-void Binder::component(const std::string& name, T*& out, Need need, const char* what) {
-    out = nullptr;
-    Node* n = resolve(name, need);
-    if (!n) return;
-    out = n->get<T>();
-    if (!out) errors_.push_back(where_ + "." + name + ": node \"" + n->path() + "\" has no " + what);
+void Binder::missing(const std::string& name, const Node& n, const char* what) {
+    errors_.push_back(where_ + "." + name + ": node \"" + n.path() + "\" has no " + what);
 }
 
 void Binder::field(const std::string& name, Node*& out, Need need) { out = resolve(name, need); }
@@ -97,20 +90,6 @@ void Binder::field(const std::string& name, std::vector<Node*>& out, Need need) 
         out.push_back(n);
     }
 }
-
-void Binder::field(const std::string& n, Text*& o, Need d) { component(n, o, d, "text"); }
-void Binder::field(const std::string& n, Image*& o, Need d) { component(n, o, d, "image"); }
-void Binder::field(const std::string& n, Button*& o, Need d) { component(n, o, d, "button"); }
-void Binder::field(const std::string& n, InputField*& o, Need d) { component(n, o, d, "input field"); }
-void Binder::field(const std::string& n, ScrollView*& o, Need d) { component(n, o, d, "scroll view"); }
-void Binder::field(const std::string& n, GridLayout*& o, Need d) { component(n, o, d, "grid layout"); }
-void Binder::field(const std::string& n, LinearLayout*& o, Need d) { component(n, o, d, "layout"); }
-void Binder::field(const std::string& n, OpacityGroup*& o, Need d) { component(n, o, d, "opacity group"); }
-void Binder::field(const std::string& n, Animator*& o, Need d) { component(n, o, d, "animator"); }
-void Binder::field(const std::string& n, Slider*& o, Need d) { component(n, o, d, "slider"); }
-void Binder::field(const std::string& n, Toggle*& o, Need d) { component(n, o, d, "toggle"); }
-void Binder::field(const std::string& n, VideoPlayer*& o, Need d) { component(n, o, d, "video player"); }
-void Binder::field(const std::string& n, AudioPlayer*& o, Need d) { component(n, o, d, "audio player"); }
 
 // A plain value of the kind `fits` accepts, or the error `kind` names.
 template <class T, class Fits>

@@ -6,13 +6,19 @@
 #include <string>
 #include <vector>
 
+#include <concepts>
+
 #include <nlohmann/json.hpp>
+
+#include "platform/scene/component.h"
+#include "platform/scene/node.h"
 
 namespace platform {
 
-class Node;
 class Scene;
 class Behaviour;
+// The interface components (ui.h), declared here as controllers' headers have long met
+// them through this one.
 struct Text;
 struct Image;
 struct Button;
@@ -24,8 +30,6 @@ struct OpacityGroup;
 struct Animator;
 struct Slider;
 struct Toggle;
-class VideoPlayer;
-class AudioPlayer;
 
 using Action = std::function<void(const std::string& arg)>;
 
@@ -43,19 +47,17 @@ public:
 
     void field(const std::string& name, Node*& out, Need need = Required);
     void field(const std::string& name, std::vector<Node*>& out, Need need = Required);
-    void field(const std::string& name, Text*& out, Need need = Required);
-    void field(const std::string& name, Image*& out, Need need = Required);
-    void field(const std::string& name, Button*& out, Need need = Required);
-    void field(const std::string& name, InputField*& out, Need need = Required);
-    void field(const std::string& name, ScrollView*& out, Need need = Required);
-    void field(const std::string& name, GridLayout*& out, Need need = Required);
-    void field(const std::string& name, LinearLayout*& out, Need need = Required);
-    void field(const std::string& name, OpacityGroup*& out, Need need = Required);
-    void field(const std::string& name, Animator*& out, Need need = Required);
-    void field(const std::string& name, Slider*& out, Need need = Required);
-    void field(const std::string& name, Toggle*& out, Need need = Required);
-    void field(const std::string& name, VideoPlayer*& out, Need need = Required);
-    void field(const std::string& name, AudioPlayer*& out, Need need = Required);
+    // A component of the node at the path. Any component kind can be bound: it says what
+    // a scene file's error calls it in T::kKindName ("text", "video player").
+    template <class T>
+        requires std::derived_from<T, Component>
+    void field(const std::string& name, T*& out, Need need = Required) {
+        out = nullptr;
+        Node* n = resolve(name, need);
+        if (!n) return;
+        out = n->get<T>();
+        if (!out) missing(name, *n, T::kKindName);
+    }
     void value(const std::string& name, std::string& out, Need need = Optional);
     void value(const std::string& name, float& out, Need need = Optional);
     void value(const std::string& name, int& out, Need need = Optional);
@@ -84,8 +86,7 @@ private:
     void plainValue(const std::string& name, T& out, Need need, Fits fits, const char* kind);
     Node* find(const Source& s, const std::string& path) const;
     Node* resolve(const std::string& name, Need need);
-    template <class T>
-    void component(const std::string& name, T*& out, Need need, const char* what);
+    void missing(const std::string& name, const Node& n, const char* what);
 
     Scene& scene_;
     Behaviour& owner_;

@@ -3,19 +3,11 @@
 #include <atomic>
 #include <charconv>
 
-#include "platform/media/video_player.h"
 #include "platform/scene/behaviour.h"
 #include "platform/scene/scene.h"
 #include "platform/scene/ui.h"
 
 namespace platform {
-
-namespace {
-// Components the frame loop moves on with time.
-bool isTimedComponent(const Component* c) {
-    return dynamic_cast<const Animator*>(c) || dynamic_cast<const VideoPlayer*>(c);
-}
-}  // namespace
 
 namespace {
 // Relaxed is enough: a tree is only changed and laid out on one thread at a time; the
@@ -44,7 +36,7 @@ Node::~Node() {
         }
     if (scene_)
         for (auto& c : components_)
-            if (isTimedComponent(c.get())) scene_->untrackTimed(c.get());
+            if (c->processesFrames()) scene_->untrackTimed(c.get());
     components_.clear();
 }
 
@@ -179,7 +171,7 @@ std::string Node::path() const {
 void Node::setSceneRecursive(Scene* s) {
     if (s != scene_)
         for (auto& c : components_)
-            if (isTimedComponent(c.get())) {
+            if (c->processesFrames()) {
                 if (scene_) scene_->untrackTimed(c.get());
                 if (s) s->trackTimed(c.get());
             }
@@ -204,7 +196,7 @@ void Node::markScrolled() {
 
 void Node::attach(std::unique_ptr<Component> c) {
     c->node_ = this;
-    if (scene_ && isTimedComponent(c.get())) scene_->trackTimed(c.get());
+    if (scene_ && c->processesFrames()) scene_->trackTimed(c.get());
     components_.push_back(std::move(c));
     markDirty();
 }

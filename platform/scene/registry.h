@@ -6,6 +6,8 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include <nlohmann/json_fwd.hpp>
 
@@ -14,6 +16,7 @@
 namespace platform {
 
 class Behaviour;
+class Settings;
 
 class BehaviourRegistry {
 public:
@@ -37,9 +40,17 @@ public:
     void addComponent(const std::string& key, ComponentReader r) { readers_[key] = std::move(r); }
     const std::map<std::string, ComponentReader>& componentReaders() const { return readers_; }
 
+    // The players ("video", "audio"; platform/media/players.h): read right after the
+    // loader's own kinds and before the components above, in the order they were added,
+    // with the app's settings at hand (a clip may be named by a setting).
+    using PlayerReader = std::function<void(Node&, const nlohmann::json&, const Settings&)>;
+    void addPlayer(const std::string& key, PlayerReader r) { players_.emplace_back(key, std::move(r)); }
+    const std::vector<std::pair<std::string, PlayerReader>>& playerReaders() const { return players_; }
+
 private:
     std::map<std::string, Factory> factories_;
     std::map<std::string, ComponentReader> readers_;
+    std::vector<std::pair<std::string, PlayerReader>> players_;
 };
 
 }  // namespace platform

@@ -10,8 +10,6 @@
 #include <spdlog/spdlog.h>
 
 #include "platform/loop/app_context.h"
-#include "platform/media/audio_player.h"
-#include "platform/media/video_player.h"
 #include "platform/scene/behaviour.h"
 #include "platform/scene/binder.h"
 #include "platform/scene/ui.h"
@@ -397,21 +395,8 @@ std::unique_ptr<Node> SceneLoader::build(Scene& scene, const json& raw, const st
         t.isOn = flag(*it, "on", false);
         t.interactable = flag(*it, "interactable", true);
     }
-    if (auto it = j.find("video"); it != j.end()) {
-        auto& v = node->add<VideoPlayer>();
-        // "clipSetting" names the setting holding the clip, so the content stays configurable.
-        auto& settings = app_.settings();
-        if (auto s = str(*it, "clipSetting"); !s.empty()) {
-            v.clip = settings.get(s);
-            v.length = settings.getNumber(s + "Seconds", 0);
-        } else {
-            v.clip = str(*it, "clip");
-            v.length = num(*it, "length", 0.0);
-        }
-        v.playOnAwake = flag(*it, "playOnAwake", false);
-        v.loop = flag(*it, "loop", false);
-    }
-    if (j.contains("audio")) node->add<AudioPlayer>();
+    for (auto& [key, read] : app_.registry().playerReaders())
+        if (auto it = j.find(key); it != j.end()) read(*node, *it, app_.settings());
     for (auto& [key, read] : app_.registry().componentReaders())
         if (auto it = j.find(key); it != j.end()) {
             try {

@@ -1,5 +1,6 @@
 #include "platform/scene/ui.h"
 
+#include "platform/scene/change_digest.h"
 #include "platform/scene/node.h"
 #include "platform/util/utf8.h"
 
@@ -144,6 +145,53 @@ void Toggle::set(bool on) {
     node().markDirty();
     auto handlers = onValueChanged;
     for (auto& f : handlers) f(isOn);
+}
+
+// What each kind's pixels depend on; the letter keeps two kinds with equal fields apart.
+
+void Image::digest(ChangeDigest& d) const {
+    d.add('i');
+    d.add(color);
+    d.add(picture.get());
+    if (picture) d.add(picture->width), d.add(picture->height);
+    d.add(preserveAspect);
+    d.add(cornerRadius);
+}
+
+void Text::digest(ChangeDigest& d) const {
+    d.add('t');
+    d.add(text);
+    d.add(fontSize);
+    d.add(color);
+    d.add(align);
+    d.add(valign);
+    d.add(wrap);
+    d.add(maxLines);
+    d.add(bold);
+    d.add(font);
+}
+
+void InputField::digest(ChangeDigest& d) const {
+    d.add('f');
+    d.add(text);
+    d.add(placeholder);
+    d.add(masked);
+    d.add(fontSize);
+    d.add(textColor);
+    d.add(placeholderColor);
+    d.add(focused());
+    d.add(caret);
+    d.add(selectionStart);
+}
+
+void Slider::digest(ChangeDigest& d) const {
+    d.add('s');
+    d.add(value), d.add(minValue), d.add(maxValue);
+}
+
+void Toggle::digest(ChangeDigest& d) const {
+    d.add('g');
+    d.add(isOn);
 }
 
 }  // namespace platform

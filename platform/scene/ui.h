@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/pictures/picture.h"
 #include "platform/scene/component.h"
 #include "platform/scene/geometry.h"
-#include "platform/scene/picture.h"
 
 namespace platform {
 
@@ -17,6 +17,7 @@ enum class HAlign { Start, Center, End, Left, Right };  // Start/End follow the 
 enum class VAlign { Top, Middle, Bottom };
 
 struct Text : Component {
+    static constexpr const char* kKindName = "text";
     std::string text;
     float fontSize = 48;     // reference-canvas pixels
     Color color{0, 0, 0, 255};
@@ -29,18 +30,24 @@ struct Text : Component {
     bool bold = false;
     std::string font;        // empty: the app's default family
     void set(std::string t);
+    bool drawsItself(bool) const override { return true; }
+    void digest(ChangeDigest& d) const override;
 };
 
 struct Image : Component {
+    static constexpr const char* kKindName = "image";
     Color color{255, 255, 255, 255};
     PicturePtr picture;      // null: a plain rectangle of `color`
     bool preserveAspect = false;
     float cornerRadius = 0;
     void setPicture(PicturePtr p);
     void setColor(Color c);
+    bool drawsItself(bool) const override { return true; }
+    void digest(ChangeDigest& d) const override;
 };
 
 struct Button : Component {
+    static constexpr const char* kKindName = "button";
     bool interactable = true;
     // Taps bound in the scene file, resolved when the scene loads.
     std::vector<std::function<void()>> boundTaps;
@@ -52,6 +59,7 @@ struct Button : Component {
 enum class ContentType { Standard, Digits, Password };
 
 struct InputField : Component {
+    static constexpr const char* kKindName = "input field";
     std::string text;
     std::string placeholder;
     bool masked = false;     // shows dots in place of the characters
@@ -81,11 +89,15 @@ struct InputField : Component {
     std::vector<std::function<void(const std::string&)>> onSubmit;     // Done
     std::vector<std::function<void(const std::string&)>> onEndEdit;    // Done or focus loss
 
+    bool drawsItself(bool) const override { return true; }
+    void digest(ChangeDigest& d) const override;
+
 private:
     bool focused_ = false;
 };
 
 struct ScrollView : Component {
+    static constexpr const char* kKindName = "scroll view";
     bool horizontal = false;
     bool vertical = true;
     Vec2 offset{};           // content scrolled by, >= 0
@@ -98,6 +110,7 @@ struct ScrollView : Component {
 enum class Corner { TopLeft, TopRight };
 
 struct GridLayout : Component {
+    static constexpr const char* kKindName = "grid layout";
     Vec2 cellSize{100, 100};
     Vec2 spacing{};
     float padding[4] = {0, 0, 0, 0};  // left, top, right, bottom
@@ -107,6 +120,7 @@ struct GridLayout : Component {
 };
 
 struct LinearLayout : Component {
+    static constexpr const char* kKindName = "layout";
     bool vertical = true;
     float spacing = 0;
     float padding[4] = {0, 0, 0, 0};
@@ -116,6 +130,7 @@ struct LinearLayout : Component {
 };
 
 struct OpacityGroup : Component {
+    static constexpr const char* kKindName = "opacity group";
     float alpha = 1;
     bool interactable = true;
     bool blocksTaps = true;
@@ -139,6 +154,7 @@ struct Tween {
 };
 
 struct Animator : Component {
+    static constexpr const char* kKindName = "animator";
     std::map<std::string, Tween> states;
     float speed = 1;
     std::string current;
@@ -157,20 +173,33 @@ struct Animator : Component {
     bool isPlaying() const { return playing; }
     // Moves the tween on by dt scaled seconds (times speed) and applies it to the node.
     void advance(float dt);
+
+    bool processesFrames() const override { return true; }
+    void advanceFrame(const FrameStep& t) override {
+        if (playing) advance(static_cast<float>(t.scaled));
+    }
+    bool moving() const override { return playing; }
 };
 
 struct Slider : Component {
+    static constexpr const char* kKindName = "slider";
     float value = 0, minValue = 0, maxValue = 1;
     bool interactable = true;
     std::vector<std::function<void(float)>> onValueChanged;
     void setValue(float v);
+    // A slider with children is drawn by them; a bare one draws its own track.
+    bool drawsItself(bool leaf) const override { return leaf; }
+    void digest(ChangeDigest& d) const override;
 };
 
 struct Toggle : Component {
+    static constexpr const char* kKindName = "toggle";
     bool isOn = false;
     bool interactable = true;
     std::vector<std::function<void(bool)>> onValueChanged;
     void set(bool on);
+    bool drawsItself(bool leaf) const override { return leaf; }
+    void digest(ChangeDigest& d) const override;
 };
 
 }  // namespace platform

@@ -96,19 +96,28 @@ std::optional<StoredCustomer> customerById(db::Connection& conn, std::int64_t id
     return StoredCustomer{q.integer(0), q.text(1), q.integer(2)};
 }
 
+// Holds one of the hashing slots of Services for its lifetime, so a hash that throws
+// (out of memory in Argon2id) still gives its slot back.
+class HashSlot {
+public:
+    explicit HashSlot(Services& s) : s_(s) { s_.hashSlots.acquire(); }
+    ~HashSlot() { s_.hashSlots.release(); }
+    HashSlot(const HashSlot&) = delete;
+    HashSlot& operator=(const HashSlot&) = delete;
+
+private:
+    Services& s_;
+};
+
 // Argon2id under the concurrency bound of Services.
 std::optional<std::string> hashBounded(Services& s, std::string_view password) {
-    s.hashSlots.acquire();
-    auto h = secrets::hashPassword(password);
-    s.hashSlots.release();
-    return h;
+    HashSlot slot(s);
+    return secrets::hashPassword(password);
 }
 
 bool verifyBounded(Services& s, const std::string& hash, std::string_view password) {
-    s.hashSlots.acquire();
-    bool ok = secrets::verifyPassword(hash, password);
-    s.hashSlots.release();
-    return ok;
+    HashSlot slot(s);
+    return secrets::verifyPassword(hash, password);
 }
 
 enum class CodeCheck { Match, Wrong, NoCode };

@@ -31,6 +31,8 @@ TEST_F(LoginForm, ChecksRunInOrderAndTheFirstFailingRowWins) {
         {"0912123456", "", false, true, "لطفا کلمه عبور خود را وارد نمایید."},
         {"09121234567", "", false, true, "لطفا کلمه عبور خود را وارد نمایید."},
         {"0912", "secret", true, true, "شماره موبایل یا کلمه عبور وارد شده صحیح نمی باشد."},
+        // Ten digits are one too few.
+        {"0912123456", "secret", true, true, "شماره موبایل یا کلمه عبور وارد شده صحیح نمی باشد."},
         {"09121234567", "abcd", true, true, "شماره موبایل یا کلمه عبور وارد شده صحیح نمی باشد."},
         {"091212345678", "abcd", true, true, "شماره موبایل یا کلمه عبور وارد شده صحیح نمی باشد."},
         // Too long a number with a good password matches no row.

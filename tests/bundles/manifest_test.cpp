@@ -1,5 +1,5 @@
 // Reading the content hash out of a bundle's manifest.
-#include "platform/bundles/manifest.h"
+#include "platform/bundle_format/manifest.h"
 
 #include <gtest/gtest.h>
 

@@ -5,8 +5,6 @@
 #include "tests/cart/test_pictures.h"
 
 using namespace cart_testing;
-using shop::kTabGrey;
-using shop::kTabOrange;
 
 namespace {
 
@@ -63,7 +61,7 @@ TEST_F(Cart, TwoRowsMakeTheSubtotalAndTheBadgeCountsTheirPieces) {
     EXPECT_FALSE(row(0)->child(6)->activeSelf());
     EXPECT_TRUE(shown("canvas/content/cart/body/content/filled"));
     EXPECT_FALSE(cart().notexistbag->activeSelf());
-    EXPECT_EQ(colour(kCartIcon), kTabOrange);
+    EXPECT_EQ(colour(kCartIcon), kOrange);
 
     countBadge(cartReply({cartRecord("31", "b1", "150,000", "2"), cartRecord("45", "b2", "15,000", "3")}));
     EXPECT_EQ(badge(), "5");
@@ -151,7 +149,7 @@ TEST_F(Cart, LoggedOutTheNoticeShowsAndNothingIsAsked) {
     EXPECT_EQ(f.transport.requestsTo("/get_cart").size(), before);
     EXPECT_TRUE(shown("canvas/content/cart/body/loggedout"));
     EXPECT_FALSE(node("canvas/content/cart/body/content")->activeSelf());
-    EXPECT_EQ(colour(kCartIcon), kTabOrange);
+    EXPECT_EQ(colour(kCartIcon), kOrange);
     c->countbagvoid();
     EXPECT_EQ(f.transport.requestsTo("/get_cart").size(), before) << "no badge count either";
 }
@@ -161,7 +159,7 @@ TEST_F(Cart, TheCartTabOnAnOpenPanelSlidesItOutAndEmptiesTheList) {
     ASSERT_TRUE(shown("canvas/content/cart"));
     c->bagclick();
     EXPECT_EQ(cart().bagcontianer->childCount(), 0u) << "emptied at once";
-    EXPECT_EQ(colour(kCartIcon), kTabGrey);
+    EXPECT_EQ(colour(kCartIcon), kGrey);
     EXPECT_EQ(c->baganim->get<platform::Animator>()->current, "upmenuback");
     EXPECT_TRUE(node("canvas/content/cart")->activeSelf()) << "still sliding";
     f.run(0.25);

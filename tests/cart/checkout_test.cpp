@@ -312,7 +312,7 @@ TEST_F(Checkout, BothGatewaysOpenMellatThenZarinpalAndThePanelSlidesOut) {
     answer("/generate_factor", kInvoice);
     EXPECT_EQ(opened(), (std::vector<std::string>{"https://shop.test/go_bank/inv42/1", "https://shop.test/go_bank/inv42/4"}));
     EXPECT_EQ(f.prefs.getString("factorid"), "inv42");
-    EXPECT_EQ(colour(kCartIcon), shop::kTabGrey);
+    EXPECT_EQ(colour(kCartIcon), kGrey);
     f.run(0.3);
     EXPECT_FALSE(node("canvas/content/cart")->activeSelf());
 }
@@ -434,8 +434,8 @@ TEST_F(Checkout, TheAddressButtonLeadsToTheAccountAddressPageOnTheWayToPaying) {
     checkoutWith();
     press(c->changeadressobj->child(2));
     EXPECT_EQ(f.prefs.getString("resumbuy"), "true");
-    EXPECT_EQ(colour(kCartIcon), shop::kTabGrey);
-    EXPECT_EQ(colour(kAccountIcon), shop::kTabOrange);
+    EXPECT_EQ(colour(kCartIcon), kGrey);
+    EXPECT_EQ(colour(kAccountIcon), kOrange);
     EXPECT_TRUE(shown("canvas/content/account/addressac"));
     EXPECT_EQ(c->baganim->get<platform::Animator>()->current, "upmenuback");
     EXPECT_EQ(c->checkoutAddressBox(), f.node("canvas/content/cart/body/content/checkout/scroll/blocks/changeadressobj")) << "the address page writes into this box";

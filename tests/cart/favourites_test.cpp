@@ -211,7 +211,12 @@ TEST_F(Favourites, OpeningTheTabAgainReplacesALoadStillUnderWay) {
 
 TEST_F(Favourites, LeavingTheTabWhilePicturesLoadIsHarmless) {
     openWith(kTwo);
+    std::vector<platform::TransferId> pictures;
+    for (auto id : f.transport.pending())
+        if (f.transport.request(id).url.rfind("https://shop.test/p/", 0) == 0) pictures.push_back(id);
+    ASSERT_EQ(pictures.size(), 2u);
     c->accountclick();  // stops the picture downloads
+    for (auto id : pictures) EXPECT_TRUE(f.transport.wasCancelled(id)) << f.transport.request(id).url;
     f.frames(3);
     c->favoriteclick();
     c->updatefav();     // on screen only once the tab is shown: the list reloads

@@ -10,8 +10,8 @@
 #include <thread>
 
 #include "platform/media/audio_player.h"
-#include "platform/media/mpv_video.h"
-#include "platform/media/sdl_audio.h"
+#include "platform/media/decoders/mpv_video.h"
+#include "platform/media/decoders/sdl_audio.h"
 #include "platform/media/video_player.h"
 #include "platform/scene/behaviour.h"
 #include "platform/scene/ui.h"

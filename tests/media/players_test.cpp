@@ -12,8 +12,8 @@
 #include <string>
 #include <thread>
 
-#include "platform/media/mpv_video.h"
-#include "platform/media/sdl_audio.h"
+#include "platform/media/decoders/mpv_video.h"
+#include "platform/media/decoders/sdl_audio.h"
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;

@@ -8,7 +8,7 @@
 #include <thread>
 
 #include "platform/loop/scheduler.h"
-#include "platform/pictures/decode_wait.h"
+#include "platform/loop/decode_wait.h"
 #include "tests/support/picture_files.h"
 #include "tests/support/scripted_transport.h"
 

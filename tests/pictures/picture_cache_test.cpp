@@ -18,7 +18,7 @@
 
 #include "platform/loop/scheduler.h"
 #include "platform/net/curl_transport.h"
-#include "platform/pictures/decode_wait.h"
+#include "platform/loop/decode_wait.h"
 #include "platform/pictures/picture_cache.h"
 #include "tests/net/test_server.h"
 #include "tests/support/picture_files.h"

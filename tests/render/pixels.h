@@ -6,7 +6,7 @@
 #include <ostream>
 
 #include "platform/render/renderer.h"
-#include "platform/scene/picture.h"
+#include "platform/pictures/picture.h"
 
 namespace platform::render::test {
 

@@ -6,8 +6,8 @@
 
 #include "pixels.h"
 #include "platform/render/renderer.h"
-#include "platform/render/utf8_index.h"
 #include "platform/scene/ui.h"
+#include "platform/util/utf8.h"
 #include "tree_builder.h"
 
 namespace platform::render {
@@ -212,7 +212,7 @@ TEST(TextInk, TheCaretFollowsTheLastLetterOfRightToLeftText) {
         Node& n = addBox(root, "field", {0, 100, 1440, 200});
         auto& f = n.add<InputField>();
         f.text = word;
-        f.caret = static_cast<int>(utf8Length(f.text));
+        f.caret = static_cast<int>(platform::utf8::length(f.text));
         f.fontSize = 96;
         f.textColor = {0, 0, 0, 255};
         Renderer r(720, 1280);

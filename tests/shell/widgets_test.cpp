@@ -16,28 +16,6 @@ namespace {
 
 using platform::PointerEvent;
 
-TEST(Utf16Text, LengthsAndPrefixesNeverSplitACharacter) {
-    const std::string cube = "\xF0\x9F\xA7\x8A";  // one character beyond the 16-bit range: two units
-    struct Case {
-        std::string text;
-        std::size_t units;
-        std::size_t cut;
-        std::string prefix;
-    } cases[] = {
-        {"abc", 3, 2, "ab"},
-        {"", 0, 3, ""},
-        {"کیت", 3, 1, "ک"},
-        {"a" + cube + "b", 4, 1, "a"},
-        {"a" + cube + "b", 4, 2, "a"},  // half of the pair: left out whole
-        {"a" + cube + "b", 4, 3, "a" + cube},
-        {"a" + cube + "b", 4, 9, "a" + cube + "b"},
-    };
-    for (const auto& c : cases) {
-        EXPECT_EQ(shop::utf16Length(c.text), c.units) << c.text;
-        EXPECT_EQ(shop::utf16Prefix(c.text, c.cut), c.prefix) << c.text << " " << c.cut;
-    }
-}
-
 struct Info : ::testing::Test {
     testing_support::AppFixture f;
     void SetUp() override {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/net/transport.h"
+#include "platform/util/hex.h"
 
 namespace testing_support {
 
@@ -61,12 +62,6 @@ struct RecordedRequest {
     }
 
 private:
-    static int hexValue(char c) {
-        if (c >= '0' && c <= '9') return c - '0';
-        if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-        if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-        return -1;
-    }
     static std::string decode(std::string_view text) {
         std::string out;
         for (std::size_t i = 0; i < text.size(); ++i) {
@@ -74,8 +69,8 @@ private:
                 out += ' ';
                 continue;
             }
-            if (text[i] == '%' && i + 2 < text.size() && hexValue(text[i + 1]) >= 0 && hexValue(text[i + 2]) >= 0) {
-                out += static_cast<char>(hexValue(text[i + 1]) * 16 + hexValue(text[i + 2]));
+            if (text[i] == '%' && i + 2 < text.size() && platform::hexValue(text[i + 1]) >= 0 && platform::hexValue(text[i + 2]) >= 0) {
+                out += static_cast<char>(platform::hexValue(text[i + 1]) * 16 + platform::hexValue(text[i + 2]));
                 i += 2;
                 continue;
             }

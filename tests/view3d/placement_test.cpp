@@ -1,6 +1,8 @@
 // The AR scene's placement controllers against the simulated room and scripted fingers.
 #include <gtest/gtest.h>
 
+#include <cfenv>
+
 #include "ar/placement/placement.h"
 #include "platform/input/touches.h"
 #include "platform/scene/ui.h"
@@ -99,6 +101,13 @@ TEST(SizeLabel, HeightTimesAHundredHalvesToEven) {
         const char* text;
     } cases[] = {{0.125f, "12%"}, {0.375f, "38%"}, {0.625f, "62%"}, {0.875f, "88%"}, {1.0f, "100%"}, {0.3f, "30%"}, {0, "0%"}};
     for (auto c : cases) EXPECT_EQ(shop::size::label(c.height), c.text) << c.height;
+    // The label leaves the thread's rounding mode alone and does not depend on it.
+    for (int mode : {FE_UPWARD, FE_DOWNWARD}) {
+        std::fesetround(mode);
+        for (auto c : cases) EXPECT_EQ(shop::size::label(c.height), c.text) << c.height << " in mode " << mode;
+        EXPECT_EQ(std::fegetround(), mode);
+    }
+    std::fesetround(FE_TONEAREST);
 }
 
 TEST(SizeLabel, ShownWithTwoFingersWithTheMeasuredHeightAndResetBack) {

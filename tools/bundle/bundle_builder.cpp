@@ -10,7 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/archive/zip_reader.h"
-#include "platform/bundles/bundle.h"
+#include "platform/bundle_format/asset_kind.h"
 
 namespace tools::bundle {
 

@@ -1,18 +1,12 @@
 #include "platform/net/records/json_cursor.h"
 
+#include "platform/util/hex.h"
 #include "platform/util/utf8.h"
 
 #include <limits>
 
 namespace platform::records {
 namespace {
-
-int hexValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 

@@ -1,15 +1,10 @@
-#include "platform/bundles/manifest.h"
+#include "platform/bundle_format/manifest.h"
+
+#include "platform/util/hex.h"
 
 namespace platform::bundles {
 
 namespace {
-
-int hexValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
 
 std::string_view trim(std::string_view s) {
     constexpr std::string_view blanks = " \t\r\n\v\f";

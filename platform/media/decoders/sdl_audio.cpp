@@ -1,4 +1,4 @@
-#include "platform/media/sdl_audio.h"
+#include "platform/media/decoders/sdl_audio.h"
 
 #include <SDL.h>
 #include <SDL_mixer.h>

@@ -1,4 +1,4 @@
-#include "platform/media/mpv_video.h"
+#include "platform/media/decoders/mpv_video.h"
 
 #include <mpv/client.h>
 #include <mpv/render.h>
