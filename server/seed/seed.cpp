@@ -8,6 +8,7 @@
 
 #include <spdlog/spdlog.h>
 
+#include <algorithm>
 #include <chrono>
 #include <vector>
 
@@ -36,6 +37,11 @@ std::vector<long> productIds() {
     return ids;
 }
 
+// Each product's size in centimetres, by its place in the catalogue.
+ProductSize sizeOf(std::size_t i) {
+    return {30 + static_cast<long>(i % 5) * 5, 20 + static_cast<long>(i % 4) * 5, 15 + static_cast<long>(i % 6) * 5};
+}
+
 // Digits in Persian script, for the texts a customer reads.
 std::string persianDigits(long v) {
     static const char* digits[] = {"۰", "۱", "۲", "۳", "۴", "۵", "۶", "۷", "۸", "۹"};
@@ -57,8 +63,8 @@ void seedProducts(db::Connection& conn, std::int64_t now) {
         long price = 85000 + static_cast<long>((i * 37) % 40) * 15000;  // 85,000 .. 670,000
         bool wide = i % 4 == 1;
         bool ar = i % 3 == 0;
-        long w = 30 + static_cast<long>(i % 5) * 5, d = 20 + static_cast<long>(i % 4) * 5, h = 15 + static_cast<long>(i % 6) * 5;
-        std::string dims = persianDigits(w) + "×" + persianDigits(d) + "×" + persianDigits(h) + " سانتی‌متر";
+        const ProductSize size = sizeOf(i);
+        std::string dims = persianDigits(size.width) + "×" + persianDigits(size.depth) + "×" + persianDigits(size.height) + " سانتی‌متر";
         auto ins = conn.prepare(
             "INSERT INTO products (id, category_id, name, search_name, price, code, pieces, dimensions, difficulty, material, "
             "kind, city, age, is_big, weight, popularity, sold, has_ar, gallery_count, created_at) "
@@ -77,7 +83,7 @@ void seedProducts(db::Connection& conn, std::int64_t now) {
         std::string png = encodePng(drawLandmark(360, 360, variant + 7919));
         putMedia(conn, api::productPicturePath(id, 2), "image/png", png);
         putMedia(conn, api::productPicturePath(id, 3), "image/jpeg", encodeJpeg(drawLandmark(480, 360, variant + 104729)));
-        if (ar) putBundle(conn, api::bundlePath(id), makeProductBundle(name));
+        if (ar) putBundle(conn, api::bundlePath(id), makeProductBundle(name, size));
     }
     // Related products: the next three of the same category, wrapping round.
     for (std::size_t i = 0; i < ids.size(); ++i)
@@ -147,7 +153,12 @@ void refreshArBundles(db::Connection& conn) {
     std::vector<std::pair<long, std::string>> products;
     auto q = conn.prepare("SELECT id, name FROM products WHERE has_ar = 1");
     while (q.step()) products.emplace_back(static_cast<long>(q.integer(0)), q.text(1));
-    for (const auto& [id, name] : products) putBundle(conn, api::bundlePath(id), makeProductBundle(name));
+    const auto ids = productIds();
+    for (const auto& [id, name] : products) {
+        auto at = std::find(ids.begin(), ids.end(), id);
+        if (at == ids.end()) continue;  // not a product this seed made
+        putBundle(conn, api::bundlePath(id), makeProductBundle(name, sizeOf(static_cast<std::size_t>(at - ids.begin()))));
+    }
     seedFixedBundles(conn);
     spdlog::info("demo AR bundles packed anew");
 }
