@@ -161,7 +161,7 @@ void main() {
     float d = length(vWorld.xz - uCentre.xz);
     float aa = max(fwidth(d), 1e-4);
     float ring = smoothstep(0.055 - aa, 0.055, d) * (1.0 - smoothstep(0.075, 0.075 + aa, d));
-    float spot = 1.0 - smoothstep(0.012, 0.012 + aa, d);
+    float spot = 1.0 - smoothstep(0.018, 0.018 + aa, d);
     outColor = vec4(1.0, 1.0, 1.0, 0.95 * max(ring, spot));
 }
 )";
@@ -362,7 +362,9 @@ void ViewRenderer::drawMesh(GLuint vao, GLsizei count, const glm::mat4& model, g
 void ViewRenderer::drawSurfaceMarks(const SurfaceMarks& marks, const glm::mat4& viewProj) {
     // Each outline as a fan, then the reticle's square; a little above the surface so the
     // depth test against the room keeps them on it and behind what stands in front.
-    constexpr float kLift = 0.008f, kReticle = 0.09f;  // above a rug lying on the floor
+    // Lifted just above a rug lying on the floor; the reticle's centre is lifted with it,
+    // so the ring stays centred on the point it marks.
+    constexpr float kLift = 0.004f, kReticle = 0.09f;
     std::vector<float> v;
     std::vector<std::pair<GLint, GLsizei>> fans;
     for (const auto& outline : marks.grids) {
@@ -374,7 +376,7 @@ void ViewRenderer::drawSurfaceMarks(const SurfaceMarks& marks, const glm::mat4& 
     if (marks.reticle) {
         const Pose& r = *marks.reticle;
         for (auto c : {glm::vec2(-1, -1), glm::vec2(1, -1), glm::vec2(1, 1), glm::vec2(-1, 1)}) {
-            glm::vec3 p = r.position + r.rotation * glm::vec3(c.x * kReticle, 2 * kLift, c.y * kReticle);
+            glm::vec3 p = r.position + r.rotation * glm::vec3(c.x * kReticle, kLift, c.y * kReticle);
             v.insert(v.end(), {p.x, p.y, p.z});
         }
     }
@@ -392,7 +394,8 @@ void ViewRenderer::drawSurfaceMarks(const SurfaceMarks& marks, const glm::mat4& 
     for (auto [first, count] : fans) glDrawArrays(GL_TRIANGLE_FAN, first, count);
     if (marks.reticle) {
         glUniform1i(mMode_, 1);
-        glUniform3fv(mCentre_, 1, glm::value_ptr(marks.reticle->position));
+        glm::vec3 centre = marks.reticle->position + marks.reticle->rotation * glm::vec3(0, kLift, 0);
+        glUniform3fv(mCentre_, 1, glm::value_ptr(centre));
         glDrawArrays(GL_TRIANGLE_FAN, reticleAt, 4);
     }
     glDepthMask(GL_TRUE);
