@@ -166,7 +166,9 @@ TEST(BundleScene, TheSettingsPanelSwitchesThePlacementStyle) {
         f.frames(1);
         ASSERT_TRUE(f.node("canvas/settingspanel")->activeSelf());
         EXPECT_EQ(f.node("canvas/settingspanel/style/label")->get<Text>()->text, step.label);
-        f.node("canvas/settingspanel/style")->get<Button>()->tap();
+        auto* style = f.node("canvas/settingspanel/style")->get<Button>();
+        ASSERT_NE(style, nullptr);
+        style->tap();
         f.frames(2);
         EXPECT_EQ(f.sceneName(), step.opens);
     }

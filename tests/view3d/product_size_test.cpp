@@ -87,7 +87,7 @@ TEST(ProductKit, EveryArProductsKitHasTheSizeItsPageStates) {
     std::filesystem::remove_all(dir);
 }
 
-TEST(ProductKit, StretchingKeepsTheNormalsUnitAndRefusesWhatItCannotRead) {
+TEST(ProductKit, StretchingTurnsTheNormalsWithTheFacesAndRefusesWhatItCannotRead) {
     const std::string kit(shop::seed::embedded::kitModel());
     ASSERT_FALSE(kit.empty()) << "the build made no kit";
     const std::string stretched = shop::seed::resizeModel(kit, 0.5f, 0.15f, 0.2f);
@@ -98,10 +98,23 @@ TEST(ProductKit, StretchingKeepsTheNormalsUnitAndRefusesWhatItCannotRead) {
     EXPECT_NEAR(size.x, 0.5f, 1e-4f);
     EXPECT_NEAR(size.y, 0.15f, 1e-4f);
     EXPECT_NEAR(size.z, 0.2f, 1e-4f);
-    // Vertices are position, normal, texture point: 8 floats.
-    for (const auto& part : model->parts)
-        for (std::size_t v = 0; v + 8 <= part.vertices.size(); v += 8)
-            ASSERT_NEAR(glm::length(glm::vec3(part.vertices[v + 3], part.vertices[v + 4], part.vertices[v + 5])), 1, 1e-4f);
+    // Vertices are position, normal, texture point: 8 floats. Every flat face (its three
+    // corners share one normal) keeps a unit normal square to its stretched edges.
+    int flat = 0;
+    for (const auto& part : model->parts) {
+        auto pos = [&](std::uint32_t i) { return glm::vec3(part.vertices[8 * i], part.vertices[8 * i + 1], part.vertices[8 * i + 2]); };
+        auto nrm = [&](std::uint32_t i) { return glm::vec3(part.vertices[8 * i + 3], part.vertices[8 * i + 4], part.vertices[8 * i + 5]); };
+        for (std::size_t t = 0; t + 3 <= part.indices.size(); t += 3) {
+            auto a = part.indices[t], b = part.indices[t + 1], c = part.indices[t + 2];
+            glm::vec3 n = nrm(a);
+            ASSERT_NEAR(glm::length(n), 1, 1e-4f);
+            if (glm::length(nrm(b) - n) > 1e-6f || glm::length(nrm(c) - n) > 1e-6f) continue;
+            ++flat;
+            ASSERT_LT(std::abs(glm::dot(n, glm::normalize(pos(b) - pos(a)))), 1e-3f) << "triangle " << t / 3;
+            ASSERT_LT(std::abs(glm::dot(n, glm::normalize(pos(c) - pos(a)))), 1e-3f) << "triangle " << t / 3;
+        }
+    }
+    EXPECT_GT(flat, 100);
 
     struct Case {
         const char* what;
