@@ -2,7 +2,7 @@
 """Writes the demo kit model: a small domed pavilion 0.3 m tall, built of the parts the AR
 scene's texture buttons know: base (kaf), walls (divar), the drum between walls and dome
 (vasat), four columns (sotoun) and the dome (gonbad), each with its edge trim (...kenar).
-Seven textures are drawn here and embedded: wood and wood trim (chobte, chobtekenar), and
+Seven textures of 512 pixels are drawn here and embedded: wood and wood trim (chobte, chobtekenar), and
 the painted set: dome tiles, brick walls, stone base, drum tiles, stone columns.
 
     tools/make_kit_model.py OUT.gltf   (or OUT.glb for the binary form content bundles carry)
