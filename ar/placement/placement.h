@@ -92,6 +92,8 @@ public:
     // The shown model's own size times its scale, once its model is loaded.
     std::optional<glm::vec3> modelSize() const;
 
+    platform::Text* sizetxt = nullptr;  // the true size beside the percentage, optional
+
     platform::Node* settingobj = nullptr;
     float Newpos = 0;
     float m_Size[3] = {0, 0, 0};
@@ -100,7 +102,6 @@ public:
     platform::gfx::Collider* m_Collider = nullptr;
     platform::Node* persentageobject = nullptr;
     platform::Text* persentageobjecttxt = nullptr;
-    platform::Text* sizetxt = nullptr;  // the true size beside the percentage, optional
 };
 
 class material : public platform::Behaviour {

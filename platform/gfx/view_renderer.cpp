@@ -359,51 +359,6 @@ void ViewRenderer::drawMesh(GLuint vao, GLsizei count, const glm::mat4& model, g
     glDrawElements(GL_TRIANGLES, count, vao == cubeVao_.get() ? GL_UNSIGNED_SHORT : GL_UNSIGNED_INT, nullptr);
 }
 
-void ViewRenderer::drawSurfaceMarks(const SurfaceMarks& marks, const glm::mat4& viewProj) {
-    // Each outline as a fan, then the reticle's square; a little above the surface so the
-    // depth test against the room keeps them on it and behind what stands in front.
-    // Lifted just above a rug lying on the floor; the reticle's centre is lifted with it,
-    // so the ring stays centred on the point it marks.
-    constexpr float kLift = 0.004f, kReticle = 0.09f;
-    std::vector<float> v;
-    std::vector<std::pair<GLint, GLsizei>> fans;
-    for (const auto& outline : marks.grids) {
-        if (outline.size() < 3) continue;
-        fans.emplace_back(GLint(v.size() / 3), GLsizei(outline.size()));
-        for (auto p : outline) v.insert(v.end(), {p.x, p.y + kLift, p.z});
-    }
-    GLint reticleAt = GLint(v.size() / 3);
-    if (marks.reticle) {
-        const Pose& r = *marks.reticle;
-        for (auto c : {glm::vec2(-1, -1), glm::vec2(1, -1), glm::vec2(1, 1), glm::vec2(-1, 1)}) {
-            glm::vec3 p = r.position + r.rotation * glm::vec3(c.x * kReticle, kLift, c.y * kReticle);
-            v.insert(v.end(), {p.x, p.y, p.z});
-        }
-    }
-    if (v.empty()) return;
-    glUseProgram(marks_.get());
-    glUniformMatrix4fv(mViewProj_, 1, GL_FALSE, glm::value_ptr(viewProj));
-    glBindVertexArray(marksVao_.get());
-    glBindBuffer(GL_ARRAY_BUFFER, marksVbo_.get());
-    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(v.size() * sizeof(float)), v.data(), GL_STREAM_DRAW);
-    glEnable(GL_BLEND);
-    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ZERO, GL_ONE);
-    glDepthMask(GL_FALSE);
-    glDisable(GL_CULL_FACE);
-    glUniform1i(mMode_, 0);
-    for (auto [first, count] : fans) glDrawArrays(GL_TRIANGLE_FAN, first, count);
-    if (marks.reticle) {
-        glUniform1i(mMode_, 1);
-        glm::vec3 centre = marks.reticle->position + marks.reticle->rotation * glm::vec3(0, kLift, 0);
-        glUniform3fv(mCentre_, 1, glm::value_ptr(centre));
-        glDrawArrays(GL_TRIANGLE_FAN, reticleAt, 4);
-    }
-    glDepthMask(GL_TRUE);
-    glDisable(GL_BLEND);
-    glEnable(GL_CULL_FACE);
-    glBindVertexArray(0);
-}
-
 void ViewRenderer::draw(const View3D& view, const Node& root, int w, int h) {
     if (!ok_ || w <= 0 || h <= 0) return;
     resize(w, h, view.samples);
@@ -576,6 +531,51 @@ void ViewRenderer::composite() {
         glDrawArrays(GL_TRIANGLES, 0, 6);
         glDisable(GL_BLEND);
     }
+    glBindVertexArray(0);
+}
+
+void ViewRenderer::drawSurfaceMarks(const SurfaceMarks& marks, const glm::mat4& viewProj) {
+    // Each outline as a fan, then the reticle's square, depth-tested against the room so
+    // they stay on their surface and behind what stands in front of it. Both lie just above
+    // a rug on the floor; the reticle's centre is lifted with it, so the ring stays centred
+    // on the point it marks.
+    constexpr float kLift = 0.004f, kReticle = 0.09f;
+    std::vector<float> v;
+    std::vector<std::pair<GLint, GLsizei>> fans;
+    for (const auto& outline : marks.grids) {
+        if (outline.size() < 3) continue;
+        fans.emplace_back(GLint(v.size() / 3), GLsizei(outline.size()));
+        for (auto p : outline) v.insert(v.end(), {p.x, p.y + kLift, p.z});
+    }
+    GLint reticleAt = GLint(v.size() / 3);
+    if (marks.reticle) {
+        const Pose& r = *marks.reticle;
+        for (auto c : {glm::vec2(-1, -1), glm::vec2(1, -1), glm::vec2(1, 1), glm::vec2(-1, 1)}) {
+            glm::vec3 p = r.position + r.rotation * glm::vec3(c.x * kReticle, kLift, c.y * kReticle);
+            v.insert(v.end(), {p.x, p.y, p.z});
+        }
+    }
+    if (v.empty()) return;
+    glUseProgram(marks_.get());
+    glUniformMatrix4fv(mViewProj_, 1, GL_FALSE, glm::value_ptr(viewProj));
+    glBindVertexArray(marksVao_.get());
+    glBindBuffer(GL_ARRAY_BUFFER, marksVbo_.get());
+    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(v.size() * sizeof(float)), v.data(), GL_STREAM_DRAW);
+    glEnable(GL_BLEND);
+    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ZERO, GL_ONE);
+    glDepthMask(GL_FALSE);
+    glDisable(GL_CULL_FACE);
+    glUniform1i(mMode_, 0);
+    for (auto [first, count] : fans) glDrawArrays(GL_TRIANGLE_FAN, first, count);
+    if (marks.reticle) {
+        glUniform1i(mMode_, 1);
+        glm::vec3 centre = marks.reticle->position + marks.reticle->rotation * glm::vec3(0, kLift, 0);
+        glUniform3fv(mCentre_, 1, glm::value_ptr(centre));
+        glDrawArrays(GL_TRIANGLE_FAN, reticleAt, 4);
+    }
+    glDepthMask(GL_TRUE);
+    glDisable(GL_BLEND);
+    glEnable(GL_CULL_FACE);
     glBindVertexArray(0);
 }
 

@@ -37,17 +37,33 @@ std::vector<long> productIds() {
     return ids;
 }
 
-// Each product's size in centimetres, by its place in the catalogue.
-ProductSize sizeOf(std::size_t i) {
-    return {30 + static_cast<long>(i % 5) * 5, 20 + static_cast<long>(i % 4) * 5, 15 + static_cast<long>(i % 6) * 5};
-}
-
 // Digits in Persian script, for the texts a customer reads.
 std::string persianDigits(long v) {
     static const char* digits[] = {"۰", "۱", "۲", "۳", "۴", "۵", "۶", "۷", "۸", "۹"};
     std::string s;
     for (char c : std::to_string(v)) s += digits[c - '0'];
     return s;
+}
+
+// A size as the page writes it ("۴۰×۳۰×۱۵ سانتی‌متر": width, depth, height); a part it
+// cannot read stays 0, which leaves the kit at its own size.
+ProductSize sizeOnPage(const std::string& text) {
+    long parts[3] = {0, 0, 0};
+    std::size_t k = 0;
+    bool inNumber = false;
+    for (std::size_t i = 0; i < text.size() && k < 3;) {
+        // Persian digits are two bytes in UTF-8: 0xDB 0xB0 .. 0xDB 0xB9.
+        if (i + 1 < text.size() && static_cast<unsigned char>(text[i]) == 0xDB &&
+            static_cast<unsigned char>(text[i + 1]) >= 0xB0 && static_cast<unsigned char>(text[i + 1]) <= 0xB9) {
+            parts[k] = std::min(parts[k] * 10 + (static_cast<unsigned char>(text[i + 1]) - 0xB0), 100000L);
+            inNumber = true;
+            i += 2;
+            continue;
+        }
+        if (inNumber) ++k, inNumber = false;
+        ++i;
+    }
+    return {parts[0], parts[1], parts[2]};
 }
 
 void seedProducts(db::Connection& conn, std::int64_t now) {
@@ -63,8 +79,8 @@ void seedProducts(db::Connection& conn, std::int64_t now) {
         long price = 85000 + static_cast<long>((i * 37) % 40) * 15000;  // 85,000 .. 670,000
         bool wide = i % 4 == 1;
         bool ar = i % 3 == 0;
-        const ProductSize size = sizeOf(i);
-        std::string dims = persianDigits(size.width) + "×" + persianDigits(size.depth) + "×" + persianDigits(size.height) + " سانتی‌متر";
+        long w = 30 + static_cast<long>(i % 5) * 5, d = 20 + static_cast<long>(i % 4) * 5, h = 15 + static_cast<long>(i % 6) * 5;
+        std::string dims = persianDigits(w) + "×" + persianDigits(d) + "×" + persianDigits(h) + " سانتی‌متر";
         auto ins = conn.prepare(
             "INSERT INTO products (id, category_id, name, search_name, price, code, pieces, dimensions, difficulty, material, "
             "kind, city, age, is_big, weight, popularity, sold, has_ar, gallery_count, created_at) "
@@ -83,7 +99,7 @@ void seedProducts(db::Connection& conn, std::int64_t now) {
         std::string png = encodePng(drawLandmark(360, 360, variant + 7919));
         putMedia(conn, api::productPicturePath(id, 2), "image/png", png);
         putMedia(conn, api::productPicturePath(id, 3), "image/jpeg", encodeJpeg(drawLandmark(480, 360, variant + 104729)));
-        if (ar) putBundle(conn, api::bundlePath(id), makeProductBundle(name, size));
+        if (ar) putBundle(conn, api::bundlePath(id), makeProductBundle(name, {w, d, h}));
     }
     // Related products: the next three of the same category, wrapping round.
     for (std::size_t i = 0; i < ids.size(); ++i)
@@ -151,14 +167,14 @@ void refreshArBundles(db::Connection& conn) {
     stored.bind(1, "/AR/bundles/planes.bundle");
     if (planes.error.empty() && stored.step() && stored.text(0) == planes.archive) return;
     std::vector<std::pair<long, std::string>> products;
-    auto q = conn.prepare("SELECT id, name FROM products WHERE has_ar = 1");
-    while (q.step()) products.emplace_back(static_cast<long>(q.integer(0)), q.text(1));
-    const auto ids = productIds();
-    for (const auto& [id, name] : products) {
-        auto at = std::find(ids.begin(), ids.end(), id);
-        if (at == ids.end()) continue;  // not a product this seed made
-        putBundle(conn, api::bundlePath(id), makeProductBundle(name, sizeOf(static_cast<std::size_t>(at - ids.begin()))));
+    std::vector<ProductSize> sizes;
+    auto q = conn.prepare("SELECT id, name, dimensions FROM products WHERE has_ar = 1");
+    while (q.step()) {
+        products.emplace_back(static_cast<long>(q.integer(0)), q.text(1));
+        sizes.push_back(sizeOnPage(q.text(2)));  // the kit matches what the page says
     }
+    for (std::size_t k = 0; k < products.size(); ++k)
+        putBundle(conn, api::bundlePath(products[k].first), makeProductBundle(products[k].second, sizes[k]));
     seedFixedBundles(conn);
     spdlog::info("demo AR bundles packed anew");
 }

@@ -83,6 +83,25 @@ TEST(ProductKit, EveryArProductsKitHasTheSizeItsPageStates) {
         }
         EXPECT_GT(products, 10);
         EXPECT_GT(sizes.size(), 5u) << "the products differ in size";
+
+        // A shop seeded by another build packs its bundles anew from what its pages say.
+        const long first = [&] {
+            auto ar = conn->prepare("SELECT id FROM products WHERE has_ar = 1 ORDER BY id LIMIT 1");
+            ar.step();
+            return static_cast<long>(ar.integer(0));
+        }();
+        conn->prepare("UPDATE products SET dimensions = ? WHERE id = ?").bind(1, "۴۴×۳۳×۲۲ سانتی‌متر").bind(2, first).run();
+        conn->prepare("UPDATE media SET body = 'another build' WHERE path = '/AR/bundles/planes.bundle'").run();
+        shop::seed::seedIfEmpty(*conn);
+        auto media = conn->prepare("SELECT body FROM media WHERE path = ?");
+        media.bind(1, shop::api::bundlePath(first));
+        ASSERT_TRUE(media.step());
+        auto kit = kitOf(media.text(0));
+        ASSERT_NE(kit, nullptr);
+        const glm::vec3 size = kit->boundsMax - kit->boundsMin;
+        EXPECT_NEAR(size.x, 0.44f, 1e-4f);
+        EXPECT_NEAR(size.z, 0.33f, 1e-4f);
+        EXPECT_NEAR(size.y, 0.22f, 1e-4f);
     }
     std::filesystem::remove_all(dir);
 }
