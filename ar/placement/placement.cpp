@@ -171,7 +171,10 @@ void size::bind(platform::Binder& b) {
     b.action("startcort", [this] { startcort(); });
 }
 
-void size::awake() { m_Collider = node().get<platform::gfx::Collider>(); }
+void size::awake() {
+    m_Collider = node().get<platform::gfx::Collider>();
+    if (m_Collider) authoredColliderSize_ = m_Collider->size;
+}
 
 std::string size::label(float height) {
     // nearbyint rounds halves to the even neighbour in the default rounding mode.
@@ -219,7 +222,9 @@ std::optional<glm::vec3> size::modelSize() const {
 void size::setonoroff() { settingobj->setActive(!settingobj->activeSelf()); }
 
 void size::rescale() {
-    if (m_Collider) m_Collider->size = glm::vec3(1);
+    // Back to the collider as the scene authored it: a unit box would read a 0.3 m kit
+    // as 100 % and swallow the touches meant for the spots around it.
+    if (m_Collider) m_Collider->size = authoredColliderSize_;
     Newpos = 0;
     m_Size[0] = m_Size[1] = m_Size[2] = 0;
     persentageobjecttxt->set("");

@@ -102,6 +102,9 @@ public:
     platform::gfx::Collider* m_Collider = nullptr;
     platform::Node* persentageobject = nullptr;
     platform::Text* persentageobjecttxt = nullptr;
+
+private:
+    glm::vec3 authoredColliderSize_{1};
 };
 
 class material : public platform::Behaviour {

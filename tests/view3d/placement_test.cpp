@@ -187,7 +187,16 @@ TEST(SizeLabel, ShownWithTwoFingersWithTheMeasuredHeightAndResetBack) {
     EXPECT_EQ(text->text, "");
     EXPECT_EQ(size->text, "");
     EXPECT_FLOAT_EQ(s->Newpos, 0);
-    EXPECT_FLOAT_EQ(s->m_Collider->size.x, 1);
+    EXPECT_FLOAT_EQ(s->m_Collider->size.y, 0.3f) << "the collider as the scene authored it";
+    // Two fingers at the same spacing again: the kit at scale 1 is its own 30 %.
+    f.touch("down 0 270 600");
+    f.frames(1);
+    f.touch("down 1 370 600");
+    f.frames(1);
+    EXPECT_EQ(text->text, "30%");
+    f.touch("up 1 370 600");
+    f.touch("up 0 270 600");
+    f.frames(2);
 
     auto* panel = f.node("canvas/settingspanel");
     s->setonoroff();
