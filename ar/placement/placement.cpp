@@ -222,8 +222,9 @@ std::optional<glm::vec3> size::modelSize() const {
 void size::setonoroff() { settingobj->setActive(!settingobj->activeSelf()); }
 
 void size::rescale() {
-    // Back to the collider as the scene authored it: a unit box would read a 0.3 m kit
-    // as 100 % and swallow the touches meant for the spots around it.
+    // Back to the collider as the scene authored it. The AR scenes author a unit box that
+    // only measures (kept out of the ray casts), so the label reads 100 % at the kit's own
+    // size both before and after a reset.
     if (m_Collider) m_Collider->size = authoredColliderSize_;
     Newpos = 0;
     m_Size[0] = m_Size[1] = m_Size[2] = 0;

@@ -187,13 +187,15 @@ TEST(SizeLabel, ShownWithTwoFingersWithTheMeasuredHeightAndResetBack) {
     EXPECT_EQ(text->text, "");
     EXPECT_EQ(size->text, "");
     EXPECT_FLOAT_EQ(s->Newpos, 0);
-    EXPECT_FLOAT_EQ(s->m_Collider->size.y, 0.3f) << "the collider as the scene authored it";
-    // Two fingers at the same spacing again: the kit at scale 1 is its own 30 %.
+    EXPECT_FLOAT_EQ(s->m_Collider->size.y, 1) << "the collider as the scene authored it, its measuring unit box";
+    // Two fingers at the same spacing again: the kit at scale 1 reads 100 %, as before it
+    // was pinched.
     f.touch("down 0 270 600");
     f.frames(1);
     f.touch("down 1 370 600");
     f.frames(1);
-    EXPECT_EQ(text->text, "30%");
+    EXPECT_EQ(text->text, "100%");
+    EXPECT_EQ(size->text, "۳۱×۳۱×۳۰ سانتی‌متر");
     f.touch("up 1 370 600");
     f.touch("up 0 270 600");
     f.frames(2);
