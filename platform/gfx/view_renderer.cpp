@@ -199,12 +199,17 @@ void cubeMesh(std::vector<float>& v, std::vector<std::uint16_t>& idx) {
 }
 
 // Textures seen at a slant (the floor under a kit, a kit's top from the side) stay sharp
-// with anisotropic filtering; drivers without the extension sample as before.
+// with anisotropic filtering where a GPU offers it. A software rasteriser offers it too but
+// pays for it per pixel on the CPU (a placed kit's frame went from 5 ms to 200 ms on
+// llvmpipe), so there the textures sample as before.
 void filterAnisotropic() {
     constexpr GLenum kMaxAnisotropy = 0x84FE, kMaxAnisotropyLimit = 0x84FF;  // EXT_texture_filter_anisotropic
     static const float limit = [] {
         const char* ext = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
+        const char* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
         if (!ext || !std::strstr(ext, "GL_EXT_texture_filter_anisotropic")) return 0.f;
+        for (const char* software : {"llvmpipe", "softpipe", "swrast"})
+            if (renderer && std::strstr(renderer, software)) return 0.f;
         GLfloat most = 0;
         glGetFloatv(kMaxAnisotropyLimit, &most);
         return std::min(most, 8.f);
