@@ -9,11 +9,21 @@ import base64, json, math, struct, sys, zlib
 
 
 def png(w, h, pixel):
-    rows = b"".join(b"\0" + bytes(c for x in range(w) for c in pixel(x, y)) for y in range(h))
+    """RGB PNG; each row takes the filter (none, left or up) that leaves the smallest
+    differences, so large smooth pictures stay small."""
+    raw = [bytes(c for x in range(w) for c in pixel(x, y)) for y in range(h)]
+    rows, prev = [], bytes(3 * w)
+    for row in raw:
+        sub = bytes((row[i] - (row[i - 3] if i >= 3 else 0)) & 0xFF for i in range(len(row)))
+        up = bytes((a - b) & 0xFF for a, b in zip(row, prev))
+        cost = lambda r: sum(c if c < 128 else 256 - c for c in r)
+        best = min(((0, row), (1, sub), (2, up)), key=lambda f: cost(f[1]))
+        rows.append(bytes([best[0]]) + best[1])
+        prev = row
     def chunk(t, d):
         return struct.pack(">I", len(d)) + t + d + struct.pack(">I", zlib.crc32(t + d) & 0xFFFFFFFF)
     return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", w, h, 8, 2, 0, 0, 0))
-            + chunk(b"IDAT", zlib.compress(rows, 9)) + chunk(b"IEND", b""))
+            + chunk(b"IDAT", zlib.compress(b"".join(rows), 9)) + chunk(b"IEND", b""))
 
 
 def wood(x, y):

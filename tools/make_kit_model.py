@@ -2,7 +2,7 @@
 """Writes the demo kit model: a small domed pavilion 0.3 m tall, built of the parts the AR
 scene's texture buttons know: base (kaf), walls (divar), the drum between walls and dome
 (vasat), four columns (sotoun) and the dome (gonbad), each with its edge trim (...kenar).
-Seven textures are drawn here and embedded: wood and wood trim (chobte, chobtekenar), and
+Seven textures of 512 pixels are drawn here and embedded: wood and wood trim (chobte, chobtekenar), and
 the painted set: dome tiles, brick walls, stone base, drum tiles, stone columns.
 
     tools/make_kit_model.py OUT.gltf   (or OUT.glb for the binary form content bundles carry)
@@ -61,30 +61,44 @@ def merge(*meshes):
     return verts, idx
 
 
-def tex(kind):
+# The pictures are drawn on a 64-unit pattern sampled at SIDE pixels, so the tiling on the
+# model stays as designed while edges and grain are sharp up close.
+SIDE = 512
+
+
+def tex(kind, side=SIDE):
+    k = side / 64.0
+    line = 0.7  # width of mortar and tile joints, in pattern units
+
     def wood(x, y, dark):
-        # Grain along the picture's height with gentle waves; every term repeats over the
-        # 64-pixel side so the tiled texture shows no seam.
+        # Grain along the picture's height with gentle waves and a fine streak; every term
+        # repeats over the picture's side so the tiled texture shows no seam.
+        u, v = x / k, y / k
         t = 2 * math.pi / 64
-        g = 0.84 + 0.16 * math.sin(5 * t * x + 0.5 * math.sin(2 * t * y) + 0.25 * math.sin(t * (x + 3 * y)))
+        g = 0.84 + 0.12 * math.sin(5 * t * u + 0.5 * math.sin(2 * t * v) + 0.25 * math.sin(t * (u + 3 * v)))
+        g += 0.04 * math.sin(31 * t * u + 1.5 * math.sin(3 * t * v))
         r, gg, b = (120, 78, 44) if dark else (182, 128, 74)
         return (int(r * g), int(gg * g), int(b * g))
 
     def tiles(x, y, a, b):
-        edge = x % 16 == 0 or y % 16 == 0
-        star = abs((x % 16) - 8) + abs((y % 16) - 8) < 5
+        u, v = x / k, y / k
+        edge = u % 16 < line or v % 16 < line
+        star = abs((u % 16) - 8) + abs((v % 16) - 8) < 5
         return (235, 232, 220) if edge else (b if star else a)
 
     def brick(x, y):
-        row = y // 8
-        mortar = y % 8 == 0 or (x + (8 if row % 2 else 0)) % 16 == 0
+        u, v = x / k, y / k
+        row = int(v // 8)
+        mortar = v % 8 < line or (u + (8 if row % 2 else 0)) % 16 < line
         return (206, 198, 184) if mortar else (176, 92 + (row * 7) % 18, 58)
 
     def stone(x, y, tint):
-        n = (math.sin(x * 12.9898 + y * 78.233) * 43758.5453) % 1
-        block = x % 32 == 0 or y % 16 == 0
-        v = 0.88 + 0.12 * n
-        return (120, 116, 108) if block else tuple(int(c * v) for c in tint)
+        u, v = x / k, y / k
+        # Speckles two pixels wide, so the picture stays a few hundred kilobytes.
+        n = (math.sin((x // 2) * 12.9898 + (y // 2) * 78.233) * 43758.5453) % 1
+        block = u % 32 < line or v % 16 < line
+        w = 0.9 + 0.06 * n + 0.04 * math.sin(2 * math.pi * (u + 2 * v) / 32)
+        return (120, 116, 108) if block else tuple(int(c * w) for c in tint)
 
     return {
         "chobte": lambda x, y: wood(x, y, False),
@@ -119,7 +133,7 @@ def main(out):
              "sotoun": "sotounte", "sotounkenar": "sotounte"}
     materials = [(name, images.index(start[name]), None) for name, _ in parts]
     write_gltf(out, [(name, mesh, k) for k, (name, mesh) in enumerate(parts)], materials,
-               [(n, png(64, 64, tex(n))) for n in images], "make_kit_model.py")
+               [(n, png(SIDE, SIDE, tex(n))) for n in images], "make_kit_model.py")
 
 
 if __name__ == "__main__":

@@ -1,10 +1,13 @@
 #include "ar/placement/placement.h"
+#include "ar/placement/coaching.h"
 #include "ar/placement/hit.h"
 
 #include <cmath>
+#include <optional>
 
 #include <spdlog/spdlog.h>
 
+#include "platform/gfx/model_data.h"
 #include "platform/gfx/spatial.h"
 #include "platform/input/touches.h"
 #include "platform/loop/app_context.h"
@@ -51,18 +54,16 @@ void ARTapPlacer::start() { test = false; }
 void ARTapPlacer::update() {
     const auto& touches = platform::input::touches(app());
     if (touches.count() != 1 && touches.count() != 2) return;
-    if (!RaycastManager) return;
+    if (!RaycastManager || test) return;
     auto& hits = app().state().get<SharedHits>().hits;
     if (!RaycastManager->raycast(touches.get(0).position, hits, platform::ar::kInsideOutline)) return;
     const auto& pose = hits.front().pose;
-    if (!test) {
-        test = true;
-        spdlog::info("r");
-        model->setActive(true);
-        platform::gfx::setWorldPose(*model, pose);
-        return;
-    }
-    if (touches.count() == 2) platform::gfx::setWorldPose(*model, pose);  // one finger turns it instead
+    test = true;
+    spdlog::info("r");
+    model->setActive(true);
+    platform::gfx::setWorldPose(*model, pose);
+    // Once it stands, fingers handle it (transformmodel, PinchScale): a pinch or a twist
+    // must not bring it back under the first finger nor undo the turn it was given.
 }
 
 // The indicator that follows the centre of the screen.
@@ -95,13 +96,10 @@ void ObjectSpawner::start() { placementIndicator = scene().find<PlacementIndicat
 
 void ObjectSpawner::update() {
     const int count = platform::input::touches(app()).count();
-    if (help->shown() || (count != 1 && count != 2)) return;
-    if (!test) {
-        test = true;
-        FBX->setActive(true);
-    } else if (count != 2) {
-        return;
-    }
+    // Placed once; after that the fingers drag, twist and pinch it where it stands.
+    if (test || help->shown() || (count != 1 && count != 2)) return;
+    test = true;
+    FBX->setActive(true);
     if (placementIndicator) platform::gfx::setWorldPose(*FBX, platform::gfx::worldPose(placementIndicator->node()));
 }
 
@@ -115,11 +113,46 @@ void ObjectSpawner::Activate() {
 void transformmodel::bind(platform::Binder& b) { b.field("FBX", FBX); }
 
 void transformmodel::update() {
+    if (!FBX->activeSelf()) return;  // nothing stands yet
     const auto& touches = platform::input::touches(app());
-    if (touches.count() != 1) return;
+    if (touches.count() == 1) drag(touches.get(0));
+    else if (touches.count() == 2) twist(touches.get(0), touches.get(1));
+}
+
+void transformmodel::drag(const platform::input::Touch& finger) {
+    if (finger.deltaPosition.x == 0 && finger.deltaPosition.y == 0) return;
+    auto* view = platform::gfx::mainView(scene());
+    if (!view) return;
+    const auto& screen = app().state().get<platform::gfx::ScreenInfo>();
+    platform::gfx::Pose pose = platform::gfx::worldPose(*FBX);
+    // Where the finger was and is on the model's own plane: the model moves by the
+    // difference, so the spot it was grabbed at stays under the finger.
+    auto onPlane = [&](platform::Vec2 px) -> std::optional<glm::vec3> {
+        auto ray = platform::gfx::screenRay(*view, screen, px);
+        if (std::abs(ray.direction.y) < 1e-4f) return std::nullopt;
+        float t = (pose.position.y - ray.origin.y) / ray.direction.y;
+        if (t <= 0 || t > kMaxDragDistance) return std::nullopt;  // above the horizon, or too far to place
+        return ray.origin + ray.direction * t;
+    };
+    auto now = onPlane(finger.position);
+    auto before = onPlane(finger.position - finger.deltaPosition);
+    if (!now || !before) return;
+    pose.position += *now - *before;
+    platform::gfx::setWorldPose(*FBX, pose);
+}
+
+void transformmodel::twist(const platform::input::Touch& a, const platform::input::Touch& b) {
+    auto angle = [](platform::Vec2 p, platform::Vec2 q) { return std::atan2(q.y - p.y, q.x - p.x); };
+    platform::Vec2 d = b.position - a.position;
+    if (std::hypot(d.x, d.y) < kMinTwistSpan) return;  // fingers too close to tell a turn
+    float turn = angle(a.position, b.position) - angle(a.position - a.deltaPosition, b.position - b.deltaPosition);
+    turn = std::remainder(turn, 2 * float(M_PI));
+    if (turn == 0) return;
+    // Screen y points down: fingers turning clockwise on the screen turn the model
+    // clockwise seen from above, a negative turn about the vertical.
     auto& s = spatial(*FBX);
     glm::vec3 e = s.eulerDegrees();
-    e.y += touches.get(0).deltaPosition.x * -0.09f;
+    e.y -= glm::degrees(turn);
     s.setEulerDegrees(e);
 }
 
@@ -131,6 +164,7 @@ void size::bind(platform::Binder& b) {
     b.field("cameraobjject", cameraobjject, platform::Binder::Optional);
     b.field("persentageobject", persentageobject);
     b.field("persentageobjecttxt", persentageobjecttxt);
+    b.field("sizetxt", sizetxt, platform::Binder::Optional);
     b.action("setonoroff", [this] { setonoroff(); });
     b.action("rescale", [this] { rescale(); });
     b.action("startcort", [this] { startcort(); });
@@ -163,20 +197,44 @@ void size::update() {
         m_Size[0] = sz.x, m_Size[1] = sz.y, m_Size[2] = sz.z;
         Newpos = sz.y;
         persentageobjecttxt->set(label(Newpos));
+        if (sizetxt) {
+            if (auto metres = modelSize()) sizetxt->set(centimetres(*metres));
+        }
         return;
     }
     if (persentageobject->activeSelf()) persentageobject->setActive(false);
 }
 
+std::string size::centimetres(glm::vec3 metres) {
+    static const char* digits[] = {"۰", "۱", "۲", "۳", "۴", "۵", "۶", "۷", "۸", "۹"};
+    auto persian = [](float m) {
+        std::string out;
+        for (char c : std::to_string(std::lround(std::max(0.f, m) * 100))) out += digits[c - '0'];
+        return out;
+    };
+    // As the product page writes it: width × depth × height.
+    return persian(metres.x) + "×" + persian(metres.z) + "×" + persian(metres.y) + " سانتی‌متر";
+}
+
+std::optional<glm::vec3> size::modelSize() const {
+    auto* model = FBX->getInChildren<platform::gfx::Model>();
+    if (!model || !model->data) return std::nullopt;
+    const glm::mat4 world = platform::gfx::worldMatrix(model->node());
+    const glm::vec3 scale(glm::length(glm::vec3(world[0])), glm::length(glm::vec3(world[1])), glm::length(glm::vec3(world[2])));
+    return (model->data->boundsMax - model->data->boundsMin) * scale;
+}
+
 void size::setonoroff() { settingobj->setActive(!settingobj->activeSelf()); }
 
 void size::rescale() {
-    // Back to the collider as the scene authored it: a unit box would read a 0.3 m kit
-    // as 100 % and swallow the touches meant for the spots around it.
+    // Back to the collider as the scene authored it. The AR scenes author a unit box that
+    // only measures (kept out of the ray casts), so the label reads 100 % at the kit's own
+    // size both before and after a reset.
     if (m_Collider) m_Collider->size = authoredColliderSize_;
     Newpos = 0;
     m_Size[0] = m_Size[1] = m_Size[2] = 0;
     persentageobjecttxt->set("");
+    if (sizetxt) sizetxt->set("");
     spatial(*FBX).scale = glm::vec3(1);
 }
 
@@ -266,6 +324,7 @@ void registerPlacementBehaviours(platform::BehaviourRegistry& r) {
     r.add<material>("material");
     r.add<color>("color");
     r.add<hit>("hit");
+    r.add<ARCoaching>("ARCoaching");
 }
 
 }  // namespace shop

@@ -1,10 +1,15 @@
 #pragma once
 // The AR scene's controllers: placing the model on a plane by tap or by the placement
-// indicator, turning it with one finger, the size label, texture sets and the colour flash.
+// indicator, moving and turning it with the fingers, the size label, texture sets and the
+// colour flash.
+#include <optional>
 #include <string>
 #include <vector>
 
+#include <glm/glm.hpp>
+
 #include "platform/ar/tracking/tracking_session.h"
+#include "platform/input/touches.h"
 #include "platform/scene/behaviour.h"
 
 namespace platform {
@@ -54,11 +59,20 @@ public:
     bool test = false;
 };
 
+// Handles the placed model: one finger drags it along the plane it stands on, two
+// fingers twisting turn it about the vertical (PinchScale sizes it meanwhile).
 class transformmodel : public platform::Behaviour {
 public:
     void bind(platform::Binder& b) override;
     void update() override;
     platform::Node* FBX = nullptr;
+
+    static constexpr float kMaxDragDistance = 8;  // metres from the camera
+    static constexpr float kMinTwistSpan = 40;    // pixels between the fingers
+
+private:
+    void drag(const platform::input::Touch& finger);
+    void twist(const platform::input::Touch& a, const platform::input::Touch& b);
 };
 
 class size : public platform::Behaviour {
@@ -72,6 +86,13 @@ public:
     platform::Task hideForAWhile();
     // Height × 100, halves to the even neighbour, then "%".
     static std::string label(float height);
+    // A size in metres as the product page writes one: whole centimetres in Persian
+    // digits, width × depth × height.
+    static std::string centimetres(glm::vec3 metres);
+    // The shown model's own size times its scale, once its model is loaded.
+    std::optional<glm::vec3> modelSize() const;
+
+    platform::Text* sizetxt = nullptr;  // the true size beside the percentage, optional
 
     platform::Node* settingobj = nullptr;
     float Newpos = 0;

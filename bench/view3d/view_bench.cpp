@@ -1,10 +1,12 @@
 // A frame of the 3D view headless on the software renderer: the room, the model and its
-// shadow, with the interface composed over it, the camera moving as a held phone does.
+// shadow, with the interface composed over it, the camera moving as a held phone does; and
+// the same while scanning, with the found planes and the reticle marked.
 #include <benchmark/benchmark.h>
 
 #include "platform/ar/tracking/tracking_session.h"
 #include "platform/desktop/front_end.h"
 #include "platform/gfx/frame_composer.h"
+#include "platform/gfx/spatial.h"
 #include "platform/scene/ui.h"
 #include "tests/support/app_fixture.h"
 
@@ -13,10 +15,10 @@ namespace {
 struct Setup {
     testing_support::AppFixture f;
     std::unique_ptr<platform::desktop::FrontEnd> front;
-    Setup(int w, int h) {
+    Setup(int w, int h, const char* scene = "arview") {
         front = std::make_unique<platform::desktop::FrontEnd>(*f.app, true, w, h);
         front->beforeFrame();
-        f.open("arview");
+        f.open(scene);
         f.frames(3);
     }
     ~Setup() {
@@ -43,6 +45,30 @@ void composedFrame(benchmark::State& state) {
     state.counters["uploads_per_frame"] = double(c.interfaceUploads) / double(c.composes);
 }
 BENCHMARK(composedFrame)->Args({540, 0})->Args({540, 1})->Args({1080, 0})->Args({1080, 1})->Unit(benchmark::kMillisecond);
+
+// The tap-to-place scene with the floor found, the camera moving: range(1) 1 while
+// scanning (the found planes' grid and the reticle drawn), 0 with the model placed.
+void scanningFrame(benchmark::State& state) {
+    Setup s(int(state.range(0)), int(state.range(0) * 16 / 9), "arplace");
+    auto* tracking = s.f.app->scene()->find<platform::ar::TrackingSession>();
+    tracking->setPose({0, 1.4f, 0.6f}, 0, -40);
+    s.f.frames(40);
+    if (state.range(1) == 0) {  // placed where the reticle lay, under the centre
+        auto* view = platform::gfx::mainView(*s.f.app->scene());
+        auto* model = s.f.node("world/model");
+        platform::gfx::setWorldPose(*model, *view->marks.reticle);
+        model->setActive(true);
+        s.f.frames(1);
+    }
+    int n = 0;
+    for (auto _ : state) {
+        ++n;
+        tracking->setPose({0.001f * float(n % 100), 1.4f, 0.6f}, float(n % 10), -40);
+        s.f.frames(1);
+        s.front->frame().composer()->finish();
+    }
+}
+BENCHMARK(scanningFrame)->Args({540, 1})->Args({540, 0})->Args({1080, 1})->Args({1080, 0})->Unit(benchmark::kMillisecond);
 
 // The same with the frame read back as RGB, as a capture does.
 void capturedFrame(benchmark::State& state) {

@@ -43,6 +43,15 @@ void signature(const View3D& v, const Node& root, const int vp[4], std::vector<f
     out.clear();
     out.insert(out.end(), {v.cameraPosition.x, v.cameraPosition.y, v.cameraPosition.z, v.yaw, v.pitch, v.fovY,
                            float(v.backdropRevision), float(vp[2]), float(vp[3]), float(v.samples), v.cameraScale});
+    for (const auto& grid : v.marks.grids) {
+        out.push_back(float(grid.size()));
+        for (auto p : grid) out.insert(out.end(), {p.x, p.y, p.z});
+    }
+    if (v.marks.reticle) {
+        const Pose& r = *v.marks.reticle;
+        out.insert(out.end(), {r.position.x, r.position.y, r.position.z, r.rotation.w, r.rotation.x, r.rotation.y, r.rotation.z});
+    }
+    out.push_back(float(v.marks.grids.size()) + (v.marks.reticle ? 0.5f : 0.f));
     std::vector<const Node*> stack{&root};
     while (!stack.empty()) {
         const Node* n = stack.back();

@@ -208,6 +208,8 @@ void registerSpatialComponents(BehaviourRegistry& r) {
             c.size = vec3At(j, "box", glm::vec3(1));
         }
         c.center = vec3At(j, "center", glm::vec3(0));
+        // A collider that only measures (the size label's) stays out of the ray casts.
+        if (j.contains("enabled") && j["enabled"].is_boolean()) c.enabled = j["enabled"].get<bool>();
     });
     r.addComponent("view3d", [](Node& n, const nlohmann::json& j, const std::filesystem::path&) {
         if (!j.is_object()) throw std::runtime_error("expected an object");

@@ -91,6 +91,15 @@ struct BackdropBox {
     int pattern = 0;     // 0 plain, 1 wooden planks, 2 rug stripes, 3 plaster
 };
 
+// What the AR view marks on found surfaces, drawn in the camera image so models stand in
+// front of them: each found plane's outline (convex, world points at its height) as a faint
+// grid, and the reticle, a ring lying where a tap would place.
+struct SurfaceMarks {
+    std::vector<std::vector<glm::vec3>> grids;
+    std::optional<Pose> reticle;
+    bool empty() const { return grids.empty() && !reticle; }
+};
+
 // The scene's camera: it shows every shown model of the scene. The view fills the screen
 // behind the interface, which is drawn over it.
 struct View3D : Component {
@@ -103,6 +112,7 @@ struct View3D : Component {
     glm::vec3 sunDirection = glm::normalize(glm::vec3(-0.45f, -0.8f, -0.4f));  // light travels along it
     std::vector<BackdropBox> backdrop;
     std::uint64_t backdropRevision = 0;  // bump after changing `backdrop`
+    SurfaceMarks marks;
     int samples = 4;
     // The camera image is live (an AR camera): the scene wants every frame, as a phone's
     // camera delivers one each frame, not only when something changed.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/type_ptr.hpp>
@@ -137,6 +138,40 @@ out vec4 outColor;
 void main() { outColor = texture(uTex, vUv); }
 )";
 
+// Marks lying on found surfaces: a faint 10 cm grid over each plane, or the reticle, a
+// ring with a dot at uCentre. Straight alpha over the camera image.
+const char* kMarksVs = R"(#version 300 es
+layout(location = 0) in vec3 aPos;
+uniform mat4 uViewProj;
+out vec3 vWorld;
+void main() {
+    vWorld = aPos;
+    gl_Position = uViewProj * vec4(aPos, 1.0);
+}
+)";
+
+const char* kMarksFs = R"(#version 300 es
+precision highp float;
+in vec3 vWorld;
+uniform int uMode;
+uniform vec3 uCentre;
+out vec4 outColor;
+void main() {
+    if (uMode == 0) {
+        vec2 q = vWorld.xz / 0.1;
+        vec2 g = abs(fract(q - 0.5) - 0.5) / max(fwidth(q), vec2(1e-4));
+        float line = 1.0 - min(min(g.x, g.y), 1.0);
+        outColor = vec4(1.0, 1.0, 1.0, 0.08 + 0.24 * line);
+        return;
+    }
+    float d = length(vWorld.xz - uCentre.xz);
+    float aa = max(fwidth(d), 1e-4);
+    float ring = smoothstep(0.055 - aa, 0.055, d) * (1.0 - smoothstep(0.075, 0.075 + aa, d));
+    float spot = 1.0 - smoothstep(0.018, 0.018 + aa, d);
+    outColor = vec4(1.0, 1.0, 1.0, 0.95 * max(ring, spot));
+}
+)";
+
 constexpr GLsizei kStride = 8 * sizeof(float);
 
 void vertexLayout() {
@@ -169,6 +204,25 @@ void cubeMesh(std::vector<float>& v, std::vector<std::uint16_t>& idx) {
     }
 }
 
+// Textures seen at a slant (the floor under a kit, a kit's top from the side) stay sharp
+// with anisotropic filtering where a GPU offers it. A software rasteriser offers it too but
+// pays for it per pixel on the CPU (a placed kit's frame went from 5 ms to 200 ms on
+// llvmpipe), so there the textures sample as before.
+void filterAnisotropic() {
+    constexpr GLenum kMaxAnisotropy = 0x84FE, kMaxAnisotropyLimit = 0x84FF;  // EXT_texture_filter_anisotropic
+    static const float limit = [] {
+        const char* ext = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
+        const char* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+        if (!ext || !std::strstr(ext, "GL_EXT_texture_filter_anisotropic")) return 0.f;
+        for (const char* software : {"llvmpipe", "softpipe", "swrast"})
+            if (renderer && std::strstr(renderer, software)) return 0.f;
+        GLfloat most = 0;
+        glGetFloatv(kMaxAnisotropyLimit, &most);
+        return std::min(most, 8.f);
+    }();
+    if (limit > 1) glTexParameterf(GL_TEXTURE_2D, kMaxAnisotropy, limit);
+}
+
 GLuint makeTexture(int w, int h, const std::uint8_t* rgba, bool srgb) {
     GLuint t = 0;
     glGenTextures(1, &t);
@@ -181,6 +235,7 @@ GLuint makeTexture(int w, int h, const std::uint8_t* rgba, bool srgb) {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
+    filterAnisotropic();
     return t;
 }
 
@@ -190,7 +245,18 @@ ViewRenderer::ViewRenderer() {
     lit_ = Program(buildProgram(kLitVs, kLitFs, "lit"));
     shadow_ = Program(buildProgram(kShadowVs, kShadowFs, "shadow"));
     background_ = Program(buildProgram(kBackgroundVs, kBackgroundFs, "background"));
-    if (!lit_ || !shadow_ || !background_) return;
+    marks_ = Program(buildProgram(kMarksVs, kMarksFs, "surface marks"));
+    if (!lit_ || !shadow_ || !background_ || !marks_) return;
+    mViewProj_ = glGetUniformLocation(marks_.get(), "uViewProj");
+    mMode_ = glGetUniformLocation(marks_.get(), "uMode");
+    mCentre_ = glGetUniformLocation(marks_.get(), "uCentre");
+    marksVao_ = makeName<VertexArray>(glGenVertexArrays);
+    marksVbo_ = makeName<Buffer>(glGenBuffers);
+    glBindVertexArray(marksVao_.get());
+    glBindBuffer(GL_ARRAY_BUFFER, marksVbo_.get());
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 3 * sizeof(float), nullptr);
+    glBindVertexArray(0);
     bTex_ = glGetUniformLocation(background_.get(), "uTex");
     bRect_ = glGetUniformLocation(background_.get(), "uRect");
     uModel_ = glGetUniformLocation(lit_.get(), "uModel");
@@ -397,6 +463,10 @@ void ViewRenderer::draw(const View3D& view, const Node& root, int w, int h) {
     glUniform1i(glGetUniformLocation(lit_.get(), "uTex"), 0);
     glEnable(GL_CULL_FACE);  // the far faces of each box are hidden anyway
     for (auto& b : view.backdrop) drawMesh(cubeVao_.get(), 36, b.transform, b.color, b.pattern, 0);
+    if (!view.marks.empty()) {
+        drawSurfaceMarks(view.marks, viewProj);
+        glUseProgram(lit_.get());
+    }
 
     // Shown models under the view's node, with their world transforms and world bounds.
     using Item = DrawItem;
@@ -516,6 +586,51 @@ void ViewRenderer::composite() {
         glDrawArrays(GL_TRIANGLES, 0, 6);
         glDisable(GL_BLEND);
     }
+    glBindVertexArray(0);
+}
+
+void ViewRenderer::drawSurfaceMarks(const SurfaceMarks& marks, const glm::mat4& viewProj) {
+    // Each outline as a fan, then the reticle's square, depth-tested against the room so
+    // they stay on their surface and behind what stands in front of it. Both lie just above
+    // a rug on the floor; the reticle's centre is lifted with it, so the ring stays centred
+    // on the point it marks.
+    constexpr float kLift = 0.004f, kReticle = 0.09f;
+    std::vector<float> v;
+    std::vector<std::pair<GLint, GLsizei>> fans;
+    for (const auto& outline : marks.grids) {
+        if (outline.size() < 3) continue;
+        fans.emplace_back(GLint(v.size() / 3), GLsizei(outline.size()));
+        for (auto p : outline) v.insert(v.end(), {p.x, p.y + kLift, p.z});
+    }
+    GLint reticleAt = GLint(v.size() / 3);
+    if (marks.reticle) {
+        const Pose& r = *marks.reticle;
+        for (auto c : {glm::vec2(-1, -1), glm::vec2(1, -1), glm::vec2(1, 1), glm::vec2(-1, 1)}) {
+            glm::vec3 p = r.position + r.rotation * glm::vec3(c.x * kReticle, kLift, c.y * kReticle);
+            v.insert(v.end(), {p.x, p.y, p.z});
+        }
+    }
+    if (v.empty()) return;
+    glUseProgram(marks_.get());
+    glUniformMatrix4fv(mViewProj_, 1, GL_FALSE, glm::value_ptr(viewProj));
+    glBindVertexArray(marksVao_.get());
+    glBindBuffer(GL_ARRAY_BUFFER, marksVbo_.get());
+    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(v.size() * sizeof(float)), v.data(), GL_STREAM_DRAW);
+    glEnable(GL_BLEND);
+    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ZERO, GL_ONE);
+    glDepthMask(GL_FALSE);
+    glDisable(GL_CULL_FACE);
+    glUniform1i(mMode_, 0);
+    for (auto [first, count] : fans) glDrawArrays(GL_TRIANGLE_FAN, first, count);
+    if (marks.reticle) {
+        glUniform1i(mMode_, 1);
+        glm::vec3 centre = marks.reticle->position + marks.reticle->rotation * glm::vec3(0, kLift, 0);
+        glUniform3fv(mCentre_, 1, glm::value_ptr(centre));
+        glDrawArrays(GL_TRIANGLE_FAN, reticleAt, 4);
+    }
+    glDepthMask(GL_TRUE);
+    glDisable(GL_BLEND);
+    glEnable(GL_CULL_FACE);
     glBindVertexArray(0);
 }
 

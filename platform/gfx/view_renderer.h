@@ -79,6 +79,13 @@ private:
     int layer_[4] = {0, 0, 0, 0};  // where the layer holds models: x, y, w, h from the bottom left
     Renderbuffer msaaColor_, msaaDepth_;
     std::map<const ModelData*, GpuModel> models_;
+
+    // The found planes' grid and the reticle, over the backdrop of the camera image.
+    void drawSurfaceMarks(const SurfaceMarks& marks, const glm::mat4& viewProj);
+    Program marks_;
+    GLint mViewProj_ = -1, mMode_ = -1, mCentre_ = -1;
+    Buffer marksVbo_;
+    VertexArray marksVao_;
 };
 
 }  // namespace platform::gfx

@@ -18,11 +18,16 @@ void PinchScale::bind(Binder& b) {
     b.field("target", target);
     b.value("minScale", minScale);
     b.value("maxScale", maxScale);
+    b.value("snapAt", snapAt);
+    b.value("snapBand", snapBand);
 }
 
 void PinchScale::update() {
     const Touches& t = touches(app());
-    if (t.count() != 2 || !target) return;
+    if (t.count() != 2 || !target) {
+        pinching_ = false;
+        return;
+    }
     const Touch& a = t.get(0);
     const Touch& b = t.get(1);
     float now = distance(a.position, b.position);
@@ -30,7 +35,10 @@ void PinchScale::update() {
     if (before < 1 || now < 1) return;
     auto* s = target->get<gfx::Spatial>();
     if (!s) s = &target->add<gfx::Spatial>();
-    float scale = std::clamp(s->scale.x * now / before, minScale, maxScale);
+    if (!pinching_) raw_ = s->scale.x;
+    pinching_ = true;
+    raw_ = std::clamp(raw_ * now / before, minScale, maxScale);
+    float scale = snapAt > 0 && std::abs(raw_ - snapAt) <= snapAt * snapBand ? snapAt : raw_;
     s->scale = glm::vec3(scale);
 }
 

@@ -24,6 +24,9 @@ struct ArSceneFiles {
     std::string spotWeb = "models/spot_web.glb";
     std::string clip = "audio/narration.ogg";
 };
+// Where the two AR scenes lie inside a bundle; each offers the other as a placement style.
+inline constexpr const char* kPlaceScenePath = "scenes/arview.json";
+inline constexpr const char* kIndicatorScenePath = "scenes/arindicator.json";
 // The AR scene over the 3D view: tap to place, turn, move, pinch, re-texture, the touch
 // spots with the narration, and the capture; `title` is shown in its top bar.
 std::string arPlaceScene(const std::string& title, const ArSceneFiles& files);

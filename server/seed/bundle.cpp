@@ -35,8 +35,8 @@ std::string spotModel(Rgb colour) {
 
 // The AR bundle: first the tap-to-place scene (the one the app opens), then the
 // indicator style, the landmark kit and the narration. Without a narration clip from
-// the build the spots play a chime.
-Bundle packAr(const std::string& title) {
+// the build the spots play a chime. `kit` is the model the scenes place.
+Bundle packAr(const std::string& title, std::string kit) {
     ArSceneFiles names;
     std::string clip(embedded::narration());
     if (clip.empty()) {
@@ -44,9 +44,9 @@ Bundle packAr(const std::string& title) {
         names.clip = "audio/narration.wav";
     }
     std::vector<tb::SourceFile> files = {
-        {"scenes/arview.json", arPlaceScene(title, names)},
-        {"scenes/arindicator.json", arIndicatorScene(title, names)},
-        {names.kit, std::string(embedded::kitModel())},
+        {kPlaceScenePath, arPlaceScene(title, names)},
+        {kIndicatorScenePath, arIndicatorScene(title, names)},
+        {names.kit, std::move(kit)},
         {names.marker, std::string(embedded::markerModel())},
         {names.spotSound, spotModel({251, 102, 0})},
         {names.spotPlaying, spotModel({60, 200, 90})},
@@ -54,16 +54,21 @@ Bundle packAr(const std::string& title) {
         {names.clip, clip},
     };
     tb::BuildOptions options;
-    options.scenes = {"scenes/arview.json", "scenes/arindicator.json"};
+    options.scenes = {kPlaceScenePath, kIndicatorScenePath};
     options.mainAsset = names.kit;
     return built(std::move(files), options);
 }
 
 }  // namespace
 
-Bundle makeProductBundle(const std::string& productName) { return packAr(productName); }
+Bundle makeProductBundle(const std::string& productName, ProductSize size) {
+    std::string kit = resizeModel(embedded::kitModel(), float(size.width) / 100, float(size.height) / 100,
+                                  float(size.depth) / 100);
+    if (kit.empty()) kit = std::string(embedded::kitModel());  // a build without the kit, or a size of none
+    return packAr(productName, std::move(kit));
+}
 
-Bundle makePlanesBundle() { return packAr("نمای روی سطح"); }
+Bundle makePlanesBundle() { return packAr("نمای روی سطح", std::string(embedded::kitModel())); }
 
 Bundle makeMarkersBundle(const std::string& texturePng) {
     return packPlain(arMarkersScene("نمای روی نشانه"), texturePng, 0.15f, 0.15f, 0.15f);

@@ -3,6 +3,8 @@
 // the models and the narration; the manifest carries the content hash.
 #include <string>
 
+#include "seed/model_resize.h"
+
 namespace shop::seed {
 
 struct Bundle {
@@ -11,8 +13,8 @@ struct Bundle {
     std::string error;  // empty on success
 };
 
-// The bundle of one product, its name shown in the AR scene.
-Bundle makeProductBundle(const std::string& productName);
+// The bundle of one product, its name shown in the AR scene, its kit drawn at `size`.
+Bundle makeProductBundle(const std::string& productName, ProductSize size);
 // The plane-tracking bundle (the one the app's setting names by default) and the
 // development screen's second path, a scene for markers.
 Bundle makePlanesBundle();

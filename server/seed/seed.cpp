@@ -11,6 +11,7 @@
 
 #include <spdlog/spdlog.h>
 
+#include <algorithm>
 #include <chrono>
 #include <string_view>
 #include <vector>
@@ -82,6 +83,27 @@ std::string persianDigits(long v) {
     return s;
 }
 
+// A size as the page writes it ("۴۰×۳۰×۱۵ سانتی‌متر": width, depth, height); a part it
+// cannot read stays 0, which leaves the kit at its own size.
+ProductSize sizeOnPage(const std::string& text) {
+    long parts[3] = {0, 0, 0};
+    std::size_t k = 0;
+    bool inNumber = false;
+    for (std::size_t i = 0; i < text.size() && k < 3;) {
+        // Persian digits are two bytes in UTF-8: 0xDB 0xB0 .. 0xDB 0xB9.
+        if (i + 1 < text.size() && static_cast<unsigned char>(text[i]) == 0xDB &&
+            static_cast<unsigned char>(text[i + 1]) >= 0xB0 && static_cast<unsigned char>(text[i + 1]) <= 0xB9) {
+            parts[k] = std::min(parts[k] * 10 + (static_cast<unsigned char>(text[i + 1]) - 0xB0), 100000L);
+            inNumber = true;
+            i += 2;
+            continue;
+        }
+        if (inNumber) ++k, inNumber = false;
+        ++i;
+    }
+    return {parts[0], parts[1], parts[2]};
+}
+
 void seedProducts(db::Connection& conn, std::int64_t now) {
     const auto& cats = categories();
     for (const auto& c : cats) conn.prepare("INSERT INTO categories (id, name) VALUES (?, ?)").bind(1, c.id).bind(2, c.name).run();
@@ -114,7 +136,7 @@ void seedProducts(db::Connection& conn, std::int64_t now) {
         std::string png = encodePng(drawLandmark(360, 360, variant + 7919));
         putMedia(conn, api::productPicturePath(id, 2), "image/png", png);
         putMedia(conn, api::productPicturePath(id, 3), "image/jpeg", encodeJpeg(drawLandmark(480, 360, variant + 104729)));
-        if (ar) putBundle(conn, api::bundlePath(id), makeProductBundle(name));
+        if (ar) putBundle(conn, api::bundlePath(id), makeProductBundle(name, {w, d, h}));
     }
     // Related products: the next three of the same category, wrapping round.
     for (std::size_t i = 0; i < ids.size(); ++i)
@@ -182,9 +204,14 @@ void refreshArBundles(db::Connection& conn) {
     stored.bind(1, "/AR/bundles/planes.bundle");
     if (planes.error.empty() && stored.step() && stored.text(0) == planes.archive) return;
     std::vector<std::pair<long, std::string>> products;
-    auto q = conn.prepare("SELECT id, name FROM products WHERE has_ar = 1");
-    while (q.step()) products.emplace_back(static_cast<long>(q.integer(0)), q.text(1));
-    for (const auto& [id, name] : products) putBundle(conn, api::bundlePath(id), makeProductBundle(name));
+    std::vector<ProductSize> sizes;
+    auto q = conn.prepare("SELECT id, name, dimensions FROM products WHERE has_ar = 1");
+    while (q.step()) {
+        products.emplace_back(static_cast<long>(q.integer(0)), q.text(1));
+        sizes.push_back(sizeOnPage(q.text(2)));  // the kit matches what the page says
+    }
+    for (std::size_t k = 0; k < products.size(); ++k)
+        putBundle(conn, api::bundlePath(products[k].first), makeProductBundle(products[k].second, sizes[k]));
     seedFixedBundles(conn);
     spdlog::info("demo AR bundles packed anew");
 }

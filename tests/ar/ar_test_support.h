@@ -55,7 +55,7 @@ struct ArFixture {
 };
 
 inline const shop::seed::Bundle& productBundle() {
-    static const shop::seed::Bundle b = shop::seed::makeProductBundle("کیت آزمایشی");
+    static const shop::seed::Bundle b = shop::seed::makeProductBundle("کیت آزمایشی", {40, 30, 15});
     return b;
 }
 

@@ -4,6 +4,8 @@
 // leads to the same product, and the next press downloads again. The development screen
 // fetches by content hash and finds the bundle cached on its second run.
 #include <gtest/gtest.h>
+
+#include <cstring>
 #include <unistd.h>
 
 #include <algorithm>
@@ -116,6 +118,32 @@ struct ArEndToEnd : ::testing::Test {
     }
 };
 
+// A size text of the product page ("۴۰×۳۰×۱۵ سانتی‌متر") with every number doubled: what
+// the label shows at 200 %.
+std::string twice(const std::string& text) {
+    static const char* digits[] = {"۰", "۱", "۲", "۳", "۴", "۵", "۶", "۷", "۸", "۹"};
+    std::string out, number;
+    auto flush = [&] {
+        if (number.empty()) return;
+        for (char c : std::to_string(std::stol(number) * 2)) out += digits[c - '0'];
+        number.clear();
+    };
+    for (std::size_t i = 0; i < text.size();) {
+        int digit = -1;
+        for (int d = 0; d < 10; ++d)
+            if (text.compare(i, std::strlen(digits[d]), digits[d]) == 0) digit = d;
+        if (digit >= 0) {
+            number += char('0' + digit);
+            i += std::strlen(digits[digit]);
+            continue;
+        }
+        flush();
+        out += text[i++];
+    }
+    flush();
+    return out;
+}
+
 }  // namespace
 
 TEST_F(ArEndToEnd, TheArButtonShowsOnlyWhereTheDeviceCanRunAr) {
@@ -203,7 +231,7 @@ TEST_F(ArEndToEnd, TheDevelopmentScreenFetchesByHashAndOpensTheFixedBundles) {
 }
 
 // The customer's whole visit: from the product panel into the bundle's AR scene over the
-// simulated room, scan, place, turn, pinch, re-texture, capture, and back to the product.
+// simulated room, scan, place, drag, pinch, re-texture, capture, and back to the product.
 // Each step leaves a screenshot, kept with the data when the test fails.
 TEST_F(ArEndToEnd, FromTheProductIntoTheArSceneAndBack) {
     launch("splash", "ready", "data",
@@ -211,6 +239,10 @@ TEST_F(ArEndToEnd, FromTheProductIntoTheArSceneAndBack) {
     ASSERT_TRUE(app->waitForScene("main", 30s));
     const std::string name = openProduct();
     ASSERT_FALSE(name.empty());
+    // "ابعاد: ۴۰×۳۰×۱۵ سانتی‌متر": what the product's page says of its size.
+    const std::string sizeLine = get("productinfo.mainbg/2").value("text", "");
+    ASSERT_EQ(sizeLine.rfind("ابعاد: ", 0), 0u) << get("productinfo.mainbg/2").dump();
+    const std::string pageSize = sizeLine.substr(std::string("ابعاد: ").size());
     ASSERT_TRUE(app->waitFor("productinfo.arcoreobj", "shown", true));
     ASSERT_TRUE(app->send("tap productinfo.arcoreobj").value("ok", false));
     ASSERT_TRUE(app->waitForScene(kArScene, 10s));
@@ -245,29 +277,31 @@ TEST_F(ArEndToEnd, FromTheProductIntoTheArSceneAndBack) {
     auto model = get("world/model");
     ASSERT_EQ(model.value("shown", false), true);
     EXPECT_NEAR(model["position"][1].get<double>(), 0, 1e-4) << "on the floor";
-    const double placedZ = model["position"][2].get<double>();
     shot("2-placed");
 
-    // Turn: one finger 100 px to the right turns it by -9 degrees and leaves it in place.
+    // Drag: one finger 100 px to the right slides it to the right along the floor, unturned.
+    const double placedX = model["position"][0].get<double>();
     finger("down 0 100 700");
     finger("move 0 200 700");
     finger("up 0 200 700");
     ok("frames 2");
     model = get("world/model");
-    EXPECT_NEAR(model["rotation"][1].get<double>(), -9, 1e-3);
-    EXPECT_NEAR(model["position"][2].get<double>(), placedZ, 1e-6) << "one finger never moves it";
-    shot("3-turned");
+    EXPECT_GT(model["position"][0].get<double>(), placedX + 0.1);
+    EXPECT_NEAR(model["position"][1].get<double>(), 0, 1e-4) << "still on the floor";
+    EXPECT_NEAR(model["rotation"][1].get<double>(), 0, 1e-3);
+    shot("3-dragged");
 
-    // Pinch: fingers 100 px apart moving to 150 px make it half as large again; the label
-    // shows its height, 0.3 m x 1.5.
+    // Pinch: fingers 100 px apart moving to 200 px make it twice as large; the label shows
+    // 200 % and, beside it, the product's own size (its page's) doubled.
     finger("down 0 220 620");
     ok("touch down 1 320 620");
     ok("frames 1");
-    finger("move 1 370 620");
-    EXPECT_NEAR(get("world/model")["scale"][0].get<double>(), 1.5, 1e-4);
-    EXPECT_EQ(get("canvas/percentage/text").value("text", ""), "45%");
+    finger("move 1 420 620");
+    EXPECT_NEAR(get("world/model")["scale"][0].get<double>(), 2.0, 1e-4);
+    EXPECT_EQ(get("canvas/percentage/text").value("text", ""), "200%");
+    EXPECT_EQ(get("canvas/percentage/size").value("text", ""), twice(pageSize)) << pageSize;
     shot("4-pinched");
-    ok("touch up 1 370 620");
+    ok("touch up 1 420 620");
     finger("up 0 220 620");
     ok("frames 2");
     EXPECT_EQ(get("canvas/percentage").value("shown", true), false);

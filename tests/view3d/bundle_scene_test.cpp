@@ -7,9 +7,11 @@
 #include <iterator>
 
 #include "ar/placement/hit.h"
+#include "ar/placement/placement.h"
 #include "platform/gfx/model_data.h"
 #include "platform/input/touches.h"
 #include "platform/media/audio_player.h"
+#include "platform/scene/ui.h"
 #include "seed/ar_content.h"
 #include "seed/bundle.h"
 #include "tools/bundle/bundle_builder.h"
@@ -133,4 +135,42 @@ TEST(BundleScene, TheSoundSpotPlaysTheBundlesNarration) {
     EXPECT_EQ(firstBytes(f.loaded[0], 4), "OggS") << f.loaded[0] << " holds the bundle's clip";
     EXPECT_FALSE(f.node("world/model/Sphere")->activeSelf());
     EXPECT_TRUE(f.node("world/model/Sphereoff")->activeSelf());
+}
+
+// A product's bundle: its kit stands at the size the product's page gives (40 x 30 x 15 cm
+// here), and the size label says so beside the percentage.
+TEST(BundleScene, AProductsKitShowsItsOwnSizeInTheLabel) {
+    PlaneBundle f(shop::seed::makeProductBundle("کیت", {40, 30, 15}).archive);
+    ASSERT_TRUE(f.openFromTheDevelopmentScreen());
+    f.tracking()->setPose({0, 1.4f, 0.6f}, 0, -40);
+    f.frames(40);
+    ASSERT_EQ(input::touchCommand(*f.app, "down 0 270 600")["ok"], true);
+    f.frames(1);
+    ASSERT_EQ(input::touchCommand(*f.app, "down 1 370 600")["ok"], true);
+    f.frames(1);
+    EXPECT_EQ(f.node("canvas/percentage/text")->get<Text>()->text, "100%");
+    EXPECT_EQ(f.node("canvas/percentage/size")->get<Text>()->text, "۴۰×۳۰×۱۵ سانتی‌متر");
+}
+
+// The settings panel offers the other placement style: the tap scene opens the indicator
+// scene of the same bundle and back.
+TEST(BundleScene, TheSettingsPanelSwitchesThePlacementStyle) {
+    PlaneBundle f(shop::seed::makeProductBundle("کیت", {40, 30, 15}).archive);
+    ASSERT_TRUE(f.openFromTheDevelopmentScreen());
+    struct Step {
+        const char* label;
+        const char* opens;
+    } steps[] = {{"جای‌گذاری با نشانه", "scenes/arindicator.json"}, {"جای‌گذاری با ضربه", "scenes/arview.json"}};
+    for (auto step : steps) {
+        f.node("canvas/bar/settings")->get<Button>()->tap();
+        f.frames(1);
+        ASSERT_TRUE(f.node("canvas/settingspanel")->activeSelf());
+        EXPECT_EQ(f.node("canvas/settingspanel/style/label")->get<Text>()->text, step.label);
+        auto* style = f.node("canvas/settingspanel/style")->get<Button>();
+        ASSERT_NE(style, nullptr);
+        style->tap();
+        f.frames(2);
+        EXPECT_EQ(f.sceneName(), step.opens);
+    }
+    EXPECT_NE(f.app->scene()->find<shop::ARTapPlacer>(), nullptr);
 }

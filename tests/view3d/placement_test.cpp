@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cfenv>
+#include <cmath>
 
 #include "ar/placement/placement.h"
 #include "platform/input/touches.h"
@@ -22,6 +23,25 @@ struct PlacementFixture : view3d_test::ViewFixture {
         EXPECT_TRUE(tracking()->planes()[ar::VirtualRoom::kFloor].detected);
     }
     void touch(const std::string& line) { ASSERT_EQ(input::touchCommand(*app, line)["ok"], true) << line; }
+    // A tap that places the model (under the finger, or at the indicator), then lifted.
+    void place() {
+        touch("down 0 270 600");
+        frames(1);
+        touch("up 0 270 600");
+        frames(2);
+        ASSERT_TRUE(model()->activeSelf());
+    }
+    // Fingers 0 and 1 on a line through (cx, cy), `span` pixels apart, turned clockwise on
+    // the screen by `degrees` from the horizontal; put down the first time, moved after.
+    void twoFingers(float cx, float cy, float span, float degrees) {
+        const float a = glm::radians(degrees), dx = std::cos(a) * span / 2, dy = std::sin(a) * span / 2;
+        const char* verb = fingersDown_ ? "move" : "down";
+        touch(std::string(verb) + " 0 " + std::to_string(cx - dx) + " " + std::to_string(cy - dy));
+        touch(std::string(verb) + " 1 " + std::to_string(cx + dx) + " " + std::to_string(cy + dy));
+        fingersDown_ = true;
+        frames(1);
+    }
+    bool fingersDown_ = false;
     Node* model() { return node("world/model"); }
     gfx::Spatial& spatial() { return *model()->get<gfx::Spatial>(); }
     // Where the floor under a frame pixel is.
@@ -53,39 +73,77 @@ TEST(ARTapPlacer, FirstPlacementWithOneOrTwoFingersNeverThree) {
     }
 }
 
-TEST(ARTapPlacer, OnceIsPlacedOneFingerTurnsItAndTwoMoveIt) {
+TEST(ARTapPlacer, OnceIsPlacedAFurtherTapOrTwoFingersDoNotMoveIt) {
     PlacementFixture f("arplace");
-    f.touch("down 0 270 600");
-    f.frames(1);
-    f.touch("up 0 270 600");
-    f.frames(2);
+    f.place();
     glm::vec3 placed = gfx::worldPose(*f.model()).position;
-
-    // One finger dragged 100 px to the right, in steps: turned by -9 degrees, not moved.
-    f.touch("down 0 100 700");
+    f.touch("down 0 150 500");  // a tap elsewhere: no new placement
     f.frames(1);
-    for (int x = 125; x <= 200; x += 25) {
-        f.touch("move 0 " + std::to_string(x) + " 700");
-        f.frames(1);
-    }
-    EXPECT_NEAR(f.spatial().eulerDegrees().y, -9, 1e-3);
-    EXPECT_NEAR(f.spatial().eulerDegrees().x, 0, 1e-3);
-    EXPECT_LT(distance(gfx::worldPose(*f.model()).position, placed), 1e-5f) << "one finger never moves it";
-    f.touch("up 0 200 700");
+    f.touch("up 0 150 500");
     f.frames(2);
-
-    // Two fingers: it follows the plane under the first.
-    f.touch("down 0 150 500");
+    f.touch("down 0 150 500");  // two fingers still: not brought under the first one
     f.touch("down 1 400 800");
     f.frames(1);
-    EXPECT_LT(distance(gfx::worldPose(*f.model()).position, f.floorAt({150, 500})), 1e-4f);
-    glm::vec3 moved = gfx::worldPose(*f.model()).position;
-
-    // Three fingers: nothing.
+    EXPECT_LT(distance(gfx::worldPose(*f.model()).position, placed), 1e-5f);
+    // Three fingers: nothing either.
     f.touch("down 2 300 300");
     f.touch("move 0 350 500");
     f.frames(1);
-    EXPECT_LT(distance(gfx::worldPose(*f.model()).position, moved), 1e-5f);
+    EXPECT_LT(distance(gfx::worldPose(*f.model()).position, placed), 1e-5f);
+}
+
+TEST(Gestures, OneFingerDragsTheModelAlongItsPlane) {
+    for (const char* scene : {"arplace", "arindicator"}) {
+        PlacementFixture f(scene);
+        f.place();
+        glm::vec3 placed = gfx::worldPose(*f.model()).position;
+        // Grabbed at (270, 650) and dragged 100 px right and 60 px up, in steps.
+        f.touch("down 0 270 650");
+        f.frames(1);
+        for (int k = 1; k <= 4; ++k) {
+            f.touch("move 0 " + std::to_string(270 + 25 * k) + " " + std::to_string(650 - 15 * k));
+            f.frames(1);
+        }
+        glm::vec3 expected = placed + (f.floorAt({370, 590}) - f.floorAt({270, 650}));
+        EXPECT_LT(distance(gfx::worldPose(*f.model()).position, expected), 1e-3f) << scene << ": the grabbed spot stays under the finger";
+        EXPECT_NEAR(gfx::worldPose(*f.model()).position.y, placed.y, 1e-5f) << scene << ": on its plane";
+        EXPECT_GT(distance(gfx::worldPose(*f.model()).position, placed), 0.1f) << scene;
+        EXPECT_NEAR(f.spatial().eulerDegrees().y, 0, 1e-3) << scene << ": not turned";
+    }
+}
+
+TEST(Gestures, TwoFingersTwistToTurnAndPinchToSizeWithASnapAtItsOwnSize) {
+    PlacementFixture f("arplace");
+    f.place();
+    glm::vec3 placed = gfx::worldPose(*f.model()).position;
+    // Two fingers 200 px apart around (270, 600), turned clockwise on the screen by 30
+    // degrees in three steps, the span kept: the model turns clockwise seen from above.
+    f.twoFingers(270, 600, 200, 0);
+    for (int deg = 10; deg <= 30; deg += 10) f.twoFingers(270, 600, 200, deg);
+    EXPECT_NEAR(f.spatial().eulerDegrees().y, -30, 0.05);
+    EXPECT_NEAR(f.spatial().scale.x, 1, 1e-4) << "a twist alone does not size it";
+    EXPECT_LT(distance(gfx::worldPose(*f.model()).position, placed), 1e-5f) << "nor move it";
+
+    // Then a pinch, the fingers spread along the same line: sized, the turn kept.
+    struct Step {
+        float span;
+        float scale;
+        const char* label;
+    } steps[] = {
+        {208, 1.0f, "100%"},   // 4 % off its own size: held at 100 %
+        {260, 1.3f, "130%"},   // out of the snap
+        {205, 1.0f, "100%"},   // back into it
+        {150, 0.75f, "75%"},
+        {400, 2.0f, "200%"},
+    };
+    auto* label = f.node("canvas/percentage/text")->get<Text>();
+    for (auto step : steps) {
+        f.twoFingers(270, 600, step.span, 30);
+        EXPECT_NEAR(f.spatial().scale.x, step.scale, 1e-3) << step.span;
+        EXPECT_EQ(label->text, step.label) << step.span;
+        EXPECT_NEAR(f.spatial().eulerDegrees().y, -30, 0.05) << "a pinch keeps the turn (" << step.span << ")";
+        EXPECT_LT(distance(gfx::worldPose(*f.model()).position, placed), 1e-5f) << step.span;
+    }
 }
 
 TEST(ARTapPlacer, NoPlaneUnderTheFingerChangesNothing) {
@@ -118,11 +176,15 @@ TEST(SizeLabel, ShownWithTwoFingersWithTheMeasuredHeightAndResetBack) {
     f.frames(1);
     auto* label = f.node("canvas/percentage");
     auto* text = f.node("canvas/percentage/text")->get<Text>();
+    auto* size = f.node("canvas/percentage/size")->get<Text>();
     EXPECT_TRUE(label->activeSelf());
-    EXPECT_EQ(text->text, "30%") << "the 0.3 m collider at scale 1";
+    EXPECT_EQ(text->text, "100%") << "the kit at its own size";
+    // The demo kit is 31 cm wide and deep and 30 cm tall.
+    EXPECT_EQ(size->text, "۳۱×۳۱×۳۰ سانتی‌متر");
     f.touch("move 1 470 600");  // 100 px apart to 200: twice the size
     f.frames(1);
-    EXPECT_EQ(text->text, "60%");
+    EXPECT_EQ(text->text, "200%");
+    EXPECT_EQ(size->text, "۶۲×۶۲×۶۰ سانتی‌متر");
     f.touch("up 1 470 600");
     f.frames(2);
     EXPECT_FALSE(label->activeSelf()) << "hidden without two fingers";
@@ -131,14 +193,17 @@ TEST(SizeLabel, ShownWithTwoFingersWithTheMeasuredHeightAndResetBack) {
     s->rescale();
     EXPECT_FLOAT_EQ(f.spatial().scale.x, 1);
     EXPECT_EQ(text->text, "");
+    EXPECT_EQ(size->text, "");
     EXPECT_FLOAT_EQ(s->Newpos, 0);
-    EXPECT_FLOAT_EQ(s->m_Collider->size.y, 0.3f) << "the collider as the scene authored it";
-    // Two fingers at the same spacing again: the kit at scale 1 is its own 30 %.
+    EXPECT_FLOAT_EQ(s->m_Collider->size.y, 1) << "the collider as the scene authored it, its measuring unit box";
+    // Two fingers at the same spacing again: the kit at scale 1 reads 100 %, as before it
+    // was pinched.
     f.touch("down 0 270 600");
     f.frames(1);
     f.touch("down 1 370 600");
     f.frames(1);
-    EXPECT_EQ(text->text, "30%");
+    EXPECT_EQ(text->text, "100%");
+    EXPECT_EQ(size->text, "۳۱×۳۱×۳۰ سانتی‌متر");
     f.touch("up 1 370 600");
     f.touch("up 0 270 600");
     f.frames(2);
@@ -179,17 +244,16 @@ TEST(ObjectSpawner, FollowsTheIndicatorAndIgnoresTouchesUnderTheHelpOverlay) {
     f.touch("up 0 100 100");
     f.frames(2);
 
-    // Placed: one finger leaves it where it is even when the indicator moved on.
+    // Placed: neither one finger nor two bring it to the indicator once it moved on.
     f.tracking()->setPose({0.5f, 1.4f, 0.6f}, 0, -40);
     f.frames(2);
     glm::vec3 moved = gfx::worldPose(*indicator).position;
     ASSERT_GT(distance(moved, centre), 0.3f);
     f.touch("down 0 100 100");
     f.frames(1);
-    EXPECT_LT(distance(gfx::worldPose(*f.model()).position, centre), 1e-4f);
     f.touch("down 1 200 100");
     f.frames(1);
-    EXPECT_LT(distance(gfx::worldPose(*f.model()).position, moved), 1e-4f) << "two fingers bring it to the indicator";
+    EXPECT_LT(distance(gfx::worldPose(*f.model()).position, centre), 1e-4f) << "it stays where it was placed";
 }
 
 TEST(Material, TextureSetsSwapTheColourTextures) {

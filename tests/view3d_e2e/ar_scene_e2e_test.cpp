@@ -1,5 +1,5 @@
 // The AR scene run as a process and driven through the automation channel: scan, place,
-// turn, pinch, re-texture, capture. Each step leaves a screenshot next to the test's data.
+// drag, pinch, re-texture, capture. Each step leaves a screenshot next to the test's data.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -10,7 +10,7 @@ namespace fs = std::filesystem;
 using testing_support::LiveApp;
 using testing_support::LiveShop;
 
-TEST(ARSceneE2E, ScanPlaceTurnPinchRetextureCapture) {
+TEST(ARSceneE2E, ScanPlaceDragPinchRetextureCapture) {
     auto dir = fs::temp_directory_path() / ("ar_e2e_" + std::to_string(::getpid()));
     fs::remove_all(dir);
     LiveShop shop(dir / "shop");
@@ -48,27 +48,31 @@ TEST(ARSceneE2E, ScanPlaceTurnPinchRetextureCapture) {
     EXPECT_NEAR(model["position"][1].get<double>(), 0, 1e-4) << "on the floor";
     shot("2-placed");
 
-    // Turn: 100 px to the right is -9 degrees.
+    // Drag: 100 px to the right slides it to the right along the floor, unturned.
+    const double placedX = model["position"][0].get<double>();
     ok("touch down 0 100 700");
     ok("frames 1");
     ok("touch move 0 200 700");
     ok("frames 1");
     ok("touch up 0 200 700");
     ok("frames 2");
-    EXPECT_NEAR(ok("get world/model")["rotation"][1].get<double>(), -9, 1e-3);
-    shot("3-turned");
+    model = ok("get world/model");
+    EXPECT_GT(model["position"][0].get<double>(), placedX + 0.1);
+    EXPECT_NEAR(model["rotation"][1].get<double>(), 0, 1e-3);
+    shot("3-dragged");
 
-    // Pinch: fingers 100 px apart moving to 150 px make it half as large again, and the
-    // size label shows the height.
+    // Pinch: fingers 100 px apart moving to 200 px make it twice as large, and the size
+    // label shows it, and the demo kit's 31 x 31 x 30 cm doubled.
     ok("touch down 0 220 620");
     ok("touch down 1 320 620");
     ok("frames 1");
-    ok("touch move 1 370 620");
+    ok("touch move 1 420 620");
     ok("frames 1");
-    EXPECT_NEAR(ok("get world/model")["scale"][0].get<double>(), 1.5, 1e-4);
-    EXPECT_EQ(ok("get canvas/percentage/text")["text"], "45%");
+    EXPECT_NEAR(ok("get world/model")["scale"][0].get<double>(), 2.0, 1e-4);
+    EXPECT_EQ(ok("get canvas/percentage/text")["text"], "200%");
+    EXPECT_EQ(ok("get canvas/percentage/size")["text"], "۶۲×۶۲×۶۰ سانتی‌متر");
     shot("4-pinched");
-    ok("touch up 1 370 620");
+    ok("touch up 1 420 620");
     ok("touch up 0 220 620");
     ok("frames 2");
     EXPECT_EQ(ok("get canvas/percentage")["shown"], false);
