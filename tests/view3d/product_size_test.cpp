@@ -59,7 +59,7 @@ TEST(ProductKit, EveryArProductsKitHasTheSizeItsPageStates) {
     std::filesystem::create_directories(dir);
     {
         auto conn = shop::db::open((dir / "shop.db").string());
-        shop::db::createSchema(*conn);
+        shop::db::migrate(*conn);
         shop::seed::seedIfEmpty(*conn);
         auto q = conn->prepare("SELECT id, dimensions FROM products WHERE has_ar = 1");
         int products = 0;
