@@ -1,9 +1,10 @@
 #include "bench/catalog/delay_proxy.h"
 
 #include <httplib.h>
-#include <sys/socket.h>
 
 #include <memory>
+
+#include "tests/support/loopback_listen.h"
 
 namespace bench_catalog {
 
@@ -69,22 +70,8 @@ bool DelayProxy::start() {
     auto handler = [this](const httplib::Request& req, httplib::Response& res) { handle(upstream_, req, res); };
     server_->Get(".*", handler);
     server_->Post(".*", handler);
-    // The library listens with a backlog of 5: eight connections opened at once by the
-    // app overflow it and a dropped handshake costs a 1 s retransmission, which is the
-    // proxy's fault, not the network's. Keep the listening socket and listen again with
-    // room for many.
-    auto listening = std::make_shared<int>(-1);
-    server_->set_socket_options([listening](int sock) {
-        int yes = 1;
-        ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-        *listening = sock;
-    });
-    port_ = server_->bind_to_any_port("127.0.0.1");
-    if (port_ <= 0) return false;
-    if (*listening >= 0) ::listen(*listening, 256);
-    thread_ = std::thread([this] { server_->listen_after_bind(); });
-    while (!server_->is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    return true;
+    port_ = testing_support::listenOnLoopback(*server_, thread_);
+    return port_ > 0;
 }
 
 }  // namespace bench_catalog

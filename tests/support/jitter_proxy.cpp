@@ -1,7 +1,8 @@
 #include "tests/support/jitter_proxy.h"
 
 #include <httplib.h>
-#include <sys/socket.h>
+
+#include "tests/support/loopback_listen.h"
 
 namespace testing_support {
 
@@ -51,19 +52,8 @@ bool JitterProxy::start() {
     };
     server_->Get(".*", handler);
     server_->Post(".*", handler);
-    // The library listens with a backlog of 5; the app opens more connections at once.
-    auto listening = std::make_shared<int>(-1);
-    server_->set_socket_options([listening](int sock) {
-        int yes = 1;
-        ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-        *listening = sock;
-    });
-    port_ = server_->bind_to_any_port("127.0.0.1");
-    if (port_ <= 0) return false;
-    if (*listening >= 0) ::listen(*listening, 256);
-    thread_ = std::thread([this] { server_->listen_after_bind(); });
-    while (!server_->is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    return true;
+    port_ = testing_support::listenOnLoopback(*server_, thread_);
+    return port_ > 0;
 }
 
 }  // namespace testing_support
