@@ -44,6 +44,8 @@ int main(int argc, char** argv) {
 ;
     app.add_option("--api-key-file", apiKeyFile, "File whose first line is the API key");
     app.add_flag("--seed", opt.seed, "Build the demo shop when the catalogue is empty");
+    app.add_option("--demo-password", opt.demo_password, "The password of the demo customer the seed makes (09100000000)")
+        ->capture_default_str();
     app.add_option("--outbox", opt.outbox_path, "File that receives the SMS codes, one \"phone code\" line each");
     app.add_option("--static", opt.static_dir, "Folder served from the web root")->check(CLI::ExistingDirectory);
     app.add_option("--code-key-file", opt.code_key_file,

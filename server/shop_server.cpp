@@ -201,7 +201,7 @@ bool ShopServer::start() {
         if (was != db::latestSchemaVersion())
             spdlog::info("database schema brought from version {} to {}", was, db::latestSchemaVersion());
         seed::ensureProvinces(*conn);
-        if (m.opt.seed) seed::seedIfEmpty(*conn);
+        if (m.opt.seed) seed::seedIfEmpty(*conn, m.opt.demo_password);
     } catch (const db::SchemaTooNew& e) {
         spdlog::error("refusing the shop database: {}", e.what());
         m.failure = StartFailure::SchemaTooNew;

@@ -19,6 +19,7 @@ struct ShopServerOptions {
     int listen_fd = -1;
     std::string api_key;              // required; compared in constant time
     bool seed = false;                // fill the demo shop when the catalogue is empty
+    std::string demo_password = "kitdemo1403";  // the seeded demo customer's password
     std::string outbox_path;          // SMS codes are "sent" as lines appended here (mode 0600)
     std::string static_dir;           // files served from the web root, checked first
     // Key under which pending SMS codes are kept. Empty: a new key in memory at every

@@ -224,8 +224,8 @@ void seedCoupons(db::Connection& conn) {
 
 // The demo customer (see the README) with a few past invoices, so the app's order list
 // has something to show on a first run.
-void seedDemoCustomer(db::Connection& conn, std::int64_t now) {
-    auto hash = secrets::hashPassword(kDemoPassword);
+void seedDemoCustomer(db::Connection& conn, std::int64_t now, const std::string& password) {
+    auto hash = secrets::hashPassword(password);
     if (!hash) {
         spdlog::error("demo customer not made: the password could not be hashed");
         return;
@@ -276,7 +276,7 @@ void seedDemoCustomer(db::Connection& conn, std::int64_t now) {
 
 }  // namespace
 
-void seedIfEmpty(db::Connection& conn) {
+void seedIfEmpty(db::Connection& conn, const std::string& demoPassword) {
     // Checked inside the transaction: several shop processes may start on one database at once.
     db::Transaction tx(conn);
     bool seeded = [&] {
@@ -297,7 +297,7 @@ void seedIfEmpty(db::Connection& conn) {
     seedPostersAndSlides(conn);
     seedCoupons(conn);
     seedFixedBundles(conn);
-    seedDemoCustomer(conn, now);
+    seedDemoCustomer(conn, now, demoPassword);
     tx.commit();
     spdlog::info("demo shop seeded");
 }
