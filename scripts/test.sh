@@ -11,7 +11,7 @@ export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 # Headless: the tests never need a display.
 export SDL_VIDEODRIVER=${SDL_VIDEODRIVER:-dummy}
-export TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1}
+export TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1:suppressions=$PWD/tests/tsan.supp}
 only=()
 [ "${1:-}" = "--tsan" ] && only=(-L threaded)
 ctest --test-dir "$dir" --output-on-failure --parallel "$(nproc)" --timeout 600 "${only[@]}"
