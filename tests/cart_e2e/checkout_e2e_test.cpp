@@ -30,13 +30,6 @@ constexpr const char* kRows = "canvas/content/cart/body/content/filled/list/rows
 constexpr const char* kBlocks = "canvas/content/cart/body/content/checkout/scroll/blocks";
 constexpr const char* kBadge = "canvas/tabbar/tabs/cart/badge";
 
-// The digits of a text, in order ("1,245,000 تومان" -> "1245000").
-std::string digits(const std::string& s) {
-    std::string out;
-    for (char c : s)
-        if (c >= '0' && c <= '9') out += c;
-    return out;
-}
 
 std::string fileText(const std::filesystem::path& p) {
     std::ifstream in(p);

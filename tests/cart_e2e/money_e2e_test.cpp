@@ -32,12 +32,6 @@ constexpr const char* kBadge = "canvas/tabbar/tabs/cart/badge/count";
 constexpr const char* kKit = "148";
 constexpr const char* kBigKit = "173";
 
-std::string digits(const std::string& s) {
-    std::string out;
-    for (char c : s)
-        if (c >= '0' && c <= '9') out += c;
-    return out;
-}
 
 // Statements on the shop's own database file, as its operator would run them.
 void sql(const std::filesystem::path& db, const std::string& statements) {

@@ -20,6 +20,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "tests/support/jitter_proxy.h"
 #include "tests/support/live_shop.h"
 
 using namespace testing_support;
@@ -35,64 +36,6 @@ const std::string kInvoice = kPage + "/invoice";
 const std::string kReceipt = "canvas/receipt";
 const std::string kBlocks = "canvas/content/cart/body/content/checkout/scroll/blocks";
 
-// Persian digits back to ASCII and every other character dropped: "۱٬۲۴۵ تومان" -> "1245".
-std::string digits(const std::string& s) {
-    std::string out;
-    for (std::size_t i = 0; i < s.size(); ++i) {
-        const auto c = static_cast<unsigned char>(s[i]);
-        if (c >= '0' && c <= '9') out += static_cast<char>(c);
-        if (c == 0xDB && i + 1 < s.size()) {
-            const auto d = static_cast<unsigned char>(s[i + 1]);
-            if (d >= 0xB0 && d <= 0xB9) out += static_cast<char>('0' + (d - 0xB0));
-        }
-    }
-    return out;
-}
-
-// Forwards the app's API posts to the shop, each after a seeded delay; `refuseOrders`
-// answers the order list as a shop that does not know it.
-class JitterProxy {
-public:
-    explicit JitterProxy(const std::string& shopRoot) : shop_(shopRoot.substr(0, shopRoot.size() - 1)) {
-        server_.new_task_queue = [] { return new httplib::ThreadPool(8); };
-        server_.Post(R"(/api/+(.*))", [this](const httplib::Request& req, httplib::Response& res) {
-            int delay;
-            {
-                std::lock_guard lock(mutex_);
-                delay = std::uniform_int_distribution<int>(0, 400)(random_);
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(delay));
-            if (refuseOrders && req.matches[1] == "get_factors") {
-                res.set_content(R"({"status":"404","data":""})", "application/json");
-                return;
-            }
-            httplib::Client shop(shop_);
-            auto r = shop.Post(req.path, req.body, req.get_header_value("Content-Type"));
-            if (!r) {
-                res.status = 502;
-                return;
-            }
-            res.status = r->status;
-            res.set_content(r->body, r->get_header_value("Content-Type"));
-        });
-        port_ = server_.bind_to_any_port("127.0.0.1");
-        thread_ = std::thread([this] { server_.listen_after_bind(); });
-    }
-    ~JitterProxy() {
-        server_.stop();
-        thread_.join();
-    }
-    std::string baseUrl() const { return "http://127.0.0.1:" + std::to_string(port_) + "/api/"; }
-    std::atomic<bool> refuseOrders{false};
-
-private:
-    std::string shop_;
-    httplib::Server server_;
-    int port_ = 0;
-    std::thread thread_;
-    std::mutex mutex_;
-    std::mt19937 random_{20240320};
-};
 
 struct Orders : ::testing::Test {
     std::filesystem::path dir = std::filesystem::temp_directory_path() / ("shop-orders-e2e-" + std::to_string(::getpid()));
@@ -115,10 +58,12 @@ struct Orders : ::testing::Test {
         ASSERT_EQ(account.value("status", ""), "200") << account.dump();
         userId = account["data"].value("user_ID", "");
         ASSERT_FALSE(userId.empty());
-        proxy.emplace(shop->webRoot());
+        const std::string root = shop->webRoot();
+        proxy.emplace(root.substr(0, root.size() - 1), 20240320);
+        ASSERT_TRUE(proxy->start());
         app.emplace(*shop, dir / "data",
                     std::vector<std::string>{"--set", "bankPageUrl=" + shop->webRoot() + "go_bank/"});
-        app->server = proxy->baseUrl();
+        app->server = proxy->root() + "api/";
         ASSERT_TRUE(app->start());
         ASSERT_TRUE(app->waitForScene("main"));
         ASSERT_TRUE(app->waitFor("canvas", "shown", true));
@@ -319,7 +264,7 @@ TEST_F(Orders, ACancelledPaymentSaysSoAndOffersToPayAgain) {
 
 TEST_F(Orders, AShopWithoutTheListSaysOrdersAreNotAvailable) {
     ASSERT_NO_FATAL_FAILURE(logIn());
-    proxy->refuseOrders = true;
+    proxy->answerInstead("/get_factors", R"({"status":"404","data":""})");
     ASSERT_NO_FATAL_FAILURE(openOrders());
     ASSERT_TRUE(app->waitFor(kPage + "/unavailable", "shown", true));
     step("unavailable");

@@ -30,12 +30,25 @@ std::chrono::milliseconds JitterProxy::nextDelay() {
     return std::chrono::milliseconds(d(random_));
 }
 
+void JitterProxy::answerInstead(std::string pathEnd, std::string body) {
+    std::lock_guard lock(mutex_);
+    answers_.emplace_back(std::move(pathEnd), std::move(body));
+}
+
 bool JitterProxy::start() {
     server_->set_tcp_nodelay(true);
     server_->set_keep_alive_max_count(1000);
     server_->new_task_queue = [] { return new httplib::ThreadPool(kThreads); };
     auto handler = [this](const httplib::Request& req, httplib::Response& res) {
         std::this_thread::sleep_for(nextDelay());
+        {
+            std::lock_guard lock(mutex_);
+            for (const auto& [end, body] : answers_)
+                if (req.path.size() >= end.size() && req.path.compare(req.path.size() - end.size(), end.size(), end) == 0) {
+                    res.set_content(body, "application/json");
+                    return;
+                }
+        }
         // One client per exchange: the proxy's threads never share a connection.
         httplib::Client client(upstream_);
         client.set_tcp_nodelay(true);

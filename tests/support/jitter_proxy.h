@@ -9,6 +9,8 @@
 #include <random>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 namespace httplib {
 class Server;
@@ -27,6 +29,9 @@ public:
     JitterProxy& operator=(const JitterProxy&) = delete;
 
     bool start();
+    // From now on a request whose path ends with `pathEnd` is answered with `body` (JSON)
+    // instead of going to the shop, as a shop that answers it differently would.
+    void answerInstead(std::string pathEnd, std::string body);
     int port() const { return port_; }
     // "http://127.0.0.1:PORT/": the shop's root through the proxy.
     std::string root() const { return "http://127.0.0.1:" + std::to_string(port_) + "/"; }
@@ -36,8 +41,9 @@ private:
 
     std::string upstream_;
     std::chrono::milliseconds min_, max_;
-    std::mutex mutex_;
+    std::mutex mutex_;  // guards the generator and the answers below
     std::mt19937 random_;
+    std::vector<std::pair<std::string, std::string>> answers_;
     std::unique_ptr<httplib::Server> server_;
     std::thread thread_;
     int port_ = 0;

@@ -270,4 +270,18 @@ void LiveApp::printLogTail(std::size_t chars) const {
     std::cerr << "--- client log ---\n" << tail.substr(tail.size() > chars ? tail.size() - chars : 0);
 }
 
+std::string digits(const std::string& text) {
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c >= '0' && c <= '9') out += static_cast<char>(c);
+        // U+06F0..U+06F9 in UTF-8: DB B0..DB B9.
+        if (c == 0xDB && i + 1 < text.size()) {
+            const auto d = static_cast<unsigned char>(text[i + 1]);
+            if (d >= 0xB0 && d <= 0xB9) out += static_cast<char>('0' + (d - 0xB0));
+        }
+    }
+    return out;
+}
+
 }  // namespace testing_support

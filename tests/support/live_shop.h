@@ -102,6 +102,10 @@ private:
     ChildProcess process_;
 };
 
+// The digits of a text in order, Persian ones as ASCII, everything else dropped:
+// "۱٬۲۴۵ تومان" -> "1245", "1,245,000 تومان" -> "1245000".
+std::string digits(const std::string& text);
+
 // Every regular file under `dir` whose bytes contain `needle`.
 std::vector<std::filesystem::path> filesContaining(const std::filesystem::path& dir, const std::string& needle);
 
