@@ -177,7 +177,9 @@ void BM_CheckoutToItsLastLineWith50Rows_Shop100msAway(benchmark::State& state) {
     testing_support::JitterProxy proxy(s->server->webRoot(), 1u, std::chrono::milliseconds(100), std::chrono::milliseconds(100));
     if (!proxy.start()) return state.SkipWithError("the proxy did not start");
     Client client;
-    if (!client.open(*s, false, proxy.root() + "api/")) return state.SkipWithError("main did not load");
+    // Drawn at 1080 x 1920: the time ends with the frame that paints the total, which
+    // draws in the frame its reply is taken.
+    if (!client.open(*s, true, proxy.root() + "api/")) return state.SkipWithError("main did not load");
     platform::Node* total = client.c->cart.finallsumobj->child(3);
     auto* continueButton = client.c->cart.sumobj->child(1)->get<platform::Button>();
     long requests = 0;
